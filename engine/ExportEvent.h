@@ -1,0 +1,61 @@
+// The events through which one engine run reports to its consumer (the controller or the
+// headless command). Events of one run are delivered in the order they were emitted; the emit
+// callback may be called from any thread. Plain values, safe to copy between threads.
+#pragma once
+
+#include "core/InterruptReason.h"
+#include "engine/ActivityItem.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace harbory {
+
+namespace ExportEvents {
+
+// Opening the ledger failed; the only event of that run.
+struct FailedToStart {
+    std::string message;
+};
+
+// Once, after the library was fetched and before any asset; repeats the caller's estimate.
+struct Started {
+    long long total = 0;
+    std::int64_t totalBytes = 0;
+};
+
+// After each processed asset (copied or failed for good).
+struct Advanced {
+    long long syncedCount = 0;
+    std::int64_t copiedBytes = 0;
+    std::optional<ActivityItem> item;
+};
+
+// While a resource downloads; every download ends with a fraction of exactly 1.0.
+struct AssetProgress {
+    std::string filename;
+    double fraction = 0;
+};
+
+// Once, last.
+struct Finished {
+    bool cancelled = false;
+    std::optional<InterruptReason> interruption;
+    long long downloaded = 0;
+    long long failed = 0;
+    std::int64_t onDiskBytes = 0;
+};
+
+} // namespace ExportEvents
+
+using ExportEvent = std::variant<ExportEvents::FailedToStart, ExportEvents::Started,
+                                 ExportEvents::Advanced, ExportEvents::AssetProgress,
+                                 ExportEvents::Finished>;
+
+// Receives the events of a run; callable from any thread.
+using EmitCallback = std::function<void(const ExportEvent&)>;
+
+} // namespace harbory
