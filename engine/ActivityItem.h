@@ -3,6 +3,8 @@
 // safe to copy between threads; two items are the same row when their ids are equal.
 #pragma once
 
+#include "core/Timestamp.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,14 +14,14 @@ namespace harbory {
 struct ActivityItem {
     // Unique for the life of the engine (taken from its sequence counter).
     long long id = 0;
-    // When the item was made, seconds since 1970-01-01T00:00:00Z.
-    double time = 0;
+    // When the item was made.
+    Timestamp time{};
     // Original file name of the asset's primary resource; may be empty.
     std::string filename;
     // Archive path of the asset's main file, or where it would have gone.
     std::string relativePath;
-    // The asset's creation date, seconds since 1970; absent for undated assets.
-    std::optional<double> date;
+    // The asset's creation date; absent for undated assets.
+    std::optional<Timestamp> date;
     // Bytes on disk for a copied asset; the estimated bytes for a failed one.
     std::int64_t bytes = 0;
     bool failed = false;

@@ -3,7 +3,7 @@
 // callback may be called from any thread. Plain values, safe to copy between threads.
 #pragma once
 
-#include "core/InterruptReason.h"
+#include "core/RunInterruption.h"
 #include "engine/ActivityItem.h"
 
 #include <cstdint>
