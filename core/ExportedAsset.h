@@ -1,0 +1,37 @@
+// The record the export engine builds for an asset whose files are all in the archive, written to
+// the ledger by LedgerStore::markDone. Dates are seconds since 1970-01-01T00:00:00Z, the unit the
+// ledger stores. Plain value; safe to copy between threads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harbory {
+
+struct ExportedAsset {
+    std::string id;
+    std::string filename;
+    std::optional<double> creationDate;
+    // Archive-relative paths ("/" separators, no leading "/").
+    std::string relativePath;
+    std::int64_t bytes = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::string kind;
+    bool isLive = false;
+    std::optional<std::string> pairedRelativePath;
+    std::optional<std::string> editedRelativePath;
+    std::optional<std::string> alternateRelativePath;
+    std::optional<std::string> editedPairedRelativePath;
+    bool isHidden = false;
+    bool isFavorite = false;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    std::vector<std::string> albums;
+
+    bool operator==(const ExportedAsset&) const = default;
+};
+
+} // namespace harbory

@@ -1,0 +1,82 @@
+// The storage interface of the ledger: which assets are in the archive, which paths are taken,
+// and the run-level facts. SQLiteLedgerStore is its one implementation; Ledger and tests may
+// install others.
+//
+// Queries never throw: on any storage failure they answer false, none, zero or an empty
+// collection. markDone, markFailed and exportCSV throw LedgerError, SQLiteError or (for the
+// report file) PlatformError.
+//
+// An instance has no lock of its own: one thread (or one serialized context) at a time. Separate
+// instances on the same file may be used from different threads at once.
+#pragma once
+
+#include "core/ExportedAsset.h"
+#include "core/LedgerRow.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace harbory {
+
+struct LedgerCounts {
+    std::int64_t done = 0;
+    std::int64_t failed = 0;
+
+    bool operator==(const LedgerCounts&) const = default;
+};
+
+class LedgerStore {
+public:
+    virtual ~LedgerStore() = default;
+
+    virtual bool isDone(const std::string& id) = 0;
+    // The recorded byte count of a done asset; none when the asset is not done.
+    virtual std::optional<std::int64_t> doneByteSize(const std::string& id) = 0;
+    // True when a done asset other than `excluding` uses `relativePath` as any of its paths. An
+    // empty path is never taken.
+    virtual bool isPathTaken(const std::string& relativePath, const std::string& excluding) = 0;
+
+    // Records the asset as done, replacing everything known about it.
+    virtual void markDone(const ExportedAsset& asset, double syncedAt) = 0;
+    // Records a failure. For an asset already in the ledger only status, error and syncedAt
+    // change, so its paths and facts survive; a new asset gets a full row without paths.
+    virtual void markFailed(const std::string& id, const std::string& filename,
+                            std::optional<double> creationDate, std::int64_t bytes,
+                            const std::string& error, double syncedAt, std::int64_t width,
+                            std::int64_t height, const std::string& kind, bool isLive) = 0;
+
+    virtual LedgerCounts counts() = 0;
+    // Sum of the byte counts of done assets.
+    virtual std::int64_t doneBytes() = 0;
+    virtual std::unordered_set<std::string> doneIDs() = 0;
+
+    // Stores a run-level fact; failures are ignored.
+    virtual void setMeta(const std::string& key, std::int64_t value) = 0;
+    virtual std::optional<std::int64_t> metaInt(const std::string& key) = 0;
+
+    // Rows with the given status (all rows when none), by ascending creation date, rows without
+    // a date first.
+    virtual std::vector<LedgerRow> rows(const std::optional<std::string>& status) = 0;
+    // Writes the CSV report of every row to `to`, replacing the file atomically.
+    virtual void exportCSV(const std::filesystem::path& to) = 0;
+
+    // A passive write-ahead-log checkpoint; never blocks writers, never fails.
+    virtual void checkpoint() = 0;
+    // Releases the connection; closing twice is harmless.
+    virtual void close() = 0;
+
+    std::vector<LedgerRow> rows() { return rows(std::nullopt); }
+
+    // A failure recorded without media facts: width and height 0, kind "photo", not live.
+    void markFailed(const std::string& id, const std::string& filename,
+                    std::optional<double> creationDate, std::int64_t bytes,
+                    const std::string& error, double syncedAt) {
+        markFailed(id, filename, creationDate, bytes, error, syncedAt, 0, 0, "photo", false);
+    }
+};
+
+} // namespace harbory

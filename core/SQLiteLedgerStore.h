@@ -1,0 +1,106 @@
+// The ledger on disk: the SQLite file ".harbory-ledger.sqlite" in the archive root, in WAL mode
+// with a 5000 ms busy timeout. The engine keeps one read-write store for a whole run; the
+// controller opens short-lived read-write or read-only stores on the same file.
+//
+// Threads: the connection is opened with SQLite's default threading mode and the store keeps a
+// prepared statement between calls without a lock, so one instance must be used by one thread
+// (or one serialized context) at a time. Different instances on the same file may run on
+// different threads at the same time; SQLite's file locks, the write-ahead log and the busy
+// timeout coordinate them. The static functions are pure and safe on any thread.
+#pragma once
+
+#include "core/LedgerStore.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace harbory {
+
+// The paths one done asset occupies in the archive, with its recorded size.
+struct DonePathsEntry {
+    std::string id;
+    // Primary, paired, edited, alternate and edited-paired paths that are set, in that order.
+    std::vector<std::string> paths;
+    std::int64_t bytes = 0;
+
+    bool operator==(const DonePathsEntry&) const = default;
+};
+
+class SQLiteLedgerStore final : public LedgerStore {
+public:
+    static constexpr std::string_view fileName = ".harbory-ledger.sqlite";
+
+    // Opens the ledger file at `path`. Read-write creates a missing file and brings an older
+    // column set up to date; read-only never creates a file. Throws LedgerError ("open failed:
+    // …") when SQLite cannot open the file, and on a read-write open SQLiteError ("exec failed:
+    // …") when the file cannot be set up, for example because it is not a database.
+    SQLiteLedgerStore(const std::filesystem::path& path, bool readOnly);
+    // Opens the ledger inside the archive folder `at`.
+    static std::unique_ptr<SQLiteLedgerStore> openIn(const std::filesystem::path& at,
+                                                     bool readOnly);
+
+    ~SQLiteLedgerStore() override;
+    SQLiteLedgerStore(const SQLiteLedgerStore&) = delete;
+    SQLiteLedgerStore& operator=(const SQLiteLedgerStore&) = delete;
+
+    using LedgerStore::markFailed;
+    using LedgerStore::rows;
+
+    bool isDone(const std::string& id) override;
+    std::optional<std::int64_t> doneByteSize(const std::string& id) override;
+    bool isPathTaken(const std::string& relativePath, const std::string& excluding) override;
+    void markDone(const ExportedAsset& asset, double syncedAt) override;
+    void markFailed(const std::string& id, const std::string& filename,
+                    std::optional<double> creationDate, std::int64_t bytes,
+                    const std::string& error, double syncedAt, std::int64_t width,
+                    std::int64_t height, const std::string& kind, bool isLive) override;
+    LedgerCounts counts() override;
+    std::int64_t doneBytes() override;
+    std::unordered_set<std::string> doneIDs() override;
+    void setMeta(const std::string& key, std::int64_t value) override;
+    std::optional<std::int64_t> metaInt(const std::string& key) override;
+    std::vector<LedgerRow> rows(const std::optional<std::string>& status) override;
+    // Fails (and leaves any existing report untouched) when the rows cannot be read completely,
+    // so an unreadable ledger never yields a report that looks empty.
+    void exportCSV(const std::filesystem::path& to) override;
+    void checkpoint() override;
+    void close() override;
+
+    // Every done asset with the paths it occupies; empty when the ledger cannot be read.
+    std::vector<DonePathsEntry> donePaths();
+
+    // Album titles as the compact JSON array stored in the albums column ("/" written as "\/",
+    // other characters as UTF-8); none for an empty list or a title that is not valid UTF-8.
+    static std::optional<std::string> encodeAlbums(const std::vector<std::string>& albums);
+    // The titles of a stored albums value; empty for none or anything but a JSON string array.
+    static std::vector<std::string> decodeAlbums(const std::optional<std::string>& text);
+    // One CSV field of the report, quoted when it holds a comma, a double quote or a line feed.
+    static std::string csvEscape(std::string_view field);
+
+private:
+    struct ConnectionCloser {
+        void operator()(sqlite3* db) const noexcept;
+    };
+    struct StatementFinalizer {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+
+    // Reads rows; with `strict` a statement or step failure throws instead of ending the list.
+    std::vector<LedgerRow> readRows(const std::optional<std::string>& status, bool strict);
+    void writeAsset(const char* sql, const ExportedAsset& asset, const std::string& status,
+                    const std::optional<std::string>& error, double syncedAt);
+
+    std::unique_ptr<sqlite3, ConnectionCloser> db_;
+    // Kept between calls: doneByteSize runs once per asset during scans and runs.
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> doneByteSizeStmt_;
+};
+
+} // namespace harbory
