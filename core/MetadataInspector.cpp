@@ -1,0 +1,393 @@
+#include "core/MetadataInspector.h"
+
+#include "core/MediaCompleteness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
+#include <fstream>
+#include <libheif/heif.h>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+namespace harbory::MetadataInspector {
+namespace {
+
+// The libraries' process-wide settings, made once before any of them is used: their own
+// logging would only put noise on stderr for every broken file we are asked about, and the XMP
+// parser and libheif's plugin registry must be set up before threads use them.
+void prepareLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+        heif_init(nullptr);
+    });
+}
+
+std::uint64_t fileSizeOrZero(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
+// DateTimeOriginal lives in the EXIF IFD; TIFF-EP files (DNG and other camera RAW) may keep the
+// same tag in IFD0 instead.
+bool hasTextDateTimeOriginal(const Exiv2::ExifData& exif) {
+    for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Image.DateTimeOriginal"}) {
+        const auto found = exif.findKey(Exiv2::ExifKey(key));
+        if (found != exif.end() && found->typeId() == Exiv2::asciiString) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- HEIF family (HEIC, AVIF) through libheif ------------------------------------------------
+
+bool looksLikeHeif(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> head(64);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const auto length = static_cast<int>(in.gcount());
+    return heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.data()), length) ==
+           heif_filetype_yes_supported;
+}
+
+struct HeifContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifHandleRelease {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+
+// The EXIF item of a HEIF image starts with a 4-byte offset to the TIFF header that follows.
+bool heifHasExifDate(heif_image_handle* handle) {
+    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, "Exif");
+    if (count <= 0) {
+        return false;
+    }
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", ids.data(), count);
+    for (const heif_item_id id : ids) {
+        const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+        if (size < 4 || size > std::numeric_limits<std::uint32_t>::max()) {
+            continue;
+        }
+        std::vector<Exiv2::byte> data(size);
+        if (heif_image_handle_get_metadata(handle, id, data.data()).code != heif_error_Ok) {
+            continue;
+        }
+        const std::size_t offset = (std::size_t{data[0]} << 24) | (std::size_t{data[1]} << 16) |
+                                   (std::size_t{data[2]} << 8) | std::size_t{data[3]};
+        if (offset > size - 4) {
+            continue;
+        }
+        Exiv2::ExifData exif;
+        const std::size_t start = 4 + offset;
+        Exiv2::ExifParser::decode(exif, data.data() + start,
+                                  static_cast<std::uint32_t>(size - start));
+        if (hasTextDateTimeOriginal(exif)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<ImageMetadata> readHeif(const std::filesystem::path& file) {
+    if (!MediaCompleteness::isoBoxesAreComplete(file)) {
+        return std::nullopt;
+    }
+    std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
+    if (!context ||
+        heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    std::unique_ptr<heif_image_handle, HeifHandleRelease> handle(rawHandle);
+
+    // libheif answers the size after the file's crop and rotation properties. A rotation by a
+    // quarter turn without a crop is undone here so that, as for every other format, the size is
+    // the one stored; the comparisons accept either orientation anyway.
+    ImageMetadata metadata;
+    metadata.pixelWidth = heif_image_handle_get_width(handle.get());
+    metadata.pixelHeight = heif_image_handle_get_height(handle.get());
+    const int storedWidth = heif_image_handle_get_ispe_width(handle.get());
+    const int storedHeight = heif_image_handle_get_ispe_height(handle.get());
+    if (storedWidth != storedHeight && metadata.pixelWidth == storedHeight &&
+        metadata.pixelHeight == storedWidth) {
+        metadata.pixelWidth = storedWidth;
+        metadata.pixelHeight = storedHeight;
+    }
+    metadata.hasExifDate = heifHasExifDate(handle.get());
+    return metadata;
+}
+
+// --- Everything else through Exiv2 -----------------------------------------------------------
+
+// Raster formats whose headers Exiv2 reads reliably. Exiv2's ISO-BMFF support is left out
+// (its HEIF sizes are those of a tile), and so are its metadata-only types (XMP sidecars, EXV,
+// EPS) and the movie containers some builds recognise.
+bool isSupportedExiv2Type(int type) {
+    switch (type) {
+    case Exiv2::ImageType::jpeg:
+    case Exiv2::ImageType::png:
+    case Exiv2::ImageType::gif:
+    case Exiv2::ImageType::webp:
+    case Exiv2::ImageType::tiff: // also DNG, NEF, PEF, ARW, SR2, SRW
+    case Exiv2::ImageType::cr2:
+    case Exiv2::ImageType::crw:
+    case Exiv2::ImageType::mrw:
+    case Exiv2::ImageType::orf:
+    case Exiv2::ImageType::raf:
+    case Exiv2::ImageType::rw2:
+    case Exiv2::ImageType::psd:
+    case Exiv2::ImageType::bmp:
+    case Exiv2::ImageType::tga:
+    case Exiv2::ImageType::jp2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// In TIFF-based files every strip and tile offset counts from the start of the file, so a copy
+// cut short leaves some of them pointing past its end.
+bool stripsAndTilesFit(const Exiv2::ExifData& exif, std::uint64_t fileSize) {
+    for (const Exiv2::Exifdatum& offsets : exif) {
+        const std::string tag = offsets.tagName();
+        const char* countsTag = tag == "StripOffsets"  ? ".StripByteCounts"
+                                : tag == "TileOffsets" ? ".TileByteCounts"
+                                                       : nullptr;
+        if (countsTag == nullptr) {
+            continue;
+        }
+        const auto counts = exif.findKey(Exiv2::ExifKey("Exif." + offsets.groupName() + countsTag));
+        if (counts == exif.end() || counts->count() != offsets.count()) {
+            continue;
+        }
+        for (long i = 0; i < offsets.count(); ++i) {
+            const long start = offsets.toLong(i);
+            const long length = counts->toLong(i);
+            if (start < 0 || length < 0 ||
+                static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(length) > fileSize) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool structureIsComplete(int type, const std::filesystem::path& file, const Exiv2::Image& image,
+                         std::uint64_t fileSize) {
+    switch (type) {
+    case Exiv2::ImageType::jpeg:
+        return MediaCompleteness::jpegIsComplete(file);
+    case Exiv2::ImageType::png:
+        return MediaCompleteness::pngIsComplete(file);
+    case Exiv2::ImageType::gif:
+        return MediaCompleteness::gifIsComplete(file);
+    case Exiv2::ImageType::webp:
+        return MediaCompleteness::riffIsComplete(file);
+    case Exiv2::ImageType::tiff:
+    case Exiv2::ImageType::cr2:
+    case Exiv2::ImageType::orf:
+    case Exiv2::ImageType::rw2:
+        return stripsAndTilesFit(image.exifData(), fileSize);
+    default:
+        // No cheap structural check; the header alone decides.
+        return true;
+    }
+}
+
+std::optional<ImageMetadata> readWithExiv2(const std::filesystem::path& file) {
+    // A FileIo of our own: given a string, Exiv2 would treat "http://…" and similar as URLs.
+    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(file.string()));
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::move(io));
+    if (!image.get() || !isSupportedExiv2Type(image->imageType())) {
+        return std::nullopt;
+    }
+    image->readMetadata();
+    if (!structureIsComplete(image->imageType(), file, *image, fileSizeOrZero(file))) {
+        return std::nullopt;
+    }
+    ImageMetadata metadata;
+    metadata.pixelWidth = std::max(image->pixelWidth(), 0);
+    metadata.pixelHeight = std::max(image->pixelHeight(), 0);
+    if (metadata.pixelWidth == 0 && metadata.pixelHeight == 0) {
+        // The header describes no image at all, as with a TIFF cut off before its first IFD.
+        return std::nullopt;
+    }
+    metadata.hasExifDate = hasTextDateTimeOriginal(image->exifData());
+    return metadata;
+}
+
+// --- Movies through libavformat --------------------------------------------------------------
+
+// QuickTime and MPEG-4 (phones and most cameras), Matroska/WebM, AVI, and MPEG transport and
+// program streams (AVCHD and older camcorders), by FFmpeg's demuxer names.
+constexpr const char* movieContainers = "mov,matroska,avi,mpegts,mpeg";
+
+struct FormatContextClose {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+
+const AVStream* firstVideoStream(const AVFormatContext& context) {
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream* stream = context.streams[i];
+        // Cover art in an audio file shows up as a one-picture video stream.
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            return stream;
+        }
+    }
+    return nullptr;
+}
+
+double durationSeconds(const AVFormatContext& context, const AVStream& video) {
+    if (context.duration != AV_NOPTS_VALUE) {
+        return static_cast<double>(context.duration) / AV_TIME_BASE;
+    }
+    if (video.duration != AV_NOPTS_VALUE) {
+        return static_cast<double>(video.duration) * av_q2d(video.time_base);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// A movie whose index sits at the front opens and reports its full duration even when the
+// sample data behind the index was cut off; the index itself tells where the samples should be.
+bool indexedSamplesPresent(AVFormatContext& context) {
+    const std::int64_t fileSize = avio_size(context.pb);
+    if (fileSize < 0) {
+        return true; // cannot tell
+    }
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        AVStream* stream = context.streams[i];
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int entry = 0; entry < entries; ++entry) {
+            const AVIndexEntry* sample = avformat_index_get_entry(stream, entry);
+            if (sample != nullptr && sample->pos >= 0 && sample->pos + sample->size > fileSize) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept {
+    if (isVideo) {
+        return IntegrityCheck::readableVideo;
+    }
+    return hasEdited ? IntegrityCheck::minimumResolution : IntegrityCheck::fullResolution;
+}
+
+std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept {
+    try {
+        prepareLibraries();
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) {
+            return std::nullopt;
+        }
+        return looksLikeHeif(file) ? readHeif(file) : readWithExiv2(file);
+    } catch (...) {
+        // Exiv2 reports unknown and malformed files by throwing.
+        return std::nullopt;
+    }
+}
+
+bool isReadableImage(const std::filesystem::path& file) noexcept {
+    const auto metadata = read(file);
+    return metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1;
+}
+
+bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expectedWidth,
+                           std::int64_t expectedHeight) noexcept {
+    if (expectedWidth < 1 || expectedHeight < 1) {
+        return true;
+    }
+    const auto metadata = read(file);
+    if (!metadata) {
+        return false;
+    }
+    const std::int64_t width = metadata->pixelWidth;
+    const std::int64_t height = metadata->pixelHeight;
+    return (width == expectedWidth && height == expectedHeight) ||
+           (width == expectedHeight && height == expectedWidth);
+}
+
+bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t minWidth,
+                              std::int64_t minHeight) noexcept {
+    const auto metadata = read(file);
+    if (!metadata) {
+        return false;
+    }
+    const std::int64_t width = metadata->pixelWidth;
+    const std::int64_t height = metadata->pixelHeight;
+    if (minWidth < 1 || minHeight < 1) {
+        return width >= 1 && height >= 1;
+    }
+    return (width >= minWidth && height >= minHeight) || (width >= minHeight && height >= minWidth);
+}
+
+bool isReadableVideo(const std::filesystem::path& file) noexcept {
+    try {
+        prepareLibraries();
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) {
+            return false;
+        }
+        // The "file:" prefix and the protocol list keep a path from being read as a URL or a
+        // protocol chain. Only movie containers count: FFmpeg would otherwise present a still
+        // image (or noise named like one) as a one-frame video with a duration.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av_dict_set(&options, "format_whitelist", movieContainers, 0);
+        AVFormatContext* opened = nullptr;
+        const std::string url = "file:" + file.string();
+        const int status = avformat_open_input(&opened, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (status < 0) {
+            return false;
+        }
+        std::unique_ptr<AVFormatContext, FormatContextClose> context(opened);
+        if (avformat_find_stream_info(context.get(), nullptr) < 0) {
+            return false;
+        }
+        const AVStream* video = firstVideoStream(*context);
+        if (video == nullptr) {
+            return false;
+        }
+        const double seconds = durationSeconds(*context, *video);
+        if (!std::isfinite(seconds) || !(seconds > 0)) {
+            return false;
+        }
+        // A QuickTime or MPEG-4 file cut short inside its trailing index still opens: FFmpeg
+        // reads what there is of a box, so the boxes' own sizes must be checked.
+        const bool isoMedia = std::string_view(context->iformat->name).starts_with("mov,");
+        if (isoMedia && !MediaCompleteness::isoBoxesAreComplete(file)) {
+            return false;
+        }
+        return indexedSamplesPresent(*context);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace harbory::MetadataInspector
