@@ -79,4 +79,31 @@ void write(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
+std::optional<std::string> read(const std::filesystem::path& path) {
+    // Plain descriptors rather than streams: a stream's buffer throws from inside its iterator
+    // when the path names a folder, and a read error must simply give no value.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0) {
+            break;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 } // namespace harbory::AtomicFile
