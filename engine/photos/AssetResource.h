@@ -1,0 +1,50 @@
+// One resource of an asset (the original photo, a paired video, an edited rendering, ...), as
+// the photo library lists it. Resources are handed out as shared pointers to immutable objects:
+// the pointer's identity is the resource's identity, so two roles that resolve to the same
+// resource compare equal by address. Adapters derive from it to remember where the bytes are.
+//
+// Values are immutable once published; any thread may read them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harbory {
+
+// The library's resource-type numbers.
+namespace ResourceType {
+inline constexpr int photo = 1;
+inline constexpr int video = 2;
+inline constexpr int audio = 3;
+inline constexpr int alternatePhoto = 4;
+inline constexpr int fullSizePhoto = 5;
+inline constexpr int fullSizeVideo = 6;
+inline constexpr int adjustmentData = 7;
+inline constexpr int adjustmentBasePhoto = 8;
+inline constexpr int pairedVideo = 9;
+inline constexpr int fullSizePairedVideo = 10;
+inline constexpr int adjustmentBasePairedVideo = 11;
+inline constexpr int adjustmentBaseVideo = 12;
+inline constexpr int photoProxy = 13;
+} // namespace ResourceType
+
+struct AssetResource {
+    virtual ~AssetResource() = default;
+
+    int type = ResourceType::photo;
+    std::string originalFilename;
+    // Uniform type identifier such as "public.heic"; empty when the library does not say.
+    std::string uniformTypeIdentifier;
+    // What the library reports under "fileSize"; absent when it does not know. It may differ
+    // from the size of the bytes the library eventually writes.
+    std::optional<std::int64_t> fileSize;
+};
+
+using ResourcePtr = std::shared_ptr<const AssetResource>;
+// An asset's resources in the order the library returns them.
+using ResourceList = std::vector<ResourcePtr>;
+
+} // namespace harbory

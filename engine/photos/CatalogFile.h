@@ -1,0 +1,74 @@
+// The contents of one catalog file (a photo library described by JSON, its resources stored in
+// files beside it), read and checked in full before anyone sees them. CatalogLibrary answers the
+// photo-library operations from it and replaces it whole when the file changes.
+//
+// load() may run on any thread; a loaded CatalogFile is immutable and safe to share.
+#pragma once
+
+#include "engine/photos/AssetCollection.h"
+#include "engine/photos/AssetFetchResult.h"
+#include "engine/photos/AssetResource.h"
+#include "engine/photos/PhotoAsset.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harbory {
+
+// How writing a resource's data, or rendering, behaves: slow, late or failing like a cloud
+// download. The defaults behave like a local file.
+struct TransferBehaviour {
+    std::int64_t latencyMs = 0;
+    // 0: as fast as the disks go.
+    std::int64_t bytesPerSecond = 0;
+    // The first `failTimes` requests in this process fail.
+    std::int64_t failTimes = 0;
+    bool failAlways = false;
+    std::string errorMessage;
+};
+
+struct CatalogResource final : AssetResource {
+    // The bytes, as an absolute path inside the catalog's folder, and as the catalog names them.
+    std::filesystem::path file;
+    std::string catalogPath;
+    std::string assetIdentifier;
+    // Position in the asset's resource list; with the asset's identifier it keys the count of
+    // requests, which survives reloads of the catalog.
+    std::size_t index = 0;
+    TransferBehaviour download;
+};
+
+struct RenderSource {
+    std::filesystem::path file;
+    std::string catalogPath;
+    TransferBehaviour behaviour;
+};
+
+struct CatalogAsset final : PhotoAsset {
+    ResourceList resources;
+    std::optional<RenderSource> render;
+};
+
+struct CatalogAlbum final : AssetCollection {
+    // In album order; repeats kept, unknown identifiers already dropped.
+    std::vector<AssetPtr> assets;
+};
+
+struct CatalogFile {
+    std::string name;
+    long authorization = 3;
+    long authorizationAfterRequest = 3;
+    // In the file's order.
+    std::vector<AssetPtr> assets;
+    std::vector<CollectionPtr> albums;
+
+    // Reads and checks the catalog at `path`. Every resource and render file must be a regular
+    // file inside the catalog's folder (symbolic links are followed before the check). Throws
+    // CatalogError naming the file and the first problem found.
+    static CatalogFile load(const std::filesystem::path& path);
+};
+
+} // namespace harbory

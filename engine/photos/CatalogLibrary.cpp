@@ -1,0 +1,286 @@
+#include "engine/photos/CatalogLibrary.h"
+
+#include "engine/photos/FileCopy.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <tuple>
+
+namespace harbory {
+
+namespace {
+
+// What the watcher compares between polls. A replaced file changes its inode, an edited one its
+// size or times.
+struct Stamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {true,
+            info.st_dev,
+            info.st_ino,
+            info.st_size,
+            info.st_mtim.tv_sec,
+            info.st_mtim.tv_nsec,
+            info.st_ctim.tv_sec,
+            info.st_ctim.tv_nsec};
+}
+
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Copies `source` into `target` the way a cloud download behaves: after the latency, at the
+// bandwidth, reporting progress as bytes arrive. With `fail`, it stops after half of the bytes
+// and fails with the behaviour's message, leaving the partial file as an interrupted download
+// would.
+void simulateTransfer(const std::filesystem::path& source, const std::string& what,
+                      const TransferBehaviour& behaviour, bool fail,
+                      const std::filesystem::path& target, const ProgressHandler& progress) {
+    using Clock = std::chrono::steady_clock;
+    if (behaviour.latencyMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.latencyMs));
+    }
+    UniqueFd in = FileCopy::openSource(source, what);
+    const std::int64_t size = FileCopy::sourceSize(in, what);
+    UniqueFd out = FileCopy::createTarget(target);
+    if (progress) {
+        progress(0.0);
+    }
+
+    constexpr std::int64_t largestChunk = 8 * 1024 * 1024;
+    const std::int64_t chunk =
+        behaviour.bytesPerSecond > 0
+            ? std::clamp<std::int64_t>(behaviour.bytesPerSecond / 20, 1, largestChunk)
+            : largestChunk;
+    const std::int64_t limit = fail ? size / 2 : size;
+    const auto start = Clock::now();
+    for (std::int64_t offset = 0; offset < limit;) {
+        const std::int64_t length = std::min(chunk, limit - offset);
+        FileCopy::copyRange(in, what, out, target, offset, length);
+        offset += length;
+        if (progress) {
+            progress(static_cast<double>(offset) / static_cast<double>(size));
+        }
+        if (behaviour.bytesPerSecond > 0) {
+            std::this_thread::sleep_until(
+                start + std::chrono::microseconds(offset * 1'000'000 / behaviour.bytesPerSecond));
+        }
+    }
+    if (fail) {
+        out.close();
+        throw PlatformError::library(behaviour.errorMessage);
+    }
+    FileCopy::finishTarget(out, target, size);
+    if (progress && size == 0) {
+        progress(1.0);
+    }
+}
+
+class CatalogExportSession final : public VideoExportSession {
+public:
+    CatalogExportSession(RenderSource source, std::string assetIdentifier)
+        : source_(std::move(source)), assetIdentifier_(std::move(assetIdentifier)) {}
+
+    void exportTo(const std::filesystem::path& output, ProgressHandler progress,
+                  ExportCompletion completion) override {
+        const std::string what = "render source " + inQuotes(source_.catalogPath) + " of asset " +
+                                 inQuotes(assetIdentifier_);
+        std::optional<PlatformError> failure;
+        try {
+            simulateTransfer(source_.file, what, source_.behaviour, source_.behaviour.failAlways,
+                             output, progress);
+        } catch (const PlatformError& error) {
+            failure = error;
+        } catch (const std::exception& error) {
+            failure = PlatformError::library(error.what());
+        }
+        if (failure) {
+            completion(ExportSessionStatus::failed, std::move(failure));
+        } else {
+            completion(ExportSessionStatus::completed, std::nullopt);
+        }
+    }
+
+private:
+    RenderSource source_;
+    std::string assetIdentifier_;
+};
+
+} // namespace
+
+struct CatalogLibrary::FileStamp : Stamp {};
+
+CatalogLibrary::CatalogLibrary(std::filesystem::path catalogFile)
+    : CatalogLibrary(std::move(catalogFile), Options{}) {}
+
+CatalogLibrary::CatalogLibrary(std::filesystem::path catalogFile, Options options)
+    : catalogFile_(std::move(catalogFile)), options_(options) {
+    // Stamped before reading, so a change made while the file is read is seen at the next poll.
+    FileStamp seen{stampOf(catalogFile_)};
+    catalog_ = std::make_shared<const CatalogFile>(CatalogFile::load(catalogFile_));
+    watcher_ = std::thread([this, seen] { watch(seen); });
+}
+
+CatalogLibrary::~CatalogLibrary() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+    watcher_.join();
+}
+
+std::shared_ptr<const CatalogFile> CatalogLibrary::current() const {
+    std::lock_guard lock(mutex_);
+    return catalog_;
+}
+
+void CatalogLibrary::watch(FileStamp seen) {
+    std::unique_lock lock(mutex_);
+    while (!stopSignal_.wait_for(lock, options_.pollInterval, [this] { return stopping_; })) {
+        lock.unlock();
+        FileStamp now{stampOf(catalogFile_)};
+        if (now.exists && !(now == seen)) {
+            seen = now;
+            std::shared_ptr<const CatalogFile> reloaded;
+            try {
+                reloaded = std::make_shared<const CatalogFile>(CatalogFile::load(catalogFile_));
+            } catch (const std::exception&) {
+                // A half-written or broken catalog: keep answering from the last good one. The
+                // next change of the file is tried again.
+            }
+            if (reloaded) {
+                std::vector<std::function<void()>> observers;
+                {
+                    std::lock_guard guard(mutex_);
+                    catalog_ = std::move(reloaded);
+                    observers = observers_;
+                }
+                for (const auto& observer : observers) {
+                    observer();
+                }
+            }
+        } else if (!now.exists) {
+            // Gone for now; when it comes back it counts as a change.
+            seen = now;
+        }
+        lock.lock();
+    }
+}
+
+std::string CatalogLibrary::displayName() const {
+    return current()->name;
+}
+
+long CatalogLibrary::authorizationStatus() const {
+    std::lock_guard lock(mutex_);
+    return requestedStatus_.value_or(catalog_->authorization);
+}
+
+void CatalogLibrary::requestAuthorization(std::function<void(long status)> handler) {
+    long status = 0;
+    {
+        std::lock_guard lock(mutex_);
+        requestedStatus_ = catalog_->authorizationAfterRequest;
+        status = *requestedStatus_;
+    }
+    if (handler) {
+        handler(status);
+    }
+}
+
+void CatalogLibrary::registerChangeObserver(std::function<void()> onChange) {
+    if (!onChange) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    observers_.push_back(std::move(onChange));
+}
+
+AssetFetchResult CatalogLibrary::fetchAssets(AssetSortOrder order) const {
+    std::vector<AssetPtr> assets = current()->assets;
+    // Stable sorts keep the file's order among equal dates; missing dates sort as if they were
+    // the earliest (creation) or the oldest (modification).
+    if (order == AssetSortOrder::creationDateAscending) {
+        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
+            return a->creationDate < b->creationDate;
+        });
+    } else {
+        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
+            return a->modificationDate > b->modificationDate;
+        });
+    }
+    return AssetFetchResult(std::move(assets));
+}
+
+std::vector<CollectionPtr> CatalogLibrary::fetchAlbums() const {
+    return current()->albums;
+}
+
+AssetFetchResult CatalogLibrary::fetchAssets(const AssetCollection& collection) const {
+    if (const auto* album = dynamic_cast<const CatalogAlbum*>(&collection)) {
+        return AssetFetchResult(album->assets);
+    }
+    return {};
+}
+
+ResourceList CatalogLibrary::resources(const PhotoAsset& asset) const {
+    if (const auto* catalogAsset = dynamic_cast<const CatalogAsset*>(&asset)) {
+        return catalogAsset->resources;
+    }
+    return {};
+}
+
+void CatalogLibrary::writeResourceData(const AssetResource& resource,
+                                       const std::filesystem::path& target,
+                                       const ProgressHandler& progress) {
+    const auto* catalogResource = dynamic_cast<const CatalogResource*>(&resource);
+    if (catalogResource == nullptr) {
+        throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
+                                     " does not belong to the catalog " + catalogFile_.string() +
+                                     ".");
+    }
+    const TransferBehaviour& behaviour = catalogResource->download;
+    bool fail = behaviour.failAlways;
+    {
+        std::lock_guard lock(mutex_);
+        std::int64_t requests =
+            ++requestCounts_[{catalogResource->assetIdentifier, catalogResource->index}];
+        fail = fail || requests <= behaviour.failTimes;
+    }
+    const std::string what = "resource file " + inQuotes(catalogResource->catalogPath) +
+                             " of asset " + inQuotes(catalogResource->assetIdentifier);
+    simulateTransfer(catalogResource->file, what, behaviour, fail, target, progress);
+}
+
+void CatalogLibrary::requestExportSession(const PhotoAsset& asset,
+                                          ExportSessionResultHandler handler) {
+    if (!handler) {
+        return;
+    }
+    const auto* catalogAsset = dynamic_cast<const CatalogAsset*>(&asset);
+    if (catalogAsset == nullptr || !catalogAsset->render) {
+        handler(nullptr, std::nullopt);
+        return;
+    }
+    handler(std::make_shared<CatalogExportSession>(*catalogAsset->render,
+                                                   catalogAsset->localIdentifier),
+            std::nullopt);
+}
+
+} // namespace harbory

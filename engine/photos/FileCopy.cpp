@@ -1,0 +1,181 @@
+#include "engine/photos/FileCopy.h"
+
+#include "core/PlatformError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace harbory::FileCopy {
+
+namespace {
+
+// Large enough that a copy is a handful of system calls, small enough that progress moves.
+constexpr std::int64_t progressChunk = 8 * 1024 * 1024;
+constexpr std::size_t bufferSize = 1024 * 1024;
+// copy_file_range takes a size_t but the kernel caps one call near 2 GiB anyway.
+constexpr std::int64_t maxKernelCopy = std::int64_t{1} << 30;
+
+std::string errnoText(int code) {
+    char buffer[256] = {};
+    return strerror_r(code, buffer, sizeof buffer);
+}
+
+PlatformError sourceError(const std::string& what, int code) {
+    return PlatformError::library("Couldn't read the " + what + ": " + errnoText(code), code);
+}
+
+// Writes all of `data` at `offset`; a short write continues, a failure throws with its errno.
+void writeAll(int fd, const std::filesystem::path& targetPath, const char* data, std::size_t size,
+              std::int64_t offset) {
+    while (size > 0) {
+        ssize_t written = ::pwrite(fd, data, size, offset);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PlatformError::posix(errno, "Couldn't write " + targetPath.string());
+        }
+        if (written == 0) {
+            // A regular file never accepts zero bytes of a non-empty write; don't spin on it.
+            throw PlatformError::posix(EIO, "Couldn't write " + targetPath.string());
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
+    }
+}
+
+} // namespace
+
+UniqueFd openSource(const std::filesystem::path& source, const std::string& what) {
+    UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        int code = errno;
+        if (code == ENOENT) {
+            throw PlatformError::library("The " + what + " is missing.", code);
+        }
+        throw sourceError(what, code);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throw sourceError(what, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw PlatformError::library("The " + what + " is not a regular file.", EINVAL);
+    }
+    return fd;
+}
+
+std::int64_t sourceSize(const UniqueFd& source, const std::string& what) {
+    struct stat info {};
+    if (::fstat(source.get(), &info) != 0) {
+        throw sourceError(what, errno);
+    }
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+UniqueFd createTarget(const std::filesystem::path& target) {
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.valid()) {
+        throw PlatformError::posix(errno, "Couldn't create " + target.string());
+    }
+    return fd;
+}
+
+void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& target,
+               const std::filesystem::path& targetPath, std::int64_t offset, std::int64_t length) {
+    std::int64_t done = 0;
+    bool useKernel = true;
+    std::vector<char> buffer;
+    while (done < length) {
+        std::int64_t want = length - done;
+        if (useKernel) {
+            loff_t in = offset + done;
+            loff_t out = offset + done;
+            ssize_t copied =
+                ::copy_file_range(source.get(), &in, target.get(), &out,
+                                  static_cast<std::size_t>(std::min(want, maxKernelCopy)), 0);
+            if (copied > 0) {
+                done += copied;
+                continue;
+            }
+            if (copied < 0 && errno == EINTR) {
+                continue;
+            }
+            // Unsupported across these file systems, or an error whose side copy_file_range
+            // doesn't tell: plain reads and writes finish the job and name the failing side. A
+            // zero answer is checked the same way, since some file systems give it before the
+            // end of the data.
+            useKernel = false;
+            continue;
+        }
+        if (buffer.empty()) {
+            buffer.resize(bufferSize);
+        }
+        auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(want, bufferSize));
+        ssize_t got = ::pread(source.get(), buffer.data(), chunk, offset + done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw sourceError(what, errno);
+        }
+        if (got == 0) {
+            throw PlatformError::library("The " + what + " ended after " +
+                                             std::to_string(offset + done) + " of " +
+                                             std::to_string(offset + length) + " bytes.",
+                                         EIO);
+        }
+        writeAll(target.get(), targetPath, buffer.data(), static_cast<std::size_t>(got),
+                 offset + done);
+        done += got;
+    }
+}
+
+void finishTarget(UniqueFd& target, const std::filesystem::path& targetPath,
+                  std::int64_t expectedSize) {
+    struct stat info {};
+    if (::fstat(target.get(), &info) != 0) {
+        throw PlatformError::posix(errno, "Couldn't check " + targetPath.string());
+    }
+    if (int code = target.close(); code != 0) {
+        throw PlatformError::posix(code, "Couldn't write " + targetPath.string());
+    }
+    if (static_cast<std::int64_t>(info.st_size) != expectedSize) {
+        throw PlatformError(ErrorDomain::posix, EIO,
+                            "Couldn't write " + targetPath.string() + ": it holds " +
+                                std::to_string(info.st_size) + " of " +
+                                std::to_string(expectedSize) + " bytes.");
+    }
+}
+
+void copyFile(const std::filesystem::path& source, const std::filesystem::path& target,
+              const ProgressHandler& progress) {
+    const std::string what = "file " + source.string();
+    UniqueFd in = openSource(source, what);
+    const std::int64_t size = sourceSize(in, what);
+    UniqueFd out = createTarget(target);
+    if (progress) {
+        progress(0.0);
+    }
+    for (std::int64_t offset = 0; offset < size;) {
+        std::int64_t length = std::min(progressChunk, size - offset);
+        copyRange(in, what, out, target, offset, length);
+        offset += length;
+        if (progress) {
+            progress(static_cast<double>(offset) / static_cast<double>(size));
+        }
+    }
+    finishTarget(out, target, size);
+    if (progress && size == 0) {
+        progress(1.0);
+    }
+}
+
+} // namespace harbory::FileCopy

@@ -1,0 +1,53 @@
+// One asset of a photo library as the engine and the controller see it: the facts the library
+// reports, read-only after the library created it. Adapters derive from it to keep what they need
+// to answer later requests about the asset (its resources, its render source).
+//
+// Values are immutable once published; any thread may read them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace harbory {
+
+// The library's media-type numbers.
+namespace MediaType {
+inline constexpr int image = 1;
+inline constexpr int video = 2;
+inline constexpr int audio = 3;
+} // namespace MediaType
+
+// Bits of PhotoAsset::mediaSubtypes that the engine reads.
+namespace MediaSubtype {
+inline constexpr std::uint64_t livePhoto = 8;
+} // namespace MediaSubtype
+
+struct GeoLocation {
+    double latitude = 0;
+    double longitude = 0;
+
+    bool operator==(const GeoLocation&) const = default;
+};
+
+struct PhotoAsset {
+    virtual ~PhotoAsset() = default;
+
+    // Stable for the life of the library; the ledger's key.
+    std::string localIdentifier;
+    // Seconds since 1970-01-01T00:00:00Z; absent when the library has no date.
+    std::optional<double> creationDate;
+    std::optional<double> modificationDate;
+    int mediaType = MediaType::image;
+    std::uint64_t mediaSubtypes = 0;
+    std::int64_t pixelWidth = 0;
+    std::int64_t pixelHeight = 0;
+    bool isHidden = false;
+    bool isFavorite = false;
+    std::optional<GeoLocation> location;
+
+    bool isVideo() const { return mediaType == MediaType::video; }
+    bool isLivePhoto() const { return (mediaSubtypes & MediaSubtype::livePhoto) != 0; }
+};
+
+} // namespace harbory

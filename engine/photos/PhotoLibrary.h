@@ -1,0 +1,98 @@
+// The one interface through which the engine and the controller read a photo library: access
+// status, change notifications, assets in a sort order, albums, resources, resource data and
+// edited-video renders. Harbory only ever reads the library.
+//
+// Every operation may be called from any thread. Queries never throw: an object that did not
+// come from this library answers an empty value. Callbacks run on any thread, possibly the
+// caller's own before the call returns; callers hand their work to their own context.
+#pragma once
+
+#include "engine/photos/AssetCollection.h"
+#include "engine/photos/AssetFetchResult.h"
+#include "engine/photos/AssetResource.h"
+#include "engine/photos/PhotoAsset.h"
+#include "engine/photos/VideoExportSession.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harbory {
+
+// Authorization status numbers. A library may report a number outside this range; callers map
+// unknown numbers themselves.
+namespace AuthorizationStatus {
+inline constexpr long notDetermined = 0;
+inline constexpr long restricted = 1;
+inline constexpr long denied = 2;
+inline constexpr long authorized = 3;
+inline constexpr long limited = 4;
+} // namespace AuthorizationStatus
+
+enum class AssetSortOrder {
+    // Assets without a creation date first, then oldest first; ties keep the library's order.
+    creationDateAscending,
+    // Newest modification first, assets without a modification date last; ties keep the
+    // library's order.
+    modificationDateDescending,
+};
+
+// Optional answers of a render request. `error` set: the library could not prepare the render;
+// `cancelled` true: the request was cancelled.
+struct ExportSessionInfo {
+    std::optional<PlatformError> error;
+    bool cancelled = false;
+};
+
+// May run several times for one request, on any thread. `session` is null when the library
+// offers none (no edited video to render, or a failure described by `info`).
+using ExportSessionResultHandler = std::function<void(std::shared_ptr<VideoExportSession> session,
+                                                      std::optional<ExportSessionInfo> info)>;
+
+class PhotoLibrary {
+public:
+    virtual ~PhotoLibrary() = default;
+
+    // The name the screens use for this library (a folder's name, a catalog's declared name).
+    virtual std::string displayName() const = 0;
+
+    // The status for read-write access (AuthorizationStatus numbers).
+    virtual long authorizationStatus() const = 0;
+    // Asks for read-write access; `handler` runs exactly once with the resulting status.
+    virtual void requestAuthorization(std::function<void(long status)> handler) = 0;
+
+    // `onChange` runs once per change of the library, on any thread, for the life of the
+    // library. Observers cannot be removed.
+    virtual void registerChangeObserver(std::function<void()> onChange) = 0;
+
+    // Every asset, hidden ones included, in `order`.
+    virtual AssetFetchResult fetchAssets(AssetSortOrder order) const = 0;
+    // The album collections in the order the library enumerates them.
+    virtual std::vector<CollectionPtr> fetchAlbums() const = 0;
+    // A collection's assets in the collection's order, hidden ones included.
+    virtual AssetFetchResult fetchAssets(const AssetCollection& collection) const = 0;
+
+    // The asset's resources in the library's fixed order. Asking twice for the same asset object
+    // answers the very same resource objects.
+    virtual ResourceList resources(const PhotoAsset& asset) const = 0;
+
+    // Writes the resource's complete data into `target` (created, or replaced when present),
+    // downloading it first when the library must. Blocks until done; `progress` (may be empty)
+    // receives fractions from 0 to 1 meanwhile. Throws PlatformError: failures on the library's
+    // side (a missing or unreadable source, a failed download, a source shorter than it was) in
+    // ErrorDomain::library; failures writing `target` as POSIX errors with their errno. A failure
+    // may leave a partial `target` behind; it never leaves a short file reported as success.
+    virtual void writeResourceData(const AssetResource& resource,
+                                   const std::filesystem::path& target,
+                                   const ProgressHandler& progress) = 0;
+
+    // Asks for a session that renders the asset's current version. `handler` may run several
+    // times (see ExportSessionResultHandler).
+    virtual void requestExportSession(const PhotoAsset& asset,
+                                      ExportSessionResultHandler handler) = 0;
+};
+
+} // namespace harbory

@@ -1,0 +1,285 @@
+#include "engine/photos/CatalogFile.h"
+
+#include "engine/photos/CatalogError.h"
+#include "engine/tests/CatalogTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace harbory {
+namespace {
+
+using nlohmann::json;
+using test::CatalogFolder;
+using test::resourceJson;
+using testing::HasSubstr;
+
+// The error text of loading `folder`'s catalog; fails the test when it loads.
+std::string loadError(const CatalogFolder& folder) {
+    try {
+        CatalogFile::load(folder.catalogPath());
+    } catch (const CatalogError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "the catalog loaded";
+    return {};
+}
+
+TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
+    CatalogFolder folder;
+    auto file = folder.blob("a.heic", "heic");
+    folder.writeCatalog(
+        {{"name", "Family"},
+         {"authorization", 4},
+         {"authorizationAfterRequest", 2},
+         {"assets",
+          {{{"id", "full"},
+            {"creationDate", 1689431412.5},
+            {"modificationDate", nullptr},
+            {"mediaType", 2},
+            {"mediaSubtypes", 8},
+            {"pixelWidth", 4032},
+            {"pixelHeight", 3024},
+            {"hidden", true},
+            {"favorite", true},
+            {"location", {{"latitude", 48.8584}, {"longitude", 2.2945}}},
+            {"resources",
+             {{{"type", 1},
+               {"originalFilename", "IMG_1.HEIC"},
+               {"uti", "public.heic"},
+               {"file", file},
+               {"fileSize", 1834211},
+               {"download", {{"latencyMs", 5}, {"bytesPerSecond", 100}, {"failTimes", 2}}}}}},
+            {"render", {{"file", file}, {"failAlways", true}}}},
+           {{"id", "bare"}}}}});
+    CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+    EXPECT_EQ(catalog.name, "Family");
+    EXPECT_EQ(catalog.authorization, 4);
+    EXPECT_EQ(catalog.authorizationAfterRequest, 2);
+    ASSERT_EQ(catalog.assets.size(), 2u);
+
+    const auto& full = dynamic_cast<const CatalogAsset&>(*catalog.assets[0]);
+    EXPECT_EQ(full.localIdentifier, "full");
+    EXPECT_EQ(full.creationDate, 1689431412.5);
+    EXPECT_EQ(full.modificationDate, std::nullopt);
+    EXPECT_TRUE(full.isVideo());
+    EXPECT_TRUE(full.isLivePhoto());
+    EXPECT_EQ(full.pixelWidth, 4032);
+    EXPECT_EQ(full.pixelHeight, 3024);
+    EXPECT_TRUE(full.isHidden);
+    EXPECT_TRUE(full.isFavorite);
+    EXPECT_EQ(full.location, (GeoLocation{48.8584, 2.2945}));
+    ASSERT_EQ(full.resources.size(), 1u);
+    const auto& resource = dynamic_cast<const CatalogResource&>(*full.resources[0]);
+    EXPECT_EQ(resource.type, 1);
+    EXPECT_EQ(resource.originalFilename, "IMG_1.HEIC");
+    EXPECT_EQ(resource.uniformTypeIdentifier, "public.heic");
+    EXPECT_EQ(resource.fileSize, 1834211);
+    EXPECT_EQ(resource.download.latencyMs, 5);
+    EXPECT_EQ(resource.download.bytesPerSecond, 100);
+    EXPECT_EQ(resource.download.failTimes, 2);
+    EXPECT_EQ(resource.download.errorMessage, "The network connection was lost.");
+    ASSERT_TRUE(full.render);
+    EXPECT_TRUE(full.render->behaviour.failAlways);
+    EXPECT_EQ(full.render->behaviour.errorMessage, "The video could not be rendered.");
+
+    const auto& bare = dynamic_cast<const CatalogAsset&>(*catalog.assets[1]);
+    EXPECT_EQ(bare.creationDate, std::nullopt);
+    EXPECT_EQ(bare.mediaType, MediaType::image);
+    EXPECT_EQ(bare.mediaSubtypes, 0u);
+    EXPECT_FALSE(bare.isHidden);
+    EXPECT_FALSE(bare.location);
+    EXPECT_TRUE(bare.resources.empty());
+    EXPECT_FALSE(bare.render);
+}
+
+TEST(CatalogFileTest, NameDefaultsToTheFileNameAndStatusesToAuthorized) {
+    CatalogFolder folder;
+    folder.writeCatalog({{"assets", json::array()}});
+    CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+    EXPECT_EQ(catalog.name, "library");
+    EXPECT_EQ(catalog.authorization, 3);
+    EXPECT_EQ(catalog.authorizationAfterRequest, 3);
+    EXPECT_TRUE(catalog.albums.empty());
+}
+
+TEST(CatalogFileTest, ParseErrorsNameTheFileLineAndColumn) {
+    CatalogFolder folder;
+    folder.writeCatalogText("{\n  \"assets\": [\n    { \"id\": \"a\" },,\n  ]\n}\n");
+    std::string message = loadError(folder);
+    EXPECT_THAT(message, HasSubstr(folder.catalogPath().string()));
+    EXPECT_THAT(message, HasSubstr("line 3, column"));
+    EXPECT_THAT(message, testing::Not(HasSubstr("json.exception")));
+}
+
+TEST(CatalogFileTest, MissingCatalogNamesTheFile) {
+    CatalogFolder folder;
+    std::string message = loadError(folder);
+    EXPECT_THAT(message, HasSubstr(folder.catalogPath().string()));
+    EXPECT_THAT(message, HasSubstr("No such file or directory"));
+}
+
+struct BadCatalog {
+    const char* name;
+    // Builds the catalog's JSON text in the folder (blobs may be written first).
+    std::function<std::string(CatalogFolder&)> build;
+    const char* problem;
+};
+
+void PrintTo(const BadCatalog& bad, std::ostream* out) {
+    *out << bad.name;
+}
+
+json oneAsset(json resource) {
+    return {{"assets", {{{"id", "a"}, {"resources", {std::move(resource)}}}}}};
+}
+
+class BadCatalogTest : public testing::TestWithParam<BadCatalog> {};
+
+TEST_P(BadCatalogTest, GivesOneMessageNamingTheFileAndTheProblem) {
+    CatalogFolder folder;
+    folder.writeCatalogText(GetParam().build(folder));
+    std::string message = loadError(folder);
+    EXPECT_THAT(message, HasSubstr("The catalog " + folder.catalogPath().string()));
+    EXPECT_THAT(message, HasSubstr(GetParam().problem));
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCatalogTest,
+    testing::Values(
+        BadCatalog{"notJson", [](CatalogFolder&) { return std::string("not json"); },
+                   "not valid JSON: parse error at line 1, column 2"},
+        BadCatalog{"empty", [](CatalogFolder&) { return std::string(); }, "not valid JSON"},
+        BadCatalog{"topLevelArray", [](CatalogFolder&) { return std::string("[]"); },
+                   "the top level must be an object"},
+        BadCatalog{"assetsMissing", [](CatalogFolder&) { return json::object().dump(); },
+                   "assets is missing"},
+        BadCatalog{"assetsNotArray",
+                   [](CatalogFolder&) {
+                       return json{{"assets", json::object()}}.dump();
+                   },
+                   "assets must be an array"},
+        BadCatalog{"nameNotText",
+                   [](CatalogFolder&) {
+                       return json{{"name", 3}, {"assets", json::array()}}.dump();
+                   },
+                   "name must be text"},
+        BadCatalog{"authorizationNotInteger",
+                   [](CatalogFolder&) {
+                       return json{{"authorization", "3"}, {"assets", json::array()}}.dump();
+                   },
+                   "authorization must be an integer"},
+        BadCatalog{"assetNotObject",
+                   [](CatalogFolder&) {
+                       return json{{"assets", {1}}}.dump();
+                   },
+                   "assets[0] must be an object"},
+        BadCatalog{"idMissing",
+                   [](CatalogFolder&) {
+                       return json{{"assets", {json::object()}}}.dump();
+                   },
+                   "assets[0].id is missing"},
+        BadCatalog{"idNotText",
+                   [](CatalogFolder&) {
+                       return json{{"assets", {{{"id", 7}}}}}.dump();
+                   },
+                   "assets[0].id must be text"},
+        BadCatalog{
+            "duplicateId",
+            [](CatalogFolder&) {
+                return json{{"assets", {{{"id", "x"}}, {{"id", "y"}}, {{"id", "x"}}}}}.dump();
+            },
+            "assets[2].id \"x\" is already used by assets[0]"},
+        BadCatalog{
+            "dateNotNumber",
+            [](CatalogFolder&) {
+                return json{{"assets", {{{"id", "x"}, {"creationDate", "2023-07-15"}}}}}.dump();
+            },
+            "assets[0].creationDate must be a number or null"},
+        BadCatalog{"hiddenNotBoolean",
+                   [](CatalogFolder&) {
+                       return json{{"assets", {{{"id", "x"}, {"hidden", 1}}}}}.dump();
+                   },
+                   "assets[0].hidden must be true or false"},
+        BadCatalog{"mediaTypeFraction",
+                   [](CatalogFolder&) {
+                       return json{{"assets", {{{"id", "x"}, {"mediaType", 1.5}}}}}.dump();
+                   },
+                   "assets[0].mediaType must be an integer"},
+        BadCatalog{
+            "locationWithoutLongitude",
+            [](CatalogFolder&) {
+                return json{{"assets", {{{"id", "x"}, {"location", {{"latitude", 1.0}}}}}}}.dump();
+            },
+            "assets[0].location needs latitude and longitude"},
+        BadCatalog{
+            "resourceTypeMissing",
+            [](CatalogFolder& f) {
+                return oneAsset({{"originalFilename", "a"}, {"file", f.blob("a", "1")}}).dump();
+            },
+            "assets[0].resources[0].type is missing"},
+        BadCatalog{"fileSizeNotInteger",
+                   [](CatalogFolder& f) {
+                       auto resource = resourceJson(1, "a.jpg", f.blob("a", "1"));
+                       resource["fileSize"] = "12";
+                       return oneAsset(resource).dump();
+                   },
+                   "assets[0].resources[0].fileSize must be an integer"},
+        BadCatalog{"negativeLatency",
+                   [](CatalogFolder& f) {
+                       auto resource = resourceJson(1, "a.jpg", f.blob("a", "1"));
+                       resource["download"] = {{"latencyMs", -1}};
+                       return oneAsset(resource).dump();
+                   },
+                   "assets[0].resources[0].download.latencyMs must not be negative"},
+        BadCatalog{
+            "absolutePath",
+            [](CatalogFolder& f) {
+                f.blob("a", "1");
+                return oneAsset(resourceJson(1, "a.jpg", (f.path() / "blobs/a").string())).dump();
+            },
+            "must be relative to the catalog's folder"},
+        BadCatalog{"dotDotEscape",
+                   [](CatalogFolder&) {
+                       return oneAsset(resourceJson(1, "a.jpg", "blobs/../../outside.jpg")).dump();
+                   },
+                   "\"blobs/../../outside.jpg\" leaves the catalog's folder"},
+        BadCatalog{"symlinkEscape",
+                   [](CatalogFolder& f) {
+                       std::filesystem::create_directory_symlink("/etc", f.path() / "blobs/etc");
+                       return oneAsset(resourceJson(1, "passwd", "blobs/etc/passwd")).dump();
+                   },
+                   "\"blobs/etc/passwd\" leaves the catalog's folder"},
+        BadCatalog{"theFolderItself",
+                   [](CatalogFolder&) { return oneAsset(resourceJson(1, "a", "blobs/..")).dump(); },
+                   "leaves the catalog's folder"},
+        BadCatalog{"missingBlob",
+                   [](CatalogFolder&) {
+                       return oneAsset(resourceJson(1, "a.jpg", "blobs/nothing.jpg")).dump();
+                   },
+                   "assets[0].resources[0].file \"blobs/nothing.jpg\" does not exist"},
+        BadCatalog{"blobIsAFolder",
+                   [](CatalogFolder&) { return oneAsset(resourceJson(1, "a", "blobs")).dump(); },
+                   "\"blobs\" is not a regular file"},
+        BadCatalog{
+            "missingRenderSource",
+            [](CatalogFolder&) {
+                return json{{"assets", {{{"id", "x"}, {"render", {{"file", "r.mov"}}}}}}}.dump();
+            },
+            "assets[0].render.file \"r.mov\" does not exist"},
+        BadCatalog{"albumTitleNotText",
+                   [](CatalogFolder&) {
+                       return json{{"assets", json::array()}, {"albums", {{{"title", 5}}}}}.dump();
+                   },
+                   "albums[0].title must be text or null"},
+        BadCatalog{
+            "albumAssetNotText",
+            [](CatalogFolder&) {
+                return json{{"assets", json::array()}, {"albums", {{{"assets", {1}}}}}}.dump();
+            },
+            "albums[0].assets[0] must be text"}),
+    [](const testing::TestParamInfo<BadCatalog>& param) { return param.param.name; });
+
+} // namespace
+} // namespace harbory

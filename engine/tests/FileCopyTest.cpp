@@ -1,0 +1,91 @@
+#include "engine/photos/FileCopy.h"
+
+#include "engine/tests/CatalogTestSupport.h"
+
+#include <cerrno>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace harbory {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+template <typename Action> PlatformError errorOf(Action action) {
+    try {
+        action();
+    } catch (const PlatformError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no error";
+    return PlatformError("none", 0, "none");
+}
+
+TEST(FileCopyTest, CopiesEveryByteAcrossProgressChunks) {
+    test::TempDir dir;
+    // Larger than one progress chunk, and not a multiple of it; a block of prime length
+    // repeated, so a misplaced chunk shows.
+    const std::string block = test::patternBytes(4093);
+    std::string bytes;
+    while (bytes.size() < 9 * 1024 * 1024) {
+        bytes += block;
+    }
+    writeFile(dir / "source", bytes);
+    std::vector<double> progress;
+    FileCopy::copyFile(dir / "source", dir / "target", [&](double p) { progress.push_back(p); });
+    std::ifstream in(dir / "target", std::ios::binary);
+    std::string copied(bytes.size() + 1, '\0');
+    in.read(copied.data(), static_cast<std::streamsize>(copied.size()));
+    copied.resize(static_cast<std::size_t>(in.gcount()));
+    EXPECT_TRUE(copied == bytes);
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), 0.0);
+    EXPECT_EQ(progress.back(), 1.0);
+}
+
+TEST(FileCopyTest, CopiesAnEmptyFile) {
+    test::TempDir dir;
+    writeFile(dir / "source", "");
+    writeFile(dir / "target", "old contents");
+    FileCopy::copyFile(dir / "source", dir / "target");
+    EXPECT_EQ(std::filesystem::file_size(dir / "target"), 0u);
+}
+
+TEST(FileCopyTest, SourceEndingEarlyIsAnErrorNotAShortFile) {
+    test::TempDir dir;
+    writeFile(dir / "source", "0123456789");
+    UniqueFd in = FileCopy::openSource(dir / "source", "file source");
+    UniqueFd out = FileCopy::createTarget(dir / "target");
+    auto error =
+        errorOf([&] { FileCopy::copyRange(in, "file source", out, dir / "target", 4, 10); });
+    EXPECT_EQ(error.domain(), ErrorDomain::library);
+    EXPECT_STREQ(error.what(), "The file source ended after 10 of 14 bytes.");
+}
+
+TEST(FileCopyTest, TargetShorterThanExpectedIsAnError) {
+    test::TempDir dir;
+    UniqueFd out = FileCopy::createTarget(dir / "target");
+    auto error = errorOf([&] { FileCopy::finishTarget(out, dir / "target", 5); });
+    EXPECT_EQ(error.domain(), ErrorDomain::posix);
+    EXPECT_EQ(error.code(), EIO);
+}
+
+TEST(FileCopyTest, ErrorsKeepTheirSide) {
+    test::TempDir dir;
+    writeFile(dir / "source", "bytes");
+
+    auto missingSource = errorOf([&] { FileCopy::copyFile(dir / "nothing", dir / "target"); });
+    EXPECT_EQ(missingSource.domain(), ErrorDomain::library);
+    EXPECT_EQ(missingSource.code(), ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir / "target"));
+
+    auto missingFolder =
+        errorOf([&] { FileCopy::copyFile(dir / "source", dir / "gone" / "target"); });
+    EXPECT_EQ(missingFolder.domain(), ErrorDomain::posix);
+    EXPECT_EQ(missingFolder.code(), ENOENT);
+}
+
+} // namespace
+} // namespace harbory
