@@ -1,0 +1,28 @@
+// Exports one asset into the archive: plans its names, claims them against the run's other
+// workers and the ledger, writes the files the policy selects, verifies them, stamps their dates
+// and records the asset in the ledger. Up to three attempts; disk-full and vanished-destination
+// failures stop the run instead.
+//
+// Called by the engine's worker threads while they hold the engine's mutex through `lock`.
+// Planning and claiming happen without releasing it; downloads, renders, movie checks and the
+// retry waits release it and take it again. `state` and `ledger` are touched only while the
+// mutex is held. Never throws.
+#pragma once
+
+#include "core/LedgerStore.h"
+#include "engine/AssetOutcome.h"
+#include "engine/EngineState.h"
+#include "engine/photos/PhotoLibrary.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+namespace harbory {
+
+AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
+                         PhotoLibrary& library, long long generation, const PhotoAsset& asset,
+                         const ResourceList& resources, std::int64_t expectedBytes,
+                         const std::filesystem::path& root, LedgerStore& ledger);
+
+} // namespace harbory

@@ -1,0 +1,53 @@
+// The state of the export engine: its inputs from the controller, the current run's counters and
+// the in-flight name claims. All of it is guarded by ExportEngine's one mutex (its serialized
+// context): read or write a field only while holding that mutex.
+#pragma once
+
+#include "core/LedgerStore.h"
+#include "core/ResourcePolicy.h"
+#include "core/RunInterruption.h"
+#include "engine/AlbumMap.h"
+#include "engine/ExportEvent.h"
+#include "engine/photos/AssetFetchResult.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace harbory {
+
+struct EngineState {
+    // Workers idle while true.
+    bool paused = false;
+    // The last activity item id handed out; never reset.
+    long long seq = 0;
+    // The archive's ledger during a run; none outside runs.
+    std::unique_ptr<LedgerStore> ledger;
+    ResourcePolicy policy = ResourcePolicy::both;
+    AlbumMap albumsByID;
+    // Assets whose files are all on disk; the run skips them.
+    std::unordered_set<std::string> doneOnDiskIDs;
+    // A run whose generation equals this stops.
+    long long cancelledGeneration = 0;
+    // The run's emit callback while a run is going on; empty otherwise.
+    EmitCallback emitEvent;
+    std::optional<AssetFetchResult> currentAssets;
+    long long runLibraryTotal = 0;
+    long long runNextIndex = 0;
+    long long runProcessed = 0;
+    // Estimated bytes of the assets copied in this run.
+    std::int64_t runCopied = 0;
+    long long runDownloaded = 0;
+    std::optional<InterruptReason> runInterruption;
+    // Claimed relative path → identifier of the asset writing it.
+    std::unordered_map<std::string, std::string> inFlightPaths;
+
+    // The wait before retry n is retryBaseDelay × 2^n (500 ms, then 1000 ms). Tests shorten it.
+    std::chrono::milliseconds retryBaseDelay{250};
+};
+
+} // namespace harbory
