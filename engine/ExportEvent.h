@@ -51,9 +51,9 @@ struct Finished {
 
 } // namespace ExportEvents
 
-using ExportEvent = std::variant<ExportEvents::FailedToStart, ExportEvents::Started,
-                                 ExportEvents::Advanced, ExportEvents::AssetProgress,
-                                 ExportEvents::Finished>;
+using ExportEvent =
+    std::variant<ExportEvents::FailedToStart, ExportEvents::Started, ExportEvents::Advanced,
+                 ExportEvents::AssetProgress, ExportEvents::Finished>;
 
 // Receives the events of a run; callable from any thread.
 using EmitCallback = std::function<void(const ExportEvent&)>;

@@ -35,8 +35,8 @@ private:
 // 1 byte); otherwise removes it, downloads the resource and appends `location` to `written`.
 // `emit` (may be empty) receives assetProgress events.
 void fetchResource(PhotoLibrary& library, const AssetResource& resource,
-                   const std::filesystem::path& location, std::vector<std::filesystem::path>& written,
-                   const EmitCallback& emit);
+                   const std::filesystem::path& location,
+                   std::vector<std::filesystem::path>& written, const EmitCallback& emit);
 
 // Writes the resource to `location` through its ".part" sibling, with progress events thinned to
 // steps of 0.02 and always one final 1.0 for the file name (also after a failure).

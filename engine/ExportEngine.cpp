@@ -1,0 +1,176 @@
+#include "engine/ExportEngine.h"
+
+#include "core/SQLiteLedgerStore.h"
+#include "engine/AssetExport.h"
+#include "engine/ResourceSelection.h"
+
+#include <thread>
+#include <vector>
+
+namespace harbory {
+namespace {
+
+constexpr std::chrono::milliseconds pausePollInterval{200};
+constexpr long long checkpointEvery = 100;
+
+} // namespace
+
+void ExportEngine::prepareRun(std::shared_ptr<PhotoLibrary> library, ResourcePolicy policy,
+                              AlbumMap albumsByID, std::unordered_set<std::string> doneOnDiskIDs) {
+    std::lock_guard lock(mutex_);
+    library_ = std::move(library);
+    state_.paused = false;
+    state_.policy = policy;
+    state_.albumsByID = std::move(albumsByID);
+    state_.doneOnDiskIDs = std::move(doneOnDiskIDs);
+}
+
+void ExportEngine::setPaused(bool paused) {
+    std::lock_guard lock(mutex_);
+    state_.paused = paused;
+    if (paused && state_.ledger) {
+        state_.ledger->checkpoint();
+    }
+}
+
+void ExportEngine::stop(long long generation) {
+    std::lock_guard lock(mutex_);
+    state_.cancelledGeneration = generation;
+}
+
+void ExportEngine::checkpoint() {
+    std::lock_guard lock(mutex_);
+    if (state_.ledger) {
+        state_.ledger->checkpoint();
+    }
+}
+
+void ExportEngine::setRetryBaseDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    state_.retryBaseDelay = delay;
+}
+
+long long ExportEngine::lastSequence() const {
+    std::lock_guard lock(mutex_);
+    return state_.seq;
+}
+
+void ExportEngine::emitLocked(const ExportEvent& event) {
+    // Emitting while holding the mutex keeps the run's own events in program order.
+    if (state_.emitEvent) {
+        state_.emitEvent(event);
+    }
+}
+
+void ExportEngine::run(long long generation, const std::filesystem::path& destination,
+                       long long total, std::int64_t totalBytes, EmitCallback emit) {
+    std::unique_lock lock(mutex_);
+    state_.emitEvent = std::move(emit);
+
+    try {
+        state_.ledger = SQLiteLedgerStore::openIn(destination, false);
+    } catch (const std::exception& error) {
+        emitLocked(ExportEvents::FailedToStart{error.what()});
+        state_.emitEvent = nullptr;
+        return;
+    }
+
+    AssetFetchResult assets;
+    if (library_) {
+        assets = library_->fetchAssets(AssetSortOrder::creationDateAscending);
+    }
+    const auto libraryCount = static_cast<long long>(assets.count());
+    emitLocked(ExportEvents::Started{total, totalBytes});
+
+    state_.currentAssets = assets;
+    state_.runLibraryTotal = libraryCount;
+    state_.runProcessed = 0;
+    state_.runNextIndex = 0;
+    state_.runDownloaded = 0;
+    state_.runCopied = 0;
+    state_.runInterruption.reset();
+    state_.inFlightPaths.clear();
+
+    lock.unlock();
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 0; i < workerCount; ++i) {
+            workers.emplace_back(
+                [this, generation, &destination] { workerLoop(generation, destination); });
+        }
+    }
+    lock.lock();
+
+    state_.currentAssets.reset();
+    const bool cancelled = state_.cancelledGeneration == generation;
+    LedgerStore& ledger = *state_.ledger;
+    if (!cancelled && !state_.runInterruption) {
+        ledger.setMeta("completed_total", libraryCount);
+        const auto now = std::chrono::system_clock::now();
+        ledger.setMeta(
+            "last_synced_at",
+            std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    }
+    const LedgerCounts counts = ledger.counts();
+    const std::int64_t onDisk = ledger.doneBytes();
+    emitLocked(ExportEvents::Finished{cancelled, state_.runInterruption, state_.runDownloaded,
+                                      counts.failed, onDisk});
+    ledger.checkpoint();
+    ledger.close();
+    state_.ledger.reset();
+    state_.emitEvent = nullptr;
+}
+
+void ExportEngine::workerLoop(long long generation, const std::filesystem::path& root) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (state_.cancelledGeneration == generation || state_.runInterruption) {
+            return;
+        }
+        if (state_.paused) {
+            lock.unlock();
+            std::this_thread::sleep_for(pausePollInterval);
+            lock.lock();
+            continue;
+        }
+        if (state_.runNextIndex >= state_.runLibraryTotal) {
+            return;
+        }
+        const auto index = static_cast<std::size_t>(state_.runNextIndex++);
+
+        // Holding the asset and its resources only for this turn keeps memory flat however
+        // large the library is.
+        AssetOutcome outcome = AssetOutcomes::Skipped{};
+        AssetPtr asset = state_.currentAssets ? state_.currentAssets->at(index) : nullptr;
+        if (asset && !state_.doneOnDiskIDs.contains(asset->localIdentifier) && state_.ledger &&
+            library_) {
+            const ResourceList resources = library_->resources(*asset);
+            const std::int64_t expected = expectedBytes(*asset, resources, state_.policy);
+            // The library and ledger outlive the run's workers; hold our own reference to the
+            // library in case the controller prepares another one meanwhile.
+            std::shared_ptr<PhotoLibrary> library = library_;
+            outcome = exportAsset(state_, lock, *library, generation, *asset, resources, expected,
+                                  root, *state_.ledger);
+        }
+
+        if (auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome)) {
+            state_.runProcessed += 1;
+            if (!processed->item.failed) {
+                state_.runCopied += processed->size;
+                state_.runDownloaded += 1;
+            }
+            emitLocked(ExportEvents::Advanced{state_.runProcessed, state_.runCopied,
+                                              std::move(processed->item)});
+            if (state_.runProcessed % checkpointEvery == 0 && state_.ledger) {
+                state_.ledger->checkpoint();
+            }
+        } else if (auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome)) {
+            state_.runInterruption = aborted->reason;
+            return;
+        } else if (std::holds_alternative<AssetOutcomes::Cancelled>(outcome)) {
+            return;
+        }
+    }
+}
+
+} // namespace harbory

@@ -1,0 +1,63 @@
+// The engine that copies a photo library into an archive. One instance lives as long as the
+// application (or the headless command). A run fetches the library in creation-date order and
+// lets three worker threads export the assets not yet on disk, reporting everything through an
+// ordered stream of ExportEvent values.
+//
+// Thread safety: every public function may be called from any thread. All state sits behind one
+// mutex, the engine's serialized context; the workers hold it for each non-suspending step and
+// release it around downloads, renders, movie checks and waits, so control inputs (pause, stop,
+// checkpoint) take effect at the workers' next check. Only one run at a time.
+#pragma once
+
+#include "engine/EngineState.h"
+#include "engine/photos/PhotoLibrary.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace harbory {
+
+class ExportEngine {
+public:
+    static constexpr int workerCount = 3;
+
+    ExportEngine() = default;
+    ExportEngine(const ExportEngine&) = delete;
+    ExportEngine& operator=(const ExportEngine&) = delete;
+
+    // Sets the inputs of the next run and clears `paused`. Call before run().
+    void prepareRun(std::shared_ptr<PhotoLibrary> library, ResourcePolicy policy,
+                    AlbumMap albumsByID, std::unordered_set<std::string> doneOnDiskIDs);
+    // Pausing also checkpoints the ledger of a running run.
+    void setPaused(bool paused);
+    // Stops the run with this generation at its workers' next check; other runs are unaffected.
+    void stop(long long generation);
+    // A passive checkpoint of the running run's ledger, if any.
+    void checkpoint();
+
+    // Performs one run and returns when it is over (after `finished`, or after `failedToStart`
+    // when the ledger cannot be opened). `total` and `totalBytes` are the caller's estimate of
+    // the work, repeated in `started`. `emit` may be called from any thread; the events of the
+    // run reach it in order. Never throws.
+    void run(long long generation, const std::filesystem::path& destination, long long total,
+             std::int64_t totalBytes, EmitCallback emit);
+
+    // Shortens the retry waits (tests).
+    void setRetryBaseDelay(std::chrono::milliseconds delay);
+    // The last activity item id handed out.
+    long long lastSequence() const;
+
+private:
+    void workerLoop(long long generation, const std::filesystem::path& root);
+    void emitLocked(const ExportEvent& event);
+
+    mutable std::mutex mutex_;
+    EngineState state_;                     // guarded by mutex_
+    std::shared_ptr<PhotoLibrary> library_; // guarded by mutex_
+};
+
+} // namespace harbory

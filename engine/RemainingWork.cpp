@@ -1,0 +1,80 @@
+#include "engine/RemainingWork.h"
+
+#include "core/SQLiteLedgerStore.h"
+#include "core/SizeCache.h"
+#include "engine/ResourceSelection.h"
+
+#include <memory>
+#include <system_error>
+
+namespace harbory {
+
+std::string sizeCacheKey(ResourcePolicy policy, const std::string& localIdentifier) {
+    return std::string(rawValue(policy)) + ":" + localIdentifier;
+}
+
+std::unordered_set<std::string>
+loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
+    std::unordered_set<std::string> done;
+    if (!destination) {
+        return done;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(*destination / SQLiteLedgerStore::fileName, error)) {
+        return done;
+    }
+    std::unique_ptr<SQLiteLedgerStore> store;
+    try {
+        store = SQLiteLedgerStore::openIn(*destination, true);
+    } catch (const std::exception&) {
+        return done;
+    }
+    for (const DonePathsEntry& entry : store->donePaths()) {
+        std::int64_t sum = 0;
+        bool allPresent = true;
+        for (const std::string& relative : entry.paths) {
+            const auto size = std::filesystem::file_size(*destination / relative, error);
+            if (error) {
+                allPresent = false;
+                break;
+            }
+            sum += static_cast<std::int64_t>(size);
+        }
+        if (allPresent && (entry.bytes < 1 || sum == entry.bytes)) {
+            done.insert(entry.id);
+        }
+    }
+    store->close();
+    return done;
+}
+
+RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy policy,
+                                const std::unordered_set<std::string>& doneIDs,
+                                const std::optional<std::filesystem::path>& sizeCache) {
+    std::unique_ptr<SizeCache> cache;
+    try {
+        cache = std::make_unique<SizeCache>(sizeCache ? *sizeCache : SizeCache::defaultURL());
+    } catch (const std::exception&) {
+        // Without the cache every size comes from the assets' resources.
+    }
+
+    RemainingWork work;
+    const AssetFetchResult assets = library.fetchAssets(AssetSortOrder::creationDateAscending);
+    for (const AssetPtr& asset : assets) {
+        if (doneIDs.contains(asset->localIdentifier)) {
+            continue;
+        }
+        work.count += 1;
+        std::optional<std::int64_t> cached;
+        if (cache) {
+            cached = cache->byteSize(sizeCacheKey(policy, asset->localIdentifier));
+        }
+        work.bytes += cached ? *cached : expectedBytes(*asset, library.resources(*asset), policy);
+    }
+    if (cache) {
+        cache->close();
+    }
+    return work;
+}
+
+} // namespace harbory

@@ -1,0 +1,122 @@
+#include "engine/RemainingWork.h"
+
+#include "core/SQLiteLedgerStore.h"
+#include "core/SizeCache.h"
+#include "engine/photos/CatalogLibrary.h"
+#include "engine/tests/CatalogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace harbory {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+ExportedAsset doneAsset(const std::string& id, const std::string& path, std::int64_t bytes) {
+    ExportedAsset asset;
+    asset.id = id;
+    asset.filename = id + ".JPG";
+    asset.relativePath = path;
+    asset.bytes = bytes;
+    asset.kind = "photo";
+    return asset;
+}
+
+TEST(RemainingWork, SizeCacheKeysCarryThePolicy) {
+    EXPECT_EQ(sizeCacheKey(ResourcePolicy::edited, "A-1"), "edited:A-1");
+    EXPECT_EQ(sizeCacheKey(ResourcePolicy::originals, "A-1"), "originals:A-1");
+    EXPECT_EQ(sizeCacheKey(ResourcePolicy::both, ""), "both:");
+}
+
+TEST(RemainingWork, OnlyAssetsWhoseFilesAreAllPresentWithTheRecordedSizeAreDone) {
+    TempDir destination;
+    {
+        auto ledger = SQLiteLedgerStore::openIn(destination.path(), false);
+        ledger->markDone(doneAsset("exact", "a/exact.JPG", 10), 1);
+        ledger->markDone(doneAsset("short", "a/short.JPG", 10), 1);
+        ledger->markDone(doneAsset("unsized", "a/unsized.JPG", 0), 1);
+        ExportedAsset live = doneAsset("live", "a/live.HEIC", 15);
+        live.pairedRelativePath = "a/live.MOV";
+        ledger->markDone(live, 1);
+        ExportedAsset liveMissing = doneAsset("liveMissing", "a/lm.HEIC", 10);
+        liveMissing.pairedRelativePath = "a/lm.MOV";
+        ledger->markDone(liveMissing, 1);
+        ledger->markDone(doneAsset("absent", "a/absent.JPG", 0), 1);
+        ledger->markFailed("failed", "f.JPG", std::nullopt, 5, "boom", 1);
+        ledger->close();
+    }
+    std::filesystem::create_directories(destination / "a");
+    writeFile(destination / "a/exact.JPG", std::string(10, 'x'));
+    writeFile(destination / "a/short.JPG", std::string(9, 'x'));
+    writeFile(destination / "a/unsized.JPG", std::string(3, 'x'));
+    writeFile(destination / "a/live.HEIC", std::string(10, 'x'));
+    writeFile(destination / "a/live.MOV", std::string(5, 'x'));
+    // The photo alone has the whole recorded size, but its movie is gone.
+    writeFile(destination / "a/lm.HEIC", std::string(10, 'x'));
+
+    auto done = loadDoneOnDiskIDs(destination.path());
+    EXPECT_EQ(done, (std::unordered_set<std::string>{"exact", "unsized", "live"}));
+}
+
+TEST(RemainingWork, NoDestinationNoLedgerOrAnUnreadableLedgerMeanNothingIsDone) {
+    EXPECT_TRUE(loadDoneOnDiskIDs(std::nullopt).empty());
+    TempDir empty;
+    EXPECT_TRUE(loadDoneOnDiskIDs(empty.path()).empty());
+    EXPECT_FALSE(std::filesystem::exists(empty / std::string(SQLiteLedgerStore::fileName)));
+
+    TempDir garbage;
+    const std::string bytes = "this is not a database at all, just some text bytes";
+    writeFile(garbage / std::string(SQLiteLedgerStore::fileName), bytes);
+    EXPECT_TRUE(loadDoneOnDiskIDs(garbage.path()).empty());
+    EXPECT_EQ(test::readFile(garbage / std::string(SQLiteLedgerStore::fileName)), bytes);
+}
+
+class EstimateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nlohmann::json assets = nlohmann::json::array();
+        for (int i = 1; i <= 3; ++i) {
+            std::string id = "asset-" + std::to_string(i);
+            auto file = catalog.blob(id + ".JPG", std::string(10, 'x'));
+            assets.push_back({{"id", id},
+                              {"creationDate", 1000.0 * i},
+                              {"resources", {test::resourceJson(1, id + ".JPG", file, 100 * i)}}});
+        }
+        catalog.writeCatalog({{"assets", assets}});
+        library = std::make_unique<CatalogLibrary>(catalog.catalogPath());
+    }
+
+    test::CatalogFolder catalog;
+    TempDir support;
+    std::unique_ptr<CatalogLibrary> library;
+};
+
+TEST_F(EstimateTest, CountsWhatIsNotDoneAndPrefersCachedSizesOfTheSamePolicy) {
+    const auto cachePath = support / "size-cache.sqlite";
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {"asset-2"}, cachePath),
+              (RemainingWork{2, 100 + 300}));
+    {
+        SizeCache cache(cachePath);
+        cache.store({{sizeCacheKey(ResourcePolicy::both, "asset-3"), 7}}, cache.nextGeneration());
+        cache.close();
+    }
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {"asset-2"}, cachePath),
+              (RemainingWork{2, 100 + 7}));
+    // Sizes cached for one policy never stand in for another's.
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::originals, {"asset-2"}, cachePath),
+              (RemainingWork{2, 100 + 300}));
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {"asset-1", "asset-2", "asset-3"},
+                                cachePath),
+              (RemainingWork{0, 0}));
+}
+
+TEST_F(EstimateTest, AnUnopenableCacheOnlyCostsTheLookups) {
+    const auto notADatabase = support / "garbage.sqlite";
+    writeFile(notADatabase, "definitely not sqlite, just bytes that fill a header page....");
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {}, notADatabase),
+              (RemainingWork{3, 600}));
+}
+
+} // namespace
+} // namespace harbory
