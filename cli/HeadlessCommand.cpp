@@ -1,0 +1,362 @@
+#include "cli/HeadlessCommand.h"
+
+#include "cli/CommandLine.h"
+#include "cli/EventJson.h"
+#include "cli/SyncProgressPrinter.h"
+#include "core/ByteFormat.h"
+#include "core/DiskSpace.h"
+#include "core/PreflightVariant.h"
+#include "core/SQLiteLedgerStore.h"
+#include "core/SettingsStore.h"
+#include "core/SpaceVerdict.h"
+#include "engine/AlbumMap.h"
+#include "engine/ExportEngine.h"
+#include "engine/LibraryScan.h"
+#include "engine/RemainingWork.h"
+#include "engine/SyncMessages.h"
+#include "engine/photos/LibraryLocation.h"
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace harbory::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failure the command reports as one line before exiting with status 1.
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+ResourcePolicy effectivePolicy(const std::optional<ResourcePolicy>& given) {
+    if (given) {
+        return *given;
+    }
+    // The desktop application's choice when it has saved one; load() answers defaults otherwise.
+    std::error_code error;
+    if (fs::exists(SettingsStore::defaultURL(), error)) {
+        return SettingsStore::shared().load().resourcePolicy;
+    }
+    return defaultResourcePolicy;
+}
+
+fs::path checkedDestination(const fs::path& destination) {
+    std::error_code error;
+    if (!fs::is_directory(destination, error)) {
+        throw CommandError("harbory-cli: the destination \"" + destination.string() +
+                           "\" is not a folder");
+    }
+    return fs::absolute(destination, error);
+}
+
+std::shared_ptr<PhotoLibrary> checkedLibrary(const std::string& location) {
+    std::error_code error;
+    if (!fs::exists(location, error)) {
+        throw CommandError("harbory-cli: the library \"" + location + "\" does not exist");
+    }
+    try {
+        return openPhotoLibrary(location);
+    } catch (const std::exception& failure) {
+        throw CommandError(std::string("harbory-cli: ") + failure.what());
+    }
+}
+
+// Blocks SIGINT and SIGTERM in every thread started afterwards and turns them into a stop of
+// the run: the first asks the engine to stop after the assets in flight, a second quits at once.
+class StopOnSignals {
+public:
+    StopOnSignals(ExportEngine& engine, long long generation, std::ostream& err) {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+        waiter_ = std::thread([this, &engine, generation, &err] {
+            int received = 0;
+            const timespec poll{0, 100'000'000};
+            while (!done_) {
+                if (sigtimedwait(&signals_, nullptr, &poll) < 0) {
+                    continue;
+                }
+                if (++received == 1) {
+                    err << "\nStopping after the files in progress… (again to quit at once)\n";
+                    err.flush();
+                    engine.stop(generation);
+                } else {
+                    std::_Exit(ExitStatus::stopped);
+                }
+            }
+        });
+    }
+    ~StopOnSignals() {
+        done_ = true;
+        waiter_.join();
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+private:
+    sigset_t signals_{};
+    sigset_t previous_{};
+    std::atomic<bool> done_{false};
+    std::thread waiter_;
+};
+
+int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
+            const HeadlessOptions& options) {
+    const fs::path destination = checkedDestination(command.destination);
+    auto library = checkedLibrary(command.library);
+    const ResourcePolicy policy = effectivePolicy(command.policy);
+
+    std::ofstream events;
+    if (command.eventsFile) {
+        events.open(*command.eventsFile, std::ios::binary | std::ios::trunc);
+        if (!events) {
+            throw CommandError("harbory-cli: cannot write the events file \"" +
+                               command.eventsFile->string() + "\"");
+        }
+    }
+
+    out << "Syncing " << library->displayName() << " into " << destination.string() << " ("
+        << rawValue(policy) << ")\n";
+    out.flush();
+    const auto doneIDs = loadDoneOnDiskIDs(destination);
+    const RemainingWork remaining = estimateRemaining(*library, policy, doneIDs);
+
+    ExportEngine engine;
+    engine.prepareRun(library, policy, buildAlbumMap(*library), doneIDs);
+    constexpr long long generation = 1;
+
+    SyncProgressPrinter printer(out, options.interactive);
+    std::mutex eventsMutex;
+    std::optional<ExportEvent> last;
+    auto emit = [&](const ExportEvent& event) {
+        {
+            std::lock_guard lock(eventsMutex);
+            if (events.is_open()) {
+                events << eventJsonLine(event) << '\n';
+            }
+            if (!std::holds_alternative<ExportEvents::AssetProgress>(event)) {
+                last = event;
+            }
+        }
+        printer.onEvent(event);
+    };
+
+    {
+        std::optional<StopOnSignals> signals;
+        if (options.handleSignals) {
+            signals.emplace(engine, generation, err);
+        }
+        engine.run(generation, destination, remaining.count, remaining.bytes, emit);
+    }
+    printer.finish();
+    events.close();
+
+    if (const auto* failed = last ? std::get_if<ExportEvents::FailedToStart>(&*last) : nullptr) {
+        err << failedToStartMessage(failed->message) << "\n";
+        return ExitStatus::failed;
+    }
+    const auto* finished = last ? std::get_if<ExportEvents::Finished>(&*last) : nullptr;
+    if (finished == nullptr) {
+        err << failedToStartMessage("the run ended without a result") << "\n";
+        return ExitStatus::failed;
+    }
+    if (auto message = finishedRunMessage(*finished, DiskSpace::displayName(destination))) {
+        err << *message << "\n";
+        return finished->interruption ? ExitStatus::interrupted : ExitStatus::stopped;
+    }
+    out << "Sync complete: " << finished->downloaded << " downloaded, "
+        << ByteFormat::string(finished->onDiskBytes) << " on disk, " << finished->failed
+        << " failed.\n";
+    return ExitStatus::ended;
+}
+
+struct LedgerSummary {
+    std::optional<std::int64_t> completedTotal;
+    std::optional<double> lastSyncedAt;
+};
+
+LedgerSummary readLedgerSummary(const fs::path& destination) {
+    LedgerSummary summary;
+    std::error_code error;
+    if (!fs::exists(destination / SQLiteLedgerStore::fileName, error)) {
+        return summary;
+    }
+    try {
+        auto ledger = SQLiteLedgerStore::openIn(destination, true);
+        summary.completedTotal = ledger->metaInt("completed_total");
+        if (auto last = ledger->metaInt("last_synced_at")) {
+            summary.lastSyncedAt = static_cast<double>(*last);
+        }
+        ledger->close();
+    } catch (const std::exception&) {
+        // An unreadable ledger gives the same preflight as no ledger.
+    }
+    return summary;
+}
+
+std::string lastSyncedText(const std::optional<double>& lastSynced) {
+    if (!lastSynced) {
+        return "the last sync";
+    }
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto seconds = static_cast<time_t>(*lastSynced);
+    tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) {
+        return "the last sync";
+    }
+    return std::string(months[local.tm_mon]) + " " + std::to_string(local.tm_mday);
+}
+
+// Digits grouped by thousands with ",", as the ready screen shows counts in English.
+std::string grouped(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), ",");
+    }
+    return value < 0 ? "-" + digits : digits;
+}
+
+std::string preflightSentence(const PreflightVariant& variant, const SpaceVerdict& verdict) {
+    if (const auto* resume = variant.get<PreflightVariant::Resume>()) {
+        return "Picking up where you left off — " + grouped(resume->onDisk) + " already on disk, " +
+               grouped(resume->leftToSync) + " to go. Nothing re-downloads.";
+    }
+    if (const auto* incremental = variant.get<PreflightVariant::Incremental>()) {
+        return "Up to date — just " + grouped(incremental->newCount) +
+               " new photos and videos taken since " + lastSyncedText(incremental->lastSynced) +
+               ".";
+    }
+    if (variant.is<PreflightVariant::UpToDate>()) {
+        return "Everything is synced.";
+    }
+    return "Fits with room to spare — " + ByteFormat::string(verdict.neededBytes) + " needed, " +
+           ByteFormat::string(verdict.remainingBytes) + " will remain free";
+}
+
+std::string variantLine(const PreflightVariant& variant) {
+    if (const auto* resume = variant.get<PreflightVariant::Resume>()) {
+        return "resume onDisk=" + std::to_string(resume->onDisk) +
+               " leftToSync=" + std::to_string(resume->leftToSync) +
+               " neededBytes=" + std::to_string(resume->neededBytes);
+    }
+    if (const auto* incremental = variant.get<PreflightVariant::Incremental>()) {
+        return "incremental newCount=" + std::to_string(incremental->newCount) +
+               " neededBytes=" + std::to_string(incremental->neededBytes);
+    }
+    if (variant.is<PreflightVariant::UpToDate>()) {
+        return "upToDate";
+    }
+    return "firstRun";
+}
+
+int runPreflight(const PreflightCommand& command, std::ostream& out) {
+    const fs::path destination = checkedDestination(command.destination);
+    auto library = checkedLibrary(command.library);
+    const ResourcePolicy policy = effectivePolicy(command.policy);
+
+    const auto doneIDs = loadDoneOnDiskIDs(destination);
+    const ScanResult scan =
+        fullScan(*library, policy, doneIDs, std::chrono::system_clock::now(), {});
+    const LedgerSummary summary = readLedgerSummary(destination);
+    const PreflightVariant variant =
+        PreflightVariant::decide(scan.stats.totalAssets, scan.remainingCount, scan.remainingBytes,
+                                 summary.completedTotal, summary.lastSyncedAt);
+    const std::int64_t needed =
+        variant.is<PreflightVariant::FirstRun>() ? scan.stats.totalBytes : variant.neededBytes();
+
+    const LibraryStats& stats = scan.stats;
+    out << variantLine(variant) << "\n";
+    out << "library: " << stats.totalAssets << " assets (" << stats.photoCount << " photos, "
+        << stats.videoCount << " videos), " << stats.totalBytes << " bytes ("
+        << ByteFormat::string(stats.totalBytes) << "), " << stats.yearCount() << " years, "
+        << stats.monthCount() << " months, " << stats.albumCount << " albums\n";
+    out << "needed: " << needed << " bytes (" << ByteFormat::string(needed) << ")\n";
+    const auto free = DiskSpace::freeBytes(destination);
+    if (!free) {
+        out << "free: unknown\n";
+        out << "Can't reach " << DiskSpace::displayName(destination)
+            << " — reconnect the disk or choose another.\n";
+        return ExitStatus::ended;
+    }
+    out << "free: " << *free << " bytes (" << ByteFormat::string(*free) << ")\n";
+    const SpaceVerdict verdict = SpaceVerdict::evaluate(needed, *free);
+    if (verdict.fits) {
+        out << "verdict: fits, " << verdict.remainingBytes << " bytes remain free\n";
+        out << preflightSentence(variant, verdict) << "\n";
+    } else {
+        out << "verdict: does not fit, " << verdict.shortfallBytes << " bytes short\n";
+        out << "Not enough space on " << DiskSpace::displayName(destination) << ": "
+            << ByteFormat::string(verdict.shortfallBytes) << " more needed.\n";
+    }
+    return ExitStatus::ended;
+}
+
+int runReport(const ReportCommand& command, std::ostream& out) {
+    const fs::path destination = checkedDestination(command.destination);
+    std::error_code error;
+    if (!fs::exists(destination / SQLiteLedgerStore::fileName, error)) {
+        throw CommandError("harbory-cli: \"" + destination.string() + "\" holds no archive ledger");
+    }
+    try {
+        auto ledger = SQLiteLedgerStore::openIn(destination, true);
+        ledger->exportCSV(command.output);
+        ledger->close();
+    } catch (const std::exception& failure) {
+        throw CommandError(std::string("harbory-cli: couldn't write the report: ") +
+                           failure.what());
+    }
+    out << "Report saved to " << command.output.string() << "\n";
+    return ExitStatus::ended;
+}
+
+int runReset(const ResetCommand& command, std::ostream& out) {
+    const fs::path destination = checkedDestination(command.destination);
+    // Only the ledger and its write-ahead files go; the archive's photos stay.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ignored;
+        fs::remove(destination / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);
+    }
+    out << "Progress reset — next sync starts from scratch.\n";
+    return ExitStatus::ended;
+}
+
+} // namespace
+
+int runHeadlessCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                       std::ostream& err, const HeadlessOptions& options) {
+    try {
+        const Command command = parseCommandLine(arguments);
+        if (std::holds_alternative<HelpCommand>(command)) {
+            out << usageText();
+            return ExitStatus::ended;
+        }
+        if (const auto* sync = std::get_if<SyncCommand>(&command)) {
+            return runSync(*sync, out, err, options);
+        }
+        if (const auto* preflight = std::get_if<PreflightCommand>(&command)) {
+            return runPreflight(*preflight, out);
+        }
+        if (const auto* report = std::get_if<ReportCommand>(&command)) {
+            return runReport(*report, out);
+        }
+        return runReset(std::get<ResetCommand>(command), out);
+    } catch (const UsageError& error) {
+        err << error.what() << "\n" << usageText();
+    } catch (const std::exception& error) {
+        err << error.what() << "\n";
+    }
+    return ExitStatus::failed;
+}
+
+} // namespace harbory::cli

@@ -1,0 +1,33 @@
+#include "engine/SyncMessages.h"
+
+#include <gtest/gtest.h>
+
+namespace harbory {
+namespace {
+
+TEST(SyncMessages, EachWayARunEndsHasItsText) {
+    using ExportEvents::Finished;
+    struct Case {
+        Finished finished;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {Finished{false, InterruptReason::diskFull, 12, 0, 0},
+         "Ran out of space on Backup. Free some up and re-run to continue — 12 downloaded so "
+         "far."},
+        {Finished{true, InterruptReason::destinationUnavailable, 0, 3, 0},
+         "Lost the connection to Backup. Reconnect the disk and re-run to continue — 0 "
+         "downloaded so far."},
+        {Finished{true, std::nullopt, 1234, 0, 0},
+         "Stopped. 1234 downloaded so far — re-run to resume."},
+        {Finished{false, std::nullopt, 5, 2, 100}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(finishedRunMessage(c.finished, "Backup"), c.text);
+    }
+    EXPECT_EQ(failedToStartMessage("open failed: unable to open database file"),
+              "Couldn't start sync: open failed: unable to open database file");
+}
+
+} // namespace
+} // namespace harbory
