@@ -68,10 +68,10 @@ TEST(LibraryScanAccumulator, PeriodsFollowTheLocalTimeZoneAndHaveNoRangeCheck) {
         {"UTC", utc(1955, 6, 1), "1955-06"},
         {"UTC", utc(2150, 3, 1), "2150-03"},
         {"UTC", utc(800, 3, 1), "0800-03"},
-        // Not a usable instant: counted like an undated asset rather than faulting.
+        // Not a usable instant: counted without faulting, like the archive's folders would be.
         {"UTC", std::numeric_limits<double>::quiet_NaN(), "1970-01"},
-        {"UTC", std::numeric_limits<double>::infinity(), "1970-01"},
-        {"UTC", -1e300, "1970-01"},
+        {"UTC", std::numeric_limits<double>::infinity(), "9999-12"},
+        {"UTC", -1e300, "0001-01"},
     };
     for (const auto& c : cases) {
         test::ScopedTimeZone zone(c.zone);
