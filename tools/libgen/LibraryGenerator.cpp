@@ -15,11 +15,11 @@ Result generate(const GeneratorOptions& options, std::ostream& log) {
         clips = MovieClips::load(*options.clips);
     }
     auto plan = LibraryPlanner::plan(options, clips);
+    OutputFiles::prepareOutputFolder(options.out, options.force);
     if (plan.skippedMovieAssets > 0) {
         log << "harbory-libgen: no --clips given: left out " << plan.skippedMovieAssets
             << " assets that need a movie (videos, Live Photos, edited videos)\n";
     }
-    OutputFiles::prepareOutputFolder(options.out, options.force);
 
     const std::size_t total = plan.assets.size();
     const std::size_t step = std::max<std::size_t>(total / 10, 1000);
