@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 constexpr int maxAttempts = 3;
 constexpr const char* failedNote = "couldn't download — will retry";
 
-Timestamp now() { return std::chrono::system_clock::now(); }
+Timestamp now() {
+    return std::chrono::system_clock::now();
+}
 
 std::optional<Timestamp> creationDateOf(const PhotoAsset& asset) {
     if (!asset.creationDate) {
@@ -39,7 +41,9 @@ std::optional<Timestamp> creationDateOf(const PhotoAsset& asset) {
     return timestampFromSeconds(*asset.creationDate);
 }
 
-const char* kindOf(const PhotoAsset& asset) { return asset.isVideo() ? "video" : "photo"; }
+const char* kindOf(const PhotoAsset& asset) {
+    return asset.isVideo() ? "video" : "photo";
+}
 
 // Everything one asset's export works with. The engine mutex is held through `lock` except
 // inside a Released scope.
@@ -188,14 +192,12 @@ ExportPaths writeAssetFiles(AssetJob& job) {
     }
     plan.edited = editedResource(job.resources);
     plan.needsRender = needsEditedVideoRender(asset, job.resources);
-    plan.versions =
-        selectVersions(job.state.policy, plan.edited != nullptr || plan.needsRender);
+    plan.versions = selectVersions(job.state.policy, plan.edited != nullptr || plan.needsRender);
 
     const Timestamp date = ArchiveLayout::archivalDate(creationDateOf(asset), now());
     const std::string token = ArchiveLayout::stableToken(identifier);
-    const std::string nameSeed = asset.creationDate
-                                     ? plan.primary->originalFilename
-                                     : token + "_" + plan.primary->originalFilename;
+    const std::string nameSeed = asset.creationDate ? plan.primary->originalFilename
+                                                    : token + "_" + plan.primary->originalFilename;
 
     const fs::path folder = ArchiveLayout::destinationURL(job.root, date, nameSeed).parent_path();
     createDateFolder(job.root, folder);
