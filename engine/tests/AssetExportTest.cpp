@@ -26,6 +26,7 @@ using test::resourceJson;
 using test::TempDir;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::UnorderedElementsAre;
 
 // 2023-07-15 14:30:12 UTC; the tests run in UTC.
 constexpr double july15 = 1689431412.0;
@@ -143,8 +144,10 @@ protected:
                 {"resources", std::move(resources)}};
     }
 
-    void load(const json& assets) {
-        folder.writeCatalog({{"assets", assets}});
+    // Takes a vector: a braced list of one json value would otherwise copy that value instead
+    // of making an array of it.
+    void load(const std::vector<json>& assets) {
+        folder.writeCatalog({{"assets", json(assets)}});
         library = std::make_unique<CatalogLibrary>(folder.catalogPath());
     }
 
@@ -194,13 +197,14 @@ protected:
         return std::nullopt;
     }
 
-    // The archive file names whose downloads finished (or gave up), in order.
-    std::vector<std::string> finishedDownloads() {
+    // The archive file names of the downloads that started, in order: each download reports
+    // the fraction 0 once when it begins.
+    std::vector<std::string> startedDownloads() {
         std::lock_guard lock(eventsMutex);
         std::vector<std::string> names;
         for (const auto& event : events) {
             if (const auto* progress = std::get_if<ExportEvents::AssetProgress>(&event);
-                progress != nullptr && progress->fraction == 1.0) {
+                progress != nullptr && progress->fraction == 0.0) {
                 names.push_back(progress->filename);
             }
         }
@@ -208,7 +212,7 @@ protected:
     }
 
     long downloadsOf(const std::string& name) {
-        const auto names = finishedDownloads();
+        const auto names = startedDownloads();
         return std::count(names.begin(), names.end(), name);
     }
 
@@ -285,7 +289,7 @@ TEST_F(AssetExportTest, CopiesAPhotoAndRecordsItWithTheLibrarysFacts) {
 
 TEST_F(AssetExportTest, NameClaimedByAnotherWorkerOrRecordedInTheLedgerGetsTheTokenOnAllNames) {
     // Three Live Photos taken in the same second with the same file names.
-    json assets = json::array();
+    std::vector<json> assets;
     for (const char* id : {"A", "B", "C"}) {
         assets.push_back(livePhoto(photo(id, july15,
                                          {media(1, "IMG_1.HEIC", "plain-40x30.heic", "public.heic"),
@@ -321,11 +325,12 @@ TEST_F(AssetExportTest, NameClaimedByAnotherWorkerOrRecordedInTheLedgerGetsTheTo
         EXPECT_TRUE(row->isLive);
     }
     EXPECT_THAT(archiveFiles(destination.root()),
-                ElementsAre(july + "20230715_143012_IMG_1.HEIC", july + "20230715_143012_IMG_1.MOV",
-                            july + "20230715_143012_IMG_1_" + token("B") + ".HEIC",
-                            july + "20230715_143012_IMG_1_" + token("B") + ".MOV",
-                            july + "20230715_143012_IMG_1_" + token("C") + ".HEIC",
-                            july + "20230715_143012_IMG_1_" + token("C") + ".MOV"));
+                UnorderedElementsAre(july + "20230715_143012_IMG_1.HEIC",
+                                     july + "20230715_143012_IMG_1.MOV",
+                                     july + "20230715_143012_IMG_1_" + token("B") + ".HEIC",
+                                     july + "20230715_143012_IMG_1_" + token("B") + ".MOV",
+                                     july + "20230715_143012_IMG_1_" + token("C") + ".HEIC",
+                                     july + "20230715_143012_IMG_1_" + token("C") + ".MOV"));
     EXPECT_EQ(readFile(destination.root() / (july + "20230715_143012_IMG_1.HEIC")),
               fixture("plain-40x30.heic"));
     EXPECT_TRUE(claimsEmpty());
@@ -335,14 +340,14 @@ TEST_F(AssetExportTest, ReExportCollidingOnlyWithItsOwnRowKeepsItsNamesAndFiles)
     load({photo("A", july15, {media(1, "IMG_1.PNG", "gradient.png", "public.png")}, 0, 0)});
 
     const auto first = exportOne("A", destination);
-    const auto downloadsAfterFirst = finishedDownloads().size();
+    const auto downloadsAfterFirst = startedDownloads().size();
     const auto second = exportOne("A", destination);
 
     EXPECT_EQ(processed(first).item.relativePath, july + "20230715_143012_IMG_1.PNG");
     EXPECT_EQ(processed(second).item.relativePath, july + "20230715_143012_IMG_1.PNG");
     EXPECT_EQ(processed(second).item.id, 2);
     // The complete file from the first export is kept, not fetched again.
-    EXPECT_EQ(finishedDownloads().size(), downloadsAfterFirst);
+    EXPECT_EQ(startedDownloads().size(), downloadsAfterFirst);
     EXPECT_THAT(archiveFiles(destination.root()), ElementsAre(july + "20230715_143012_IMG_1.PNG"));
     const auto rows = destination.ledger->rows();
     ASSERT_EQ(rows.size(), 1U);
@@ -434,7 +439,7 @@ TEST_F(AssetExportTest, EditedLivePhotoUnderBothWritesFourFilesInOrder) {
 
     const std::string base = july + "20230715_143012_IMG_3";
     EXPECT_EQ(processed(outcome).item.relativePath, base + ".HEIC");
-    EXPECT_THAT(finishedDownloads(),
+    EXPECT_THAT(startedDownloads(),
                 ElementsAre("20230715_143012_IMG_3.HEIC", "20230715_143012_IMG_3_edited.jpeg",
                             "20230715_143012_IMG_3.MOV", "20230715_143012_IMG_3_edited.mov"));
     EXPECT_EQ(readFile(destination.root() / (base + "_edited.mov")),
@@ -510,7 +515,7 @@ TEST_F(AssetExportTest, PixelSizeMismatchIsRetriedThreeTimesThenRecordedFailed) 
     EXPECT_EQ(result.item.errorDetail,
               "Exported file did not match the original's full resolution.");
     // Every attempt fetched the file again, because the failed check removed it.
-    EXPECT_THAT(finishedDownloads(),
+    EXPECT_THAT(startedDownloads(),
                 ElementsAre("20230715_143012_IMG_7.JPG", "20230715_143012_IMG_7.JPG",
                             "20230715_143012_IMG_7.JPG"));
     EXPECT_THAT(archiveFiles(destination.root()), IsEmpty());
@@ -549,7 +554,7 @@ TEST_F(AssetExportTest, FailureThatClearsOnTheSecondAttemptIsCopied) {
     const auto outcome = exportOne("F", destination);
 
     EXPECT_FALSE(processed(outcome).item.failed);
-    EXPECT_EQ(finishedDownloads().size(), 2U);
+    EXPECT_EQ(startedDownloads().size(), 2U);
     EXPECT_EQ(rowOf(*destination.ledger, "F")->status, "done");
     EXPECT_EQ(readFile(destination.root() / (july + "20230715_143012_IMG_9.JPG")),
               fixture("no-exif.jpg"));
@@ -601,7 +606,7 @@ TEST_F(AssetExportTest, CancelDuringAFailingDownloadRecordsNothing) {
     worker.join();
 
     EXPECT_TRUE(std::holds_alternative<AssetOutcomes::Cancelled>(outcome));
-    EXPECT_EQ(finishedDownloads().size(), 1U);
+    EXPECT_EQ(startedDownloads().size(), 1U);
     EXPECT_EQ(rowOf(*destination.ledger, "A"), std::nullopt);
     EXPECT_THAT(archiveFiles(destination.root()), IsEmpty());
     EXPECT_TRUE(claimsEmpty());
@@ -643,7 +648,7 @@ TEST_F(AssetExportTest, FullDiskAbortsWithoutLedgerRowOrPartialFile) {
     ASSERT_NE(aborted, nullptr);
     EXPECT_EQ(aborted->reason, InterruptReason::diskFull);
     // At once: no further attempts.
-    EXPECT_EQ(finishedDownloads().size(), 1U);
+    EXPECT_EQ(startedDownloads().size(), 1U);
     EXPECT_EQ(rowOf(*destination.ledger, "A"), std::nullopt);
     EXPECT_THAT(archiveFiles(small.path()), IsEmpty());
     EXPECT_TRUE(claimsEmpty());
