@@ -35,8 +35,8 @@ TEST(MediaFacts, ExifDatesUseTheirOffsetElseLocalTime) {
         {"2023:07:15 14:30:12", "+02:00", july15Utc - 7200},
         {"2023:07:15 14:30:12", "-0530", july15Utc + 5.5 * 3600},
         {"2023:07:15 14:30:12", " -05:30 ", july15Utc + 5.5 * 3600},
-        {"2023:07:15 14:30:12", "", july15Utc - 7200},       // local summer time
-        {"2023:01:15 14:30:12", "", 1673793012.0 - 3600},   // local winter time
+        {"2023:07:15 14:30:12", "", july15Utc - 7200},        // local summer time
+        {"2023:01:15 14:30:12", "", 1673793012.0 - 3600},     // local winter time
         {"2023:07:15 14:30:12", "garbage", july15Utc - 7200}, // unusable offset: local
         {"2023:07:15 14:30:12\0", "", july15Utc - 7200},
         {"0000:00:00 00:00:00", "", std::nullopt},

@@ -34,9 +34,9 @@ std::vector<std::string> describe(const std::vector<std::string>& names) {
     const auto files = filesNamed(names);
     std::vector<std::string> lines;
     for (const auto& asset : FolderGrouping::group(files)) {
-        std::string line = asset.mediaType == MediaType::video ? "video"
+        std::string line = asset.mediaType == MediaType::video                    ? "video"
                            : (asset.mediaSubtypes & MediaSubtype::livePhoto) != 0 ? "live"
-                                                                                   : "photo";
+                                                                                  : "photo";
         for (const auto& resource : asset.resources) {
             line += " " + files[resource.file].name + "=" + std::to_string(resource.type);
         }
@@ -51,12 +51,12 @@ TEST(FolderGrouping, EditMarkersPointToTheirOriginalName) {
         std::optional<std::string> original;
     };
     const std::vector<Case> cases{
-        {"img_e1234", "img_1234"},         {"dsc_e0001", "dsc_0001"},
-        {"holiday-edited", "holiday"},     {"holiday_edited", "holiday"},
-        {"holiday (edited)", "holiday"},   {"img_1234", std::nullopt},
-        {"img_e", std::nullopt},           {"img_e12a", std::nullopt},
-        {"_e1234", std::nullopt},          {"-edited", std::nullopt},
-        {"edited", std::nullopt},          {"img_edit", std::nullopt},
+        {"img_e1234", "img_1234"},       {"dsc_e0001", "dsc_0001"},
+        {"holiday-edited", "holiday"},   {"holiday_edited", "holiday"},
+        {"holiday (edited)", "holiday"}, {"img_1234", std::nullopt},
+        {"img_e", std::nullopt},         {"img_e12a", std::nullopt},
+        {"_e1234", std::nullopt},        {"-edited", std::nullopt},
+        {"edited", std::nullopt},        {"img_edit", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FolderGrouping::editedOriginal(c.baseName), c.original) << c.baseName;
