@@ -1,5 +1,6 @@
 #include "engine/photos/FolderIndex.h"
 
+#include <memory>
 #include <sqlite3.h>
 #include <string_view>
 
@@ -68,6 +69,11 @@ public:
         }
     }
     bool step() { return sqlite3_step(stmt_) == SQLITE_ROW; }
+    // Makes a kept statement ready for its next use and lets go of its read position.
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
@@ -105,6 +111,26 @@ void exec(sqlite3* db, const char* sql) {
 
 } // namespace
 
+// The statements a listing runs once per file, prepared once.
+struct FolderIndex::Statements {
+    explicit Statements(sqlite3* db)
+        : byPath(db, std::string("SELECT size, modified_ns, ") + entryColumns +
+                         " FROM files WHERE root = ? AND path = ?;"),
+          touch(db, "UPDATE files SET generation = ?, device = ?, inode = ? "
+                    "WHERE root = ? AND path = ?;"),
+          byInode(db, std::string("SELECT ") + entryColumns +
+                          " FROM files WHERE root = ? AND device = ? AND inode = ? AND "
+                          "size = ? AND modified_ns = ? LIMIT 1;"),
+          insert(db, std::string("INSERT OR REPLACE INTO files (root, path, device, inode, "
+                                 "size, modified_ns, generation, ") +
+                         entryColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);") {}
+
+    Statement byPath;
+    Statement touch;
+    Statement byInode;
+    Statement insert;
+};
+
 FolderIndex::FolderIndex(const std::filesystem::path& file, std::string root)
     : root_(std::move(root)) {
     open(file);
@@ -122,10 +148,12 @@ FolderIndex::FolderIndex(const std::filesystem::path& file, std::string root)
         }
         exec(db_, "BEGIN;");
     }
+    statements_ = std::make_unique<Statements>(db_);
 }
 
 FolderIndex::~FolderIndex() {
     exec(db_, "COMMIT;");
+    statements_.reset(); // finalized before the close, or the close would fail
     sqlite3_close(db_);
 }
 
@@ -162,45 +190,49 @@ void FolderIndex::open(const std::filesystem::path& file) {
 
 std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
                                              const FileStamp& stamp) {
-    Statement byPath(db_, std::string("SELECT size, modified_ns, ") + entryColumns +
-                              " FROM files WHERE root = ? AND path = ?;");
+    Statement& byPath = statements_->byPath;
     if (!byPath) {
         return std::nullopt;
     }
+    byPath.reset();
     byPath.text(1, root_);
     byPath.text(2, relativePath);
     if (byPath.step() && sqlite3_column_int64(byPath.get(), 0) == stamp.size &&
         sqlite3_column_int64(byPath.get(), 1) == stamp.modifiedNs) {
         IndexedFile entry = entryFrom(byPath.get(), 2);
-        Statement touch(db_, "UPDATE files SET generation = ?, device = ?, inode = ? "
-                             "WHERE root = ? AND path = ?;");
+        byPath.reset();
+        Statement& touch = statements_->touch;
         if (touch) {
+            touch.reset();
             touch.integer(1, generation_);
             touch.integer(2, static_cast<std::int64_t>(stamp.device));
             touch.integer(3, static_cast<std::int64_t>(stamp.inode));
             touch.text(4, root_);
             touch.text(5, relativePath);
             touch.step();
+            touch.reset();
             countWrite();
         }
         return entry;
     }
+    byPath.reset();
 
-    Statement byInode(db_, std::string("SELECT ") + entryColumns +
-                               " FROM files WHERE root = ? AND device = ? AND inode = ? AND "
-                               "size = ? AND modified_ns = ? LIMIT 1;");
+    Statement& byInode = statements_->byInode;
     if (!byInode) {
         return std::nullopt;
     }
+    byInode.reset();
     byInode.text(1, root_);
     byInode.integer(2, static_cast<std::int64_t>(stamp.device));
     byInode.integer(3, static_cast<std::int64_t>(stamp.inode));
     byInode.integer(4, stamp.size);
     byInode.integer(5, stamp.modifiedNs);
     if (!byInode.step()) {
+        byInode.reset();
         return std::nullopt;
     }
     IndexedFile moved = entryFrom(byInode.get(), 0);
+    byInode.reset();
     write(relativePath, stamp, moved);
     return moved;
 }
@@ -212,12 +244,11 @@ void FolderIndex::remember(const std::string& relativePath, const FileStamp& sta
 
 void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
                         const IndexedFile& entry) {
-    Statement insert(db_, std::string("INSERT OR REPLACE INTO files (root, path, device, inode, "
-                                      "size, modified_ns, generation, ") +
-                              entryColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+    Statement& insert = statements_->insert;
     if (!insert) {
         return;
     }
+    insert.reset();
     insert.text(1, root_);
     insert.text(2, relativePath);
     insert.integer(3, static_cast<std::int64_t>(stamp.device));
@@ -234,6 +265,7 @@ void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
     insert.optional(14, entry.facts.rating);
     insert.optional(15, entry.facts.durationSeconds);
     insert.step();
+    insert.reset();
     countWrite();
 }
 

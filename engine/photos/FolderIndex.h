@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -66,8 +67,11 @@ private:
     void write(const std::string& relativePath, const FileStamp& stamp, const IndexedFile& entry);
     void countWrite();
 
+    struct Statements;
+
     std::string root_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
     std::int64_t generation_ = 1;
     int pendingWrites_ = 0;
 };

@@ -291,7 +291,15 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::current() const {
     std::lock_guard lock(listingMutex_);
     // Cleared before listing, so a change seen while listing makes the next fetch list again.
     if (stale_.exchange(false) || !listing_) {
-        listing_ = list();
+        try {
+            listing_ = list();
+        } catch (const std::exception&) {
+            // Out of memory or the like: answer the last listing and try again next time.
+            stale_ = true;
+            if (!listing_) {
+                return std::make_shared<const Listing>();
+            }
+        }
     }
     return listing_;
 }

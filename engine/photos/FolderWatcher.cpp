@@ -142,6 +142,7 @@ bool FolderWatcher::watchTree(const std::filesystem::path& folder) {
 
 bool FolderWatcher::readEvents() {
     bool changed = false;
+    bool overflowed = false;
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
         const ssize_t length = ::read(inotifyFd_, buffer, sizeof buffer);
@@ -152,7 +153,9 @@ bool FolderWatcher::readEvents() {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if ((event->mask & IN_Q_OVERFLOW) != 0) {
+                // Events were lost, folder creations among them: watch whatever is not watched.
                 changed = true;
+                overflowed = true;
                 continue;
             }
             const auto watched = watches_.find(event->wd);
@@ -185,6 +188,12 @@ bool FolderWatcher::readEvents() {
                 }
             }
         }
+    }
+    if (overflowed && !watchTree(root_)) {
+        logFallback("it has more folders than can be watched");
+        ::close(inotifyFd_);
+        inotifyFd_ = -1;
+        watches_.clear();
     }
     return changed;
 }
