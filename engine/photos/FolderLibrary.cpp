@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <map>
+#include <unordered_map>
 #include <sys/stat.h>
 
 namespace harbory {
@@ -308,7 +308,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     auto listing = std::make_shared<Listing>();
     ListingStats stats;
     FolderIndex index(indexFile_, root_.string());
-    std::map<std::string, std::shared_ptr<FolderAsset>> byIdentifier;
+    std::unordered_map<std::string, std::shared_ptr<FolderAsset>> byIdentifier;
 
     const FolderTreeWalk walk = FolderTree::walk(root_, [&](const FolderTreeFolder& folder) {
         std::vector<ListedFile> files;
