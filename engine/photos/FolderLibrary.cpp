@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <unordered_map>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace harbory {
 
