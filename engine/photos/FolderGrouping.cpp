@@ -70,8 +70,9 @@ void groupOne(const Candidates& c, const std::vector<FolderGroupingFile>& files,
         !c.stills.empty() ? std::optional(c.stills[0]) : std::nullopt;
     const std::optional<std::size_t> raw =
         !c.raws.empty() ? std::optional(c.raws[0]) : std::nullopt;
-    const std::optional<std::size_t> movie =
-        !c.movies.empty() ? std::optional(c.movies[0]) : std::nullopt;
+    // A pointer rather than an optional index: GCC 12 misreads the optional here as possibly
+    // uninitialized at -O2.
+    const std::size_t* movie = c.movies.empty() ? nullptr : &c.movies[0];
     const std::optional<std::size_t> photoFile = still ? still : raw;
 
     if (!photoFile) {
