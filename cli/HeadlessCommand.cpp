@@ -19,11 +19,13 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace harbory::cli {
 namespace {
@@ -69,49 +71,64 @@ std::shared_ptr<PhotoLibrary> checkedLibrary(const std::string& location) {
     }
 }
 
-// Blocks SIGINT and SIGTERM in every thread started afterwards and turns them into a stop of
-// the run: the first asks the engine to stop after the assets in flight, a second quits at once.
-class StopOnSignals {
+// Owns SIGINT and SIGTERM for the whole command: they are blocked in every thread (so no library
+// or engine thread is killed by them) and one thread waits for them. Until a stop action is set
+// a signal ends the command at once, as usual; during a sync the first signal stops the run as
+// the Cancel button does, and a second one quits at once.
+class SignalWatcher {
 public:
-    StopOnSignals(ExportEngine& engine, long long generation, std::ostream& err) {
+    SignalWatcher() {
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
-        waiter_ = std::thread([this, &engine, generation, &err] {
-            int received = 0;
-            const timespec poll{0, 100'000'000};
-            while (!done_) {
-                if (sigtimedwait(&signals_, nullptr, &poll) < 0) {
-                    continue;
-                }
-                if (++received == 1) {
-                    err << "\nStopping after the files in progress… (again to quit at once)\n";
-                    err.flush();
-                    engine.stop(generation);
-                } else {
-                    std::_Exit(ExitStatus::stopped);
-                }
-            }
-        });
+        waiter_ = std::thread([this] { waitForSignals(); });
     }
-    ~StopOnSignals() {
+    ~SignalWatcher() {
         done_ = true;
         waiter_.join();
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+    void setStopAction(std::function<void()> action) {
+        std::lock_guard lock(mutex_);
+        stop_ = std::move(action);
+    }
 
 private:
+    void waitForSignals() {
+        const timespec poll{0, 100'000'000};
+        while (!done_) {
+            const int number = sigtimedwait(&signals_, nullptr, &poll);
+            if (number < 0) {
+                continue;
+            }
+            std::function<void()> stop;
+            {
+                std::lock_guard lock(mutex_);
+                stop = std::exchange(stop_, nullptr);
+            }
+            if (!stop) {
+                std::_Exit(stopped_ ? ExitStatus::stopped : 128 + number);
+            }
+            stopped_ = true;
+            stop();
+        }
+    }
+
     sigset_t signals_{};
     sigset_t previous_{};
     std::atomic<bool> done_{false};
+    bool stopped_ = false; // only the waiting thread touches it
+    std::mutex mutex_;
+    std::function<void()> stop_; // guarded by mutex_
     std::thread waiter_;
 };
 
 int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
-            const HeadlessOptions& options) {
+            const HeadlessOptions& options, SignalWatcher* signals) {
     const fs::path destination = checkedDestination(command.destination);
     auto library = checkedLibrary(command.library);
     const ResourcePolicy policy = effectivePolicy(command.policy);
@@ -151,12 +168,17 @@ int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
         printer.onEvent(event);
     };
 
-    {
-        std::optional<StopOnSignals> signals;
-        if (options.handleSignals) {
-            signals.emplace(engine, generation, err);
-        }
-        engine.run(generation, destination, remaining.count, remaining.bytes, emit);
+    if (signals != nullptr) {
+        signals->setStopAction([&engine, &err] {
+            err << "\nStopping after the files in progress… (again to quit at once)\n";
+            err.flush();
+            engine.stop(generation);
+        });
+    }
+    engine.run(generation, destination, remaining.count, remaining.bytes, emit);
+    if (signals != nullptr) {
+        // The engine goes away with this function; a late signal just ends the command.
+        signals->setStopAction(nullptr);
     }
     printer.finish();
     events.close();
@@ -339,6 +361,10 @@ int runReset(const ResetCommand& command, std::ostream& out) {
 
 int runHeadlessCommand(const std::vector<std::string>& arguments, std::ostream& out,
                        std::ostream& err, const HeadlessOptions& options) {
+    std::optional<SignalWatcher> signals;
+    if (options.handleSignals) {
+        signals.emplace();
+    }
     try {
         const Command command = parseCommandLine(arguments);
         if (std::holds_alternative<HelpCommand>(command)) {
@@ -346,7 +372,7 @@ int runHeadlessCommand(const std::vector<std::string>& arguments, std::ostream& 
             return ExitStatus::ended;
         }
         if (const auto* sync = std::get_if<SyncCommand>(&command)) {
-            return runSync(*sync, out, err, options);
+            return runSync(*sync, out, err, options, signals ? &*signals : nullptr);
         }
         if (const auto* preflight = std::get_if<PreflightCommand>(&command)) {
             return runPreflight(*preflight, out);
