@@ -67,12 +67,14 @@ inline std::filesystem::path writeCatalog(const std::filesystem::path& folder, i
     return catalog;
 }
 
-// The built harbory-cli, running with stdout and stderr in files and its own XDG folders.
+// The built harbory-cli (or another of the project's programs), running with stdout and stderr in
+// files and its own XDG folders.
 class CliProcess {
 public:
-    CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& home)
+    CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& home,
+               const char* program = HARBORY_CLI_PATH)
         : out_(home / "stdout.txt"), err_(home / "stderr.txt") {
-        std::vector<std::string> argv{HARBORY_CLI_PATH};
+        std::vector<std::string> argv{program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> rawArgv;
         for (auto& argument : argv) {
