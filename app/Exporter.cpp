@@ -127,7 +127,7 @@ void Exporter::setShowAllActivity(bool value) {
 }
 
 QString Exporter::activityFilterName() const {
-    return QString::fromLatin1(activityFilterName(activityFilter_).data());
+    return QString::fromLatin1(harbory::activityFilterName(activityFilter_).data());
 }
 
 void Exporter::setActivityFilter(ActivityFilter filter) {
