@@ -70,8 +70,8 @@ class Exporter : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY accessGrantedChanged)
     Q_PROPERTY(QString authState READ authStateName NOTIFY authStateChanged)
-    Q_PROPERTY(bool didAcknowledgeWelcome READ didAcknowledgeWelcome NOTIFY
-                   didAcknowledgeWelcomeChanged)
+    Q_PROPERTY(
+        bool didAcknowledgeWelcome READ didAcknowledgeWelcome NOTIFY didAcknowledgeWelcomeChanged)
     Q_PROPERTY(bool limitedAccepted READ limitedAccepted NOTIFY limitedAcceptedChanged)
     Q_PROPERTY(bool didAttemptPhotosRequest READ didAttemptPhotosRequest NOTIFY
                    didAttemptPhotosRequestChanged)
@@ -99,8 +99,8 @@ class Exporter : public QObject {
     Q_PROPERTY(qint64 copiedBytes READ copiedBytes NOTIFY copiedBytesChanged)
     Q_PROPERTY(qint64 failedBytes READ failedBytes NOTIFY failedBytesChanged)
     Q_PROPERTY(qint64 totalBytesToSync READ totalBytesToSync NOTIFY totalBytesToSyncChanged)
-    Q_PROPERTY(QString currentRelativePath READ currentRelativePathText NOTIFY
-                   currentRelativePathChanged)
+    Q_PROPERTY(
+        QString currentRelativePath READ currentRelativePathText NOTIFY currentRelativePathChanged)
     Q_PROPERTY(QString etaText READ etaTextValue NOTIFY etaTextChanged)
     Q_PROPERTY(QVariantMap activeDownloads READ activeDownloadsValue NOTIFY activeDownloadsChanged)
     Q_PROPERTY(QVariantList recentActivity READ recentActivityValue NOTIFY recentActivityChanged)
@@ -256,9 +256,7 @@ public:
     double accumulatedPause() const { return accumulatedPause_; }
     long long runGeneration() const { return runGeneration_; }
     bool isRunActive() const { return runActive_; }
-    const std::optional<std::vector<std::uint8_t>>& savedBookmark() const {
-        return savedBookmark_;
-    }
+    const std::optional<std::vector<std::uint8_t>>& savedBookmark() const { return savedBookmark_; }
 
 signals:
     void accessGrantedChanged();
@@ -314,7 +312,9 @@ private:
         emit(this->*signal)();
         emit derivedValuesChanged();
     }
-    void setStatus(std::string text) { publish(status_, std::move(text), &Exporter::statusChanged); }
+    void setStatus(std::string text) {
+        publish(status_, std::move(text), &Exporter::statusChanged);
+    }
 
     Timestamp now() const { return options_.clock(); }
     std::optional<std::filesystem::path> sizeCachePath() const { return options_.sizeCache; }

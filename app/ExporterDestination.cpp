@@ -64,15 +64,16 @@ void Exporter::restoreSavedDestination(std::function<void()> done) {
         return;
     }
     PlatformServices* platform = &platform_;
-    QtConcurrent::run(&backgroundPool_,
-                      [platform, bookmark = *savedBookmark_]() -> std::optional<RestoredDestination> {
-                          const auto folder = platform->resolveBookmark(bookmark);
-                          if (!folder) {
-                              return std::nullopt;
-                          }
-                          return RestoredDestination{*folder, DiskSpace::displayName(*folder),
-                                                     DiskSpace::freeBytes(*folder)};
-                      })
+    QtConcurrent::run(
+        &backgroundPool_,
+        [platform, bookmark = *savedBookmark_]() -> std::optional<RestoredDestination> {
+            const auto folder = platform->resolveBookmark(bookmark);
+            if (!folder) {
+                return std::nullopt;
+            }
+            return RestoredDestination{*folder, DiskSpace::displayName(*folder),
+                                       DiskSpace::freeBytes(*folder)};
+        })
         .then(this, [this, done](std::optional<RestoredDestination> restored) {
             // The user may have chosen a folder while the bookmark resolved: theirs stays.
             if (!restored || destination_) {
@@ -106,20 +107,19 @@ void Exporter::checkDestinationSafety(const fs::path& folder) {
     }
     publish(destinationSafetyChecking_, true, &Exporter::destinationSafetyCheckingChanged);
     publish(destinationNeedsConfirmation_, false, &Exporter::destinationNeedsConfirmationChanged);
-    QtConcurrent::run(&backgroundPool_,
-                      [folder] { return DestinationSafety::hasUserVisibleFiles(folder); })
-        .then(this, [this, folder](bool hasVisibleFiles) {
-            // A result for a folder that is no longer the destination is dropped.
-            if (!destination_ || *destination_ != folder) {
-                return;
-            }
-            publish(destinationSafetyChecking_, false,
-                    &Exporter::destinationSafetyCheckingChanged);
-            // Asked again: a ledger created meanwhile wins.
-            publish(destinationNeedsConfirmation_,
-                    DestinationSafety::needsConfirmation(ledgerExists(folder), hasVisibleFiles),
-                    &Exporter::destinationNeedsConfirmationChanged);
-        });
+    QtConcurrent::run(&backgroundPool_, [folder] {
+        return DestinationSafety::hasUserVisibleFiles(folder);
+    }).then(this, [this, folder](bool hasVisibleFiles) {
+        // A result for a folder that is no longer the destination is dropped.
+        if (!destination_ || *destination_ != folder) {
+            return;
+        }
+        publish(destinationSafetyChecking_, false, &Exporter::destinationSafetyCheckingChanged);
+        // Asked again: a ledger created meanwhile wins.
+        publish(destinationNeedsConfirmation_,
+                DestinationSafety::needsConfirmation(ledgerExists(folder), hasVisibleFiles),
+                &Exporter::destinationNeedsConfirmationChanged);
+    });
 }
 
 void Exporter::confirmDestination() {

@@ -14,7 +14,8 @@ namespace harbory {
 
 namespace {
 
-constexpr const char* authMeaning = "(0=notDetermined 1=restricted 2=denied 3=authorized 4=limited)";
+constexpr const char* authMeaning =
+    "(0=notDetermined 1=restricted 2=denied 3=authorized 4=limited)";
 
 QString bundlePath() {
     return QCoreApplication::instance() != nullptr ? QCoreApplication::applicationFilePath()
@@ -49,14 +50,16 @@ void Exporter::runLaunchCheck() {
     // library-folder chooser, whose texts are built in.
     const bool usagePresent = true;
     qCInfo(launchLog).noquote() << QStringLiteral("launch: bundle=%1 usagePresent=%2")
-                                       .arg(bundlePath(), QString::fromLatin1(boolText(usagePresent)));
+                                       .arg(bundlePath(),
+                                            QString::fromLatin1(boolText(usagePresent)));
     QPointer<Exporter> self(this);
     restoreSavedDestination([self] {
         if (!self) {
             return;
         }
         self->refreshAuthStatus();
-        self->publish(self->didCompleteLaunchCheck_, true, &Exporter::didCompleteLaunchCheckChanged);
+        self->publish(self->didCompleteLaunchCheck_, true,
+                      &Exporter::didCompleteLaunchCheckChanged);
         qCInfo(launchLog).noquote()
             << QStringLiteral("launch: complete, onboardingStep=%1 hasDestination=%2")
                    .arg(self->onboardingStepName(),
@@ -94,8 +97,8 @@ void Exporter::refreshAuthStatus() {
     const long raw = currentAuthorizationStatus();
     qCInfo(authLog).noquote()
         << QStringLiteral("refreshAuthStatus read raw=%1 %2").arg(raw).arg(authMeaning);
-    Diagnostics::write("refreshAuthStatus",
-                       {{"raw", static_cast<long long>(raw)}, {"bundle", bundlePath().toStdString()}});
+    Diagnostics::write("refreshAuthStatus", {{"raw", static_cast<long long>(raw)},
+                                             {"bundle", bundlePath().toStdString()}});
     const AuthState previous = authState_;
     publish(authState_, authStateFromRawStatus(raw), &Exporter::authStateChanged);
     if (!grantsAccess(raw)) {
@@ -181,9 +184,10 @@ void Exporter::requestPhotosAccess() {
 void Exporter::applyAuthorizationCallback(long raw) {
     qCInfo(authLog).noquote()
         << QStringLiteral("requestAuthorization callback raw=%1 %2").arg(raw).arg(authMeaning);
-    Diagnostics::write("requestAuthorization.callback",
-                       {{"raw", static_cast<long long>(raw)},
-                        {"meaning", std::string("0=notDet 1=restricted 2=denied 3=auth 4=limited")}});
+    Diagnostics::write(
+        "requestAuthorization.callback",
+        {{"raw", static_cast<long long>(raw)},
+         {"meaning", std::string("0=notDet 1=restricted 2=denied 3=auth 4=limited")}});
     publish(authState_, authStateFromRawStatus(raw), &Exporter::authStateChanged);
     if (!grantsAccess(raw)) {
         publish(accessGranted_, false, &Exporter::accessGrantedChanged);

@@ -43,45 +43,38 @@ void Exporter::scanLibrary() {
         return;
     }
     const auto sizeCache = sizeCachePath();
-    QtConcurrent::run(&backgroundPool_,
-                      [library, policy, path] {
-                          return ScanStart{loadDoneOnDiskIDs(path),
-                                           librarySignature(*library, policy)};
-                      })
-        .then(this, [this, library, policy, path, sizeCache](ScanStart start) {
-            const auto cached = options_.statsCache->load();
-            if (cached && cached->signature == start.signature) {
-                // Unchanged library: only the remaining work is counted again, without progress.
-                QtConcurrent::run(&backgroundPool_,
-                                  [library, policy, doneIDs = std::move(start.doneIDs), sizeCache] {
-                                      return estimateRemaining(*library, policy, doneIDs,
-                                                               sizeCache);
-                                  })
-                    .then(this, [this, stats = cached->stats, path](RemainingWork remaining) {
-                        applyScanResult({stats, remaining.count, remaining.bytes}, path);
-                    });
-                return;
-            }
-            const Timestamp started = now();
-            QtConcurrent::run(
-                &backgroundPool_,
-                [this, library, policy, doneIDs = std::move(start.doneIDs), started, sizeCache] {
-                    auto progress = [this](long long scanned, long long total, std::int64_t bytes) {
-                        QMetaObject::invokeMethod(
-                            this, [this, scanned, total, bytes] {
-                                applyScanProgress(scanned, total, bytes);
-                            },
-                            Qt::QueuedConnection);
-                    };
-                    return fullScan(*library, policy, doneIDs, started, progress, sizeCache);
-                })
-                .then(this, [this, signature = start.signature, path](ScanResult result) {
-                    // The signature taken before the scan: a change during the scan shows up as a
-                    // mismatch next time.
-                    options_.statsCache->save({signature, result.stats});
-                    applyScanResult(result, path);
-                });
+    QtConcurrent::run(&backgroundPool_, [library, policy, path] {
+        return ScanStart{loadDoneOnDiskIDs(path), librarySignature(*library, policy)};
+    }).then(this, [this, library, policy, path, sizeCache](ScanStart start) {
+        const auto cached = options_.statsCache->load();
+        if (cached && cached->signature == start.signature) {
+            // Unchanged library: only the remaining work is counted again, without progress.
+            QtConcurrent::run(&backgroundPool_, [library, policy,
+                                                 doneIDs = std::move(start.doneIDs), sizeCache] {
+                return estimateRemaining(*library, policy, doneIDs, sizeCache);
+            }).then(this, [this, stats = cached->stats, path](RemainingWork remaining) {
+                applyScanResult({stats, remaining.count, remaining.bytes}, path);
+            });
+            return;
+        }
+        const Timestamp started = now();
+        QtConcurrent::run(&backgroundPool_, [this, library, policy,
+                                             doneIDs = std::move(start.doneIDs), started,
+                                             sizeCache] {
+            auto progress = [this](long long scanned, long long total, std::int64_t bytes) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, scanned, total, bytes] { applyScanProgress(scanned, total, bytes); },
+                    Qt::QueuedConnection);
+            };
+            return fullScan(*library, policy, doneIDs, started, progress, sizeCache);
+        }).then(this, [this, signature = start.signature, path](ScanResult result) {
+            // The signature taken before the scan: a change during the scan shows up as a
+            // mismatch next time.
+            options_.statsCache->save({signature, result.stats});
+            applyScanResult(result, path);
         });
+    });
 }
 
 void Exporter::applyScanProgress(long long scanned, long long total, std::int64_t bytes) {
@@ -93,7 +86,8 @@ void Exporter::applyScanProgress(long long scanned, long long total, std::int64_
     publish(scanBytes_, bytes, &Exporter::scanBytesChanged);
 }
 
-void Exporter::applyScanResult(const ScanResult& result, const std::optional<fs::path>& scannedPath) {
+void Exporter::applyScanResult(const ScanResult& result,
+                               const std::optional<fs::path>& scannedPath) {
     publish(stats_, result.stats, &Exporter::statsChanged);
     publish(isScanning_, false, &Exporter::isScanningChanged);
     setStatus({});
@@ -137,17 +131,18 @@ void Exporter::recomputeRemaining() {
     const std::optional<fs::path> path = destination_;
     const std::shared_ptr<PhotoLibrary> library = library_;
     const auto sizeCache = sizeCachePath();
-    QtConcurrent::run(&backgroundPool_,
-                      [library, policy, path, cancelled, sizeCache]() -> std::optional<RemainingWork> {
-                          auto doneIDs = loadDoneOnDiskIDs(path);
-                          if (cancelled->load()) {
-                              return std::nullopt;
-                          }
-                          if (!library) {
-                              return RemainingWork{};
-                          }
-                          return estimateRemaining(*library, policy, doneIDs, sizeCache);
-                      })
+    QtConcurrent::run(
+        &backgroundPool_,
+        [library, policy, path, cancelled, sizeCache]() -> std::optional<RemainingWork> {
+            auto doneIDs = loadDoneOnDiskIDs(path);
+            if (cancelled->load()) {
+                return std::nullopt;
+            }
+            if (!library) {
+                return RemainingWork{};
+            }
+            return estimateRemaining(*library, policy, doneIDs, sizeCache);
+        })
         .then(this, [this, cancelled](std::optional<RemainingWork> remaining) {
             if (!remaining || cancelled->load()) {
                 return;

@@ -38,20 +38,17 @@ void Exporter::startSync() {
     runActive_ = true;
     const std::shared_ptr<PhotoLibrary> library = library_;
     const auto sizeCache = sizeCachePath();
-    QtConcurrent::run(&backgroundPool_,
-                      [library, policy, path, sizeCache] {
-                          auto inputs = std::make_shared<RunInputs>();
-                          inputs->doneIDs = loadDoneOnDiskIDs(path);
-                          if (library) {
-                              inputs->remaining =
-                                  estimateRemaining(*library, policy, inputs->doneIDs, sizeCache);
-                              inputs->albums = buildAlbumMap(*library);
-                          }
-                          return inputs;
-                      })
-        .then(this, [this, generation, path, policy](std::shared_ptr<RunInputs> inputs) {
-            startEngineRun(generation, path, policy, std::move(inputs));
-        });
+    QtConcurrent::run(&backgroundPool_, [library, policy, path, sizeCache] {
+        auto inputs = std::make_shared<RunInputs>();
+        inputs->doneIDs = loadDoneOnDiskIDs(path);
+        if (library) {
+            inputs->remaining = estimateRemaining(*library, policy, inputs->doneIDs, sizeCache);
+            inputs->albums = buildAlbumMap(*library);
+        }
+        return inputs;
+    }).then(this, [this, generation, path, policy](std::shared_ptr<RunInputs> inputs) {
+        startEngineRun(generation, path, policy, std::move(inputs));
+    });
 }
 
 void Exporter::beginRunState() {
@@ -122,44 +119,42 @@ void Exporter::handleEvent(const ExportEvent& event) {
     if (!runBuffer_) {
         runBuffer_ = RunBuffer{};
     }
-    std::visit(Overloaded{
-                   [this](const ExportEvents::FailedToStart& failed) {
-                       publish(isSyncing_, false, &Exporter::isSyncingChanged);
-                       publish(isPaused_, false, &Exporter::isPausedChanged);
-                       publish(completion_, std::nullopt, &Exporter::completionChanged);
-                       setStatus(failedToStartMessage(failed.message));
-                   },
-                   [this](const ExportEvents::Started& started) {
-                       publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
-                       publish(totalBytesToSync_, started.totalBytes,
-                               &Exporter::totalBytesToSyncChanged);
-                   },
-                   [this](const ExportEvents::Advanced& advanced) {
-                       runBuffer_->take(advanced);
-                       if (advanced.item) {
-                           publish(activityLogged_, activityLogged_ + 1,
-                                   &Exporter::activityLoggedChanged);
-                       }
-                       if (runBuffer_->isDue(now())) {
-                           flushProgress();
-                       }
-                   },
-                   [this](const ExportEvents::AssetProgress& progress) {
-                       auto downloads = activeDownloads_;
-                       if (progress.fraction >= 1.0) {
-                           downloads.erase(progress.filename);
-                       } else {
-                           downloads[progress.filename] = progress.fraction;
-                       }
-                       publish(activeDownloads_, std::move(downloads),
-                               &Exporter::activeDownloadsChanged);
-                   },
-                   [this](const ExportEvents::Finished& finished) {
-                       flushProgress();
-                       finishRun(finished);
-                   },
-               },
-               event);
+    std::visit(
+        Overloaded{
+            [this](const ExportEvents::FailedToStart& failed) {
+                publish(isSyncing_, false, &Exporter::isSyncingChanged);
+                publish(isPaused_, false, &Exporter::isPausedChanged);
+                publish(completion_, std::nullopt, &Exporter::completionChanged);
+                setStatus(failedToStartMessage(failed.message));
+            },
+            [this](const ExportEvents::Started& started) {
+                publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
+                publish(totalBytesToSync_, started.totalBytes, &Exporter::totalBytesToSyncChanged);
+            },
+            [this](const ExportEvents::Advanced& advanced) {
+                runBuffer_->take(advanced);
+                if (advanced.item) {
+                    publish(activityLogged_, activityLogged_ + 1, &Exporter::activityLoggedChanged);
+                }
+                if (runBuffer_->isDue(now())) {
+                    flushProgress();
+                }
+            },
+            [this](const ExportEvents::AssetProgress& progress) {
+                auto downloads = activeDownloads_;
+                if (progress.fraction >= 1.0) {
+                    downloads.erase(progress.filename);
+                } else {
+                    downloads[progress.filename] = progress.fraction;
+                }
+                publish(activeDownloads_, std::move(downloads), &Exporter::activeDownloadsChanged);
+            },
+            [this](const ExportEvents::Finished& finished) {
+                flushProgress();
+                finishRun(finished);
+            },
+        },
+        event);
 }
 
 void Exporter::flushProgress() {
@@ -174,8 +169,7 @@ void Exporter::flushProgress() {
         publish(totalToSync_, syncedCount_, &Exporter::totalToSyncChanged);
     }
     if (totalBytesToSync_ < copiedBytes_ + failedBytes_) {
-        publish(totalBytesToSync_, copiedBytes_ + failedBytes_,
-                &Exporter::totalBytesToSyncChanged);
+        publish(totalBytesToSync_, copiedBytes_ + failedBytes_, &Exporter::totalBytesToSyncChanged);
     }
     if (!buffer.pendingItems.empty()) {
         auto recent = recentActivity_;
@@ -302,31 +296,28 @@ void Exporter::exportReport() {
         return;
     }
     QPointer<Exporter> self(this);
-    platform_.chooseSaveLocation({"Harbory-report.csv", "text/csv"},
-                                 [self, folder](std::optional<fs::path> chosen) {
-                                     if (!self || !chosen) {
-                                         return;
-                                     }
-                                     Ledger& ledger = Ledger::shared();
-                                     try {
-                                         ledger.open(folder, true);
-                                     } catch (const std::exception& failure) {
-                                         self->setStatus(std::string("Could not export report: ") +
-                                                         failure.what());
-                                         return;
-                                     }
-                                     try {
-                                         ledger.exportCSV(*chosen);
-                                     } catch (const std::exception& failure) {
-                                         ledger.close();
-                                         self->setStatus(std::string("Could not export report: ") +
-                                                         failure.what());
-                                         return;
-                                     }
-                                     self->setStatus("Report saved to " +
-                                                     chosen->filename().string() + ".");
-                                     ledger.close();
-                                 });
+    platform_.chooseSaveLocation(
+        {"Harbory-report.csv", "text/csv"}, [self, folder](std::optional<fs::path> chosen) {
+            if (!self || !chosen) {
+                return;
+            }
+            Ledger& ledger = Ledger::shared();
+            try {
+                ledger.open(folder, true);
+            } catch (const std::exception& failure) {
+                self->setStatus(std::string("Could not export report: ") + failure.what());
+                return;
+            }
+            try {
+                ledger.exportCSV(*chosen);
+            } catch (const std::exception& failure) {
+                ledger.close();
+                self->setStatus(std::string("Could not export report: ") + failure.what());
+                return;
+            }
+            self->setStatus("Report saved to " + chosen->filename().string() + ".");
+            ledger.close();
+        });
 }
 
 } // namespace harbory

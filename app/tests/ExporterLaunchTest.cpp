@@ -8,8 +8,8 @@ using test::waitFor;
 namespace fs = std::filesystem;
 
 nlohmann::json readDiagnostics() {
-    return nlohmann::json::parse(
-        test::readFile(Diagnostics::folder() / Diagnostics::fileName), nullptr, false);
+    return nlohmann::json::parse(test::readFile(Diagnostics::folder() / Diagnostics::fileName),
+                                 nullptr, false);
 }
 
 class ExporterLaunchTest : public test::ControllerFixture {};
