@@ -57,9 +57,11 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
 }
 
 Exporter::~Exporter() {
+    // A run prepared on the control thread is handed to the run thread from there, so the control
+    // thread is drained first; the stop makes any run of this generation end at once.
     engine_.stop(runGeneration_);
-    runPool_.waitForDone();
     controlPool_.waitForDone();
+    runPool_.waitForDone();
     backgroundPool_.waitForDone();
 }
 
