@@ -220,11 +220,15 @@ std::string lastSyncedText(const std::optional<double>& lastSynced) {
 
 // Digits grouped by thousands with ",", as the ready screen shows counts in English.
 std::string grouped(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), ",");
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string text = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text.push_back(',');
+        }
+        text.push_back(digits[i]);
     }
-    return value < 0 ? "-" + digits : digits;
+    return text;
 }
 
 std::string preflightSentence(const PreflightVariant& variant, const SpaceVerdict& verdict) {

@@ -1,0 +1,532 @@
+#include "engine/AssetExport.h"
+
+#include "core/ArchiveLayout.h"
+#include "core/DiskSpace.h"
+#include "core/MetadataInspector.h"
+#include "core/PlatformError.h"
+#include "core/RunInterruption.h"
+#include "engine/ExportError.h"
+#include "engine/ExportPaths.h"
+#include "engine/RawImageTypes.h"
+#include "engine/ResourceSelection.h"
+#include "engine/ResourceTransfer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace harbory {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int maxAttempts = 3;
+constexpr const char* failedNote = "couldn't download — will retry";
+
+Timestamp now() {
+    return std::chrono::system_clock::now();
+}
+
+std::optional<Timestamp> creationDateOf(const PhotoAsset& asset) {
+    if (!asset.creationDate) {
+        return std::nullopt;
+    }
+    return timestampFromSeconds(*asset.creationDate);
+}
+
+const char* kindOf(const PhotoAsset& asset) {
+    return asset.isVideo() ? "video" : "photo";
+}
+
+// Everything one asset's export works with. The engine mutex is held through `lock` except
+// inside a Released scope.
+struct AssetJob {
+    EngineState& state;
+    std::unique_lock<std::mutex>& lock;
+    PhotoLibrary& library;
+    const PhotoAsset& asset;
+    const ResourceList& resources;
+    const fs::path& root;
+    LedgerStore& ledger;
+};
+
+// Lets the other workers plan while this one waits for a transfer, a movie check or a retry
+// delay; takes the mutex back when the scope ends, also when it ends with an error.
+class Released {
+public:
+    explicit Released(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
+    ~Released() { lock_.lock(); }
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+
+private:
+    std::unique_lock<std::mutex>& lock_;
+};
+
+// The error an attempt failed with: its description for the ledger and the activity log, and
+// the platform error (domain and code) when it carried one, for RunInterruption.
+struct AttemptError {
+    std::string description;
+    std::optional<PlatformError> platform;
+};
+
+AttemptError currentError() {
+    try {
+        throw;
+    } catch (const PlatformError& error) {
+        return {error.what(), error};
+    } catch (const fs::filesystem_error& error) {
+        const std::error_code code = error.code();
+        if (code.category() == std::generic_category() ||
+            code.category() == std::system_category()) {
+            return {error.what(), PlatformError(ErrorDomain::posix, code.value(), error.what())};
+        }
+        return {error.what(), std::nullopt};
+    } catch (const std::exception& error) {
+        return {error.what(), std::nullopt};
+    } catch (...) {
+        return {"An unknown error occurred.", std::nullopt};
+    }
+}
+
+// The archive names of one asset's files, all in the asset's date folder. Each is present only
+// when that file is to be written.
+struct PlannedNames {
+    std::optional<std::string> primary;
+    std::optional<std::string> edited;
+    std::optional<std::string> alternate;
+    std::optional<std::string> pairedVideo;
+    std::optional<std::string> editedPairedVideo;
+
+    // In the order the collision test and the claims go through them.
+    std::vector<std::string> inOrder() const {
+        std::vector<std::string> names;
+        for (const auto* name : {&primary, &edited, &alternate, &pairedVideo, &editedPairedVideo}) {
+            if (*name) {
+                names.push_back(**name);
+            }
+        }
+        return names;
+    }
+};
+
+// What planning decided about the asset's resources; stays fixed for one attempt.
+struct ResourcePlan {
+    const AssetResource* primary = nullptr;
+    const AssetResource* edited = nullptr;
+    const AssetResource* alternate = nullptr;
+    const AssetResource* pairedVideo = nullptr;
+    // The video paired with the edited version: the full-size paired video, or the original's
+    // when the original itself is not copied.
+    const AssetResource* editedPairedSource = nullptr;
+    bool needsRender = false;
+    VersionSelection versions;
+};
+
+// Every name derives from the primary name (the edited names also from the edited name), so a
+// disambiguated primary carries its token into all companions.
+PlannedNames namesFor(const ResourcePlan& plan, const std::string& primaryName,
+                      const std::optional<std::string>& alternateName) {
+    static const std::string renderedName = "render.mov";
+    PlannedNames names;
+    if (plan.versions.includeOriginal) {
+        names.primary = primaryName;
+    }
+    if (plan.versions.includeEdited) {
+        names.edited = ArchiveLayout::editedFileName(
+            primaryName, plan.edited ? plan.edited->originalFilename : renderedName);
+    }
+    if (plan.versions.includeOriginal && plan.alternate) {
+        names.alternate = alternateName;
+    }
+    if (plan.versions.includeOriginal && plan.pairedVideo) {
+        names.pairedVideo =
+            ArchiveLayout::pairedVideoFileName(primaryName, plan.pairedVideo->originalFilename);
+    }
+    if (names.edited && plan.editedPairedSource) {
+        names.editedPairedVideo = ArchiveLayout::pairedVideoFileName(
+            *names.edited, plan.editedPairedSource->originalFilename);
+    }
+    return names;
+}
+
+void removeFiles(const std::vector<fs::path>& files) {
+    for (const auto& file : files) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+}
+
+// Creates the asset's date folder below the archive root. The root itself is never created: when
+// it is gone (the disk was unplugged and its mount point left behind), recreating it would send
+// the archive onto whatever disk now holds that path.
+void createDateFolder(const fs::path& root, const fs::path& folder) {
+    std::error_code error;
+    if (!fs::is_directory(root, error)) {
+        throw PlatformError::posix(error ? error.value() : ENOENT,
+                                   "The destination folder " + root.string() + " is missing");
+    }
+    fs::create_directories(folder, error);
+    if (error) {
+        throw PlatformError::posix(error.value(), "Couldn't create the folder " + folder.string());
+    }
+}
+
+ExportPaths writeAssetFiles(AssetJob& job) {
+    const PhotoAsset& asset = job.asset;
+    const std::string& identifier = asset.localIdentifier;
+
+    // Planning and claiming: from here to the first transfer the mutex is held throughout, so no
+    // other worker can find the same name free in between.
+    ResourcePlan plan;
+    plan.primary = primaryResource(job.resources);
+    if (plan.primary == nullptr) {
+        throw ExportError(ExportError::Case::noResource);
+    }
+    plan.edited = editedResource(job.resources);
+    plan.needsRender = needsEditedVideoRender(asset, job.resources);
+    plan.versions = selectVersions(job.state.policy, plan.edited != nullptr || plan.needsRender);
+
+    const Timestamp date = ArchiveLayout::archivalDate(creationDateOf(asset), now());
+    const std::string token = ArchiveLayout::stableToken(identifier);
+    const std::string nameSeed = asset.creationDate ? plan.primary->originalFilename
+                                                    : token + "_" + plan.primary->originalFilename;
+
+    const fs::path folder = ArchiveLayout::destinationURL(job.root, date, nameSeed).parent_path();
+    createDateFolder(job.root, folder);
+
+    plan.alternate = alternateResource(job.resources);
+    if (plan.alternate == plan.primary) {
+        plan.alternate = nullptr;
+    }
+    if (asset.isLivePhoto()) {
+        plan.pairedVideo = pairedVideoResource(job.resources);
+        if (const AssetResource* fullSize = fullSizePairedVideoResource(job.resources)) {
+            plan.editedPairedSource = fullSize;
+        } else if (!plan.versions.includeOriginal) {
+            plan.editedPairedSource = plan.pairedVideo;
+        }
+    }
+
+    std::string primaryName = ArchiveLayout::fileName(date, nameSeed);
+    std::optional<std::string> alternateName;
+    if (plan.alternate) {
+        alternateName = ArchiveLayout::fileName(date, plan.alternate->originalFilename);
+    }
+    PlannedNames names = namesFor(plan, primaryName, alternateName);
+
+    auto relativeOf = [&](const std::string& name) {
+        return ArchiveLayout::relativePath(folder / name, job.root);
+    };
+    bool collides = false;
+    for (const auto& name : names.inOrder()) {
+        const std::string relative = relativeOf(name);
+        const auto claim = job.state.inFlightPaths.find(relative);
+        if (job.ledger.isPathTaken(relative, identifier) ||
+            (claim != job.state.inFlightPaths.end() && claim->second != identifier)) {
+            collides = true;
+            break;
+        }
+    }
+    if (collides) {
+        primaryName = ArchiveLayout::disambiguated(primaryName, token);
+        if (alternateName) {
+            alternateName = ArchiveLayout::disambiguated(*alternateName, token);
+        }
+        names = namesFor(plan, primaryName, alternateName);
+    }
+    for (const auto& name : names.inOrder()) {
+        job.state.inFlightPaths.insert_or_assign(relativeOf(name), identifier);
+    }
+
+    ExportPaths paths;
+    const fs::path originalLocation = folder / primaryName;
+    paths.originalIsRaw = isRawImageType(plan.primary->uniformTypeIdentifier);
+
+    // Transfers: the mutex is released around each one.
+    const EmitCallback emit = job.state.emitEvent;
+    std::vector<fs::path> written;
+    auto fetch = [&](const AssetResource& resource, const fs::path& location) {
+        Released released(job.lock);
+        fetchResource(job.library, resource, location, written, emit);
+    };
+    try {
+        if (names.primary) {
+            fetch(*plan.primary, originalLocation);
+            paths.original = originalLocation;
+            if (names.alternate) {
+                const fs::path location = folder / *names.alternate;
+                fetch(*plan.alternate, location);
+                paths.alternate = location;
+            }
+        }
+        if (names.edited) {
+            const fs::path location = folder / *names.edited;
+            if (plan.edited) {
+                fetch(*plan.edited, location);
+                paths.edited = location;
+            } else if (plan.needsRender) {
+                bool rendered = false;
+                {
+                    Released released(job.lock);
+                    rendered = renderEditedVideoIfNeeded(job.library, asset, location);
+                }
+                if (rendered) {
+                    written.push_back(location);
+                }
+                paths.edited = location;
+            }
+        }
+        if (paths.original && names.pairedVideo) {
+            const fs::path location = folder / *names.pairedVideo;
+            fetch(*plan.pairedVideo, location);
+            paths.pairedVideo = location;
+        }
+        if (paths.edited && names.editedPairedVideo) {
+            const fs::path location = folder / *names.editedPairedVideo;
+            fetch(*plan.editedPairedSource, location);
+            paths.editedPairedVideo = location;
+        }
+    } catch (...) {
+        // Only this attempt's new files go; complete files kept from earlier attempts or runs
+        // stay, so the next attempt does not download them again.
+        removeFiles(written);
+        throw;
+    }
+
+    paths.main = paths.original ? *paths.original : paths.edited ? *paths.edited : originalLocation;
+    return paths;
+}
+
+bool readableVideo(AssetJob& job, const fs::path& file) {
+    Released released(job.lock);
+    return MetadataInspector::isReadableVideo(file);
+}
+
+void verifyAssetFiles(AssetJob& job, bool hasEditedResource, const ExportPaths& paths) {
+    const PhotoAsset& asset = job.asset;
+    auto require = [](bool holds, ExportError::Case failure) {
+        if (!holds) {
+            throw ExportError(failure);
+        }
+    };
+    if (paths.original) {
+        const fs::path& original = *paths.original;
+        bool verified = false;
+        if (paths.originalIsRaw) {
+            // The library's pixel size describes the developed image, not the sensor data.
+            verified = fileSizeOnDisk(original) > 0;
+        } else if (asset.isVideo()) {
+            verified = readableVideo(job, original);
+        } else if (hasEditedResource) {
+            verified = MetadataInspector::meetsOrExceedsResolution(original, asset.pixelWidth,
+                                                                   asset.pixelHeight);
+        } else {
+            verified = MetadataInspector::matchesFullResolution(original, asset.pixelWidth,
+                                                                asset.pixelHeight);
+        }
+        require(verified, ExportError::Case::integrityCheckFailed);
+    }
+    if (paths.alternate) {
+        require(fileSizeOnDisk(*paths.alternate) >= 1, ExportError::Case::integrityCheckFailed);
+    }
+    if (paths.edited) {
+        require(asset.isVideo() ? readableVideo(job, *paths.edited)
+                                : MetadataInspector::isReadableImage(*paths.edited),
+                ExportError::Case::integrityCheckFailed);
+    }
+    for (const auto* video : {&paths.pairedVideo, &paths.editedPairedVideo}) {
+        if (*video) {
+            require(readableVideo(job, **video), ExportError::Case::pairedVideoCheckFailed);
+        }
+    }
+}
+
+ActivityItem makeItem(long long itemId, const std::string& name, const PhotoAsset& asset,
+                      std::string relativePath, std::int64_t bytes) {
+    ActivityItem item;
+    item.id = itemId;
+    item.time = now();
+    item.filename = name;
+    item.relativePath = std::move(relativePath);
+    item.date = creationDateOf(asset);
+    item.bytes = bytes;
+    return item;
+}
+
+AssetOutcome recordSuccess(AssetJob& job, const ExportPaths& paths, long long itemId,
+                           const std::string& name, std::int64_t expectedBytes) {
+    const PhotoAsset& asset = job.asset;
+    const std::vector<fs::path> files = allFilePaths(paths);
+    stampFileDates(files, ArchiveLayout::archivalDate(creationDateOf(asset), now()));
+
+    auto relative = [&](const std::optional<fs::path>& path) -> std::optional<std::string> {
+        if (!path) {
+            return std::nullopt;
+        }
+        return ArchiveLayout::relativePath(*path, job.root);
+    };
+
+    ExportedAsset record;
+    record.id = asset.localIdentifier;
+    record.filename = name;
+    record.creationDate = asset.creationDate;
+    record.relativePath = ArchiveLayout::relativePath(paths.main, job.root);
+    record.bytes = bytesOnDisk(files, expectedBytes);
+    record.width = asset.pixelWidth;
+    record.height = asset.pixelHeight;
+    if (!asset.isVideo()) {
+        // The file's own size wins: the library's may describe a different rendition.
+        if (auto metadata = MetadataInspector::read(paths.main);
+            metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
+            record.width = metadata->pixelWidth;
+            record.height = metadata->pixelHeight;
+        }
+    }
+    record.kind = kindOf(asset);
+    record.isLive = asset.isLivePhoto();
+    record.pairedRelativePath = relative(paths.pairedVideo);
+    // When only the edited version was copied it is the main file, named by relativePath.
+    record.editedRelativePath = paths.original ? relative(paths.edited) : std::nullopt;
+    record.alternateRelativePath = relative(paths.alternate);
+    record.editedPairedRelativePath = relative(paths.editedPairedVideo);
+    record.isHidden = asset.isHidden;
+    record.isFavorite = asset.isFavorite;
+    if (asset.location) {
+        record.latitude = asset.location->latitude;
+        record.longitude = asset.location->longitude;
+    }
+    if (auto albums = job.state.albumsByID.find(asset.localIdentifier);
+        albums != job.state.albumsByID.end()) {
+        record.albums = albums->second;
+    }
+
+    try {
+        job.ledger.markDone(record, secondsSince1970(now()));
+    } catch (const std::exception&) {
+        // The files are in place: the next run finds them complete and records them then.
+    }
+
+    return AssetOutcomes::Processed{
+        makeItem(itemId, name, asset, record.relativePath, record.bytes), expectedBytes};
+}
+
+AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long itemId,
+                           const std::string& name, std::int64_t expectedBytes) {
+    const PhotoAsset& asset = job.asset;
+    try {
+        job.ledger.markFailed(asset.localIdentifier, name, asset.creationDate, expectedBytes,
+                              error.description, secondsSince1970(now()), asset.pixelWidth,
+                              asset.pixelHeight, kindOf(asset), asset.isLivePhoto());
+    } catch (const std::exception&) {
+        // Without a row the asset is simply tried again next time.
+    }
+
+    // Where the original would have gone; undated assets are shown without their token prefix.
+    const fs::path planned = ArchiveLayout::destinationURL(
+        job.root, ArchiveLayout::archivalDate(creationDateOf(asset), now()), name);
+    ActivityItem item = makeItem(itemId, name, asset,
+                                 ArchiveLayout::relativePath(planned, job.root), expectedBytes);
+    item.failed = true;
+    item.note = failedNote;
+    item.errorDetail = error.description;
+    return AssetOutcomes::Processed{std::move(item), expectedBytes};
+}
+
+// A failure is the destination's when its error says so or when the destination cannot be
+// reached at all; then the run stops instead of failing asset after asset.
+std::optional<InterruptReason> interruptionFor(const AttemptError& error, const fs::path& root) {
+    bool reachable = DiskSpace::freeBytes(root).has_value();
+    if (!reachable) {
+        // One more look: a busy disk may miss the first question.
+        reachable = DiskSpace::freeBytes(root).has_value();
+    }
+    const PlatformError classified =
+        error.platform ? *error.platform : PlatformError::library(error.description);
+    return RunInterruption::evaluate(classified, reachable);
+}
+
+AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId,
+                           const std::string& name, std::int64_t expectedBytes) {
+    const bool hasEditedResource = editedResource(job.resources) != nullptr;
+    for (int attempt = 1;; ++attempt) {
+        if (job.state.cancelledGeneration == generation) {
+            return AssetOutcomes::Cancelled{};
+        }
+
+        std::optional<ExportPaths> verified;
+        AttemptError error;
+        try {
+            ExportPaths paths = writeAssetFiles(job);
+            try {
+                verifyAssetFiles(job, hasEditedResource, paths);
+            } catch (...) {
+                // Files kept from earlier runs go too: they just failed the same check.
+                removeFiles(allFilePaths(paths));
+                throw;
+            }
+            verified = std::move(paths);
+        } catch (...) {
+            error = currentError();
+        }
+        if (verified) {
+            return recordSuccess(job, *verified, itemId, name, expectedBytes);
+        }
+
+        // Decided before the cancellation test, so a stopped run still reports a full disk.
+        if (auto reason = interruptionFor(error, job.root)) {
+            return AssetOutcomes::Aborted{*reason};
+        }
+        if (job.state.cancelledGeneration == generation) {
+            return AssetOutcomes::Cancelled{};
+        }
+        if (attempt == maxAttempts) {
+            return recordFailure(job, error, itemId, name, expectedBytes);
+        }
+
+        const auto delay = job.state.retryBaseDelay * (1 << attempt);
+        Released released(job.lock);
+        std::this_thread::sleep_for(delay);
+    }
+}
+
+// Drops the asset's claims however its export ends.
+class ClaimRelease {
+public:
+    ClaimRelease(EngineState& state, const std::string& identifier)
+        : state_(state), identifier_(identifier) {}
+    ~ClaimRelease() {
+        std::erase_if(state_.inFlightPaths,
+                      [&](const auto& claim) { return claim.second == identifier_; });
+    }
+    ClaimRelease(const ClaimRelease&) = delete;
+    ClaimRelease& operator=(const ClaimRelease&) = delete;
+
+private:
+    EngineState& state_;
+    const std::string& identifier_;
+};
+
+} // namespace
+
+AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
+                         PhotoLibrary& library, long long generation, const PhotoAsset& asset,
+                         const ResourceList& resources, std::int64_t expectedBytes,
+                         const std::filesystem::path& root, LedgerStore& ledger) {
+    const long long itemId = ++state.seq;
+    const AssetResource* primary = primaryResource(resources);
+    const std::string name = primary ? primary->originalFilename : std::string();
+
+    ClaimRelease claims(state, asset.localIdentifier);
+    AssetJob job{state, lock, library, asset, resources, root, ledger};
+    return attemptExport(job, generation, itemId, name, expectedBytes);
+}
+
+} // namespace harbory

@@ -1,0 +1,658 @@
+#include "engine/AssetExport.h"
+
+#include "core/ArchiveLayout.h"
+#include "core/SQLiteLedgerStore.h"
+#include "engine/ResourceSelection.h"
+#include "engine/photos/CatalogLibrary.h"
+#include "engine/tests/CatalogTestSupport.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
+
+namespace harbory {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::CatalogFolder;
+using test::readFile;
+using test::resourceJson;
+using test::TempDir;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+// 2023-07-15 14:30:12 UTC; the tests run in UTC.
+constexpr double july15 = 1689431412.0;
+const std::string july = "2023/2023-07/2023-07-15/";
+const std::string undated = "1970/1970-01/1970-01-01/";
+
+std::string fixture(const std::string& name) {
+    return readFile(fs::path(HARBORY_CORE_TEST_DATA_DIR) / name);
+}
+
+std::string token(const std::string& identifier) {
+    return ArchiveLayout::stableToken(identifier);
+}
+
+// Forwards to a library and holds every resource download of one asset until opened, so a test
+// can act while that asset's worker waits in a transfer with the engine mutex released.
+class GatedLibrary final : public PhotoLibrary {
+public:
+    GatedLibrary(PhotoLibrary& inner, std::string heldAsset)
+        : inner_(inner), heldAsset_(std::move(heldAsset)) {}
+
+    std::string displayName() const override { return inner_.displayName(); }
+    long authorizationStatus() const override { return inner_.authorizationStatus(); }
+    void requestAuthorization(std::function<void(long)> handler) override {
+        inner_.requestAuthorization(std::move(handler));
+    }
+    void registerChangeObserver(std::function<void()> onChange) override {
+        inner_.registerChangeObserver(std::move(onChange));
+    }
+    AssetFetchResult fetchAssets(AssetSortOrder order) const override {
+        return inner_.fetchAssets(order);
+    }
+    std::vector<CollectionPtr> fetchAlbums() const override { return inner_.fetchAlbums(); }
+    AssetFetchResult fetchAssets(const AssetCollection& collection) const override {
+        return inner_.fetchAssets(collection);
+    }
+    ResourceList resources(const PhotoAsset& asset) const override {
+        return inner_.resources(asset);
+    }
+    void writeResourceData(const AssetResource& resource, const fs::path& target,
+                           const ProgressHandler& progress) override {
+        const auto* entry = dynamic_cast<const CatalogResource*>(&resource);
+        if (entry != nullptr && entry->assetIdentifier == heldAsset_) {
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return open_; });
+        }
+        inner_.writeResourceData(resource, target, progress);
+    }
+    void requestExportSession(const PhotoAsset& asset,
+                              ExportSessionResultHandler handler) override {
+        inner_.requestExportSession(asset, std::move(handler));
+    }
+
+    void waitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return held_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    PhotoLibrary& inner_;
+    const std::string heldAsset_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool open_ = false;
+};
+
+class AssetExportTest : public testing::Test {
+protected:
+    struct Destination {
+        Destination() : ledger(SQLiteLedgerStore::openIn(dir.path(), false)) {}
+        const fs::path& root() const { return dir.path(); }
+
+        TempDir dir;
+        std::unique_ptr<SQLiteLedgerStore> ledger;
+    };
+
+    void SetUp() override {
+        state.retryBaseDelay = std::chrono::milliseconds(1);
+        state.emitEvent = [this](const ExportEvent& event) {
+            std::lock_guard lock(eventsMutex);
+            events.push_back(event);
+        };
+    }
+
+    // A resource whose bytes are `bytes`, known to the library as `name`, reporting its size.
+    json resource(int type, const std::string& name, const std::string& bytes,
+                  const std::string& uti = {}) {
+        const std::string blobName = std::to_string(++blobCount) + "-" + name;
+        json entry = resourceJson(type, name, folder.blob(blobName, bytes),
+                                  static_cast<std::int64_t>(bytes.size()));
+        if (!uti.empty()) {
+            entry["uti"] = uti;
+        }
+        return entry;
+    }
+    json media(int type, const std::string& name, const std::string& fixtureName,
+               const std::string& uti = {}) {
+        return resource(type, name, fixture(fixtureName), uti);
+    }
+
+    static json photo(const std::string& id, std::optional<double> created, json resources,
+                      std::int64_t width = 40, std::int64_t height = 30) {
+        return {{"id", id},
+                {"creationDate", created ? json(*created) : json(nullptr)},
+                {"pixelWidth", width},
+                {"pixelHeight", height},
+                {"resources", std::move(resources)}};
+    }
+
+    // Takes a vector: a braced list of one json value would otherwise copy that value instead
+    // of making an array of it.
+    void load(const std::vector<json>& assets) {
+        folder.writeCatalog({{"assets", json(assets)}});
+        library = std::make_unique<CatalogLibrary>(folder.catalogPath());
+    }
+
+    AssetPtr assetNamed(const std::string& id) const {
+        for (const auto& asset : library->fetchAssets(AssetSortOrder::creationDateAscending)) {
+            if (asset->localIdentifier == id) {
+                return asset;
+            }
+        }
+        ADD_FAILURE() << "no asset " << id;
+        return nullptr;
+    }
+
+    AssetOutcome exportOne(const std::string& id, Destination& to, PhotoLibrary* through = nullptr,
+                           long long generation = 1) {
+        return exportInto(id, to.root(), *to.ledger, through, generation);
+    }
+    AssetOutcome exportInto(const std::string& id, const fs::path& root, LedgerStore& ledger,
+                            PhotoLibrary* through = nullptr, long long generation = 1) {
+        const AssetPtr asset = assetNamed(id);
+        const ResourceList resources = library->resources(*asset);
+        std::unique_lock lock(mutex);
+        const std::int64_t bytes = expectedBytes(*asset, resources, state.policy);
+        return exportAsset(state, lock, through ? *through : *library, generation, *asset,
+                           resources, bytes, root, ledger);
+    }
+
+    // Archive files below `root` as relative paths, sorted; the ledger's own files left out.
+    static std::vector<std::string> archiveFiles(const fs::path& root) {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && !name.starts_with(SQLiteLedgerStore::fileName)) {
+                files.push_back(ArchiveLayout::relativePath(entry.path(), root));
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    static std::optional<LedgerRow> rowOf(SQLiteLedgerStore& ledger, const std::string& id) {
+        for (auto& row : ledger.rows()) {
+            if (row.id == id) {
+                return row;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The archive file names of the downloads that started, in order: each download reports
+    // the fraction 0 once when it begins.
+    std::vector<std::string> startedDownloads() {
+        std::lock_guard lock(eventsMutex);
+        std::vector<std::string> names;
+        for (const auto& event : events) {
+            if (const auto* progress = std::get_if<ExportEvents::AssetProgress>(&event);
+                progress != nullptr && progress->fraction == 0.0) {
+                names.push_back(progress->filename);
+            }
+        }
+        return names;
+    }
+
+    long downloadsOf(const std::string& name) {
+        const auto names = startedDownloads();
+        return std::count(names.begin(), names.end(), name);
+    }
+
+    static const AssetOutcomes::Processed& processed(const AssetOutcome& outcome) {
+        static const AssetOutcomes::Processed none;
+        const auto* result = std::get_if<AssetOutcomes::Processed>(&outcome);
+        EXPECT_NE(result, nullptr) << "outcome index " << outcome.index();
+        return result != nullptr ? *result : none;
+    }
+
+    bool claimsEmpty() {
+        std::lock_guard lock(mutex);
+        return state.inFlightPaths.empty();
+    }
+
+    test::ScopedTimeZone timeZone{"UTC"};
+    CatalogFolder folder;
+    Destination destination;
+    std::unique_ptr<CatalogLibrary> library;
+    int blobCount = 0;
+
+    std::mutex mutex;
+    EngineState state;
+    std::mutex eventsMutex;
+    std::vector<ExportEvent> events;
+};
+
+json livePhoto(json asset) {
+    asset["mediaSubtypes"] = 8;
+    return asset;
+}
+
+TEST_F(AssetExportTest, CopiesAPhotoAndRecordsItWithTheLibrarysFacts) {
+    json asset = photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")});
+    asset["favorite"] = true;
+    asset["location"] = {{"latitude", 48.8584}, {"longitude", 2.2945}};
+    load({asset});
+    state.albumsByID["A"] = {"Paris", "Summer"};
+
+    const auto outcome = exportOne("A", destination);
+
+    const auto& result = processed(outcome);
+    const std::string path = july + "20230715_143012_IMG_1.JPG";
+    const auto size = static_cast<std::int64_t>(fixture("no-exif.jpg").size());
+    EXPECT_EQ(result.size, size);
+    EXPECT_EQ(result.item.id, 1);
+    EXPECT_EQ(result.item.filename, "IMG_1.JPG");
+    EXPECT_EQ(result.item.relativePath, path);
+    EXPECT_EQ(result.item.date, timestampFromSeconds(july15));
+    EXPECT_EQ(result.item.bytes, size);
+    EXPECT_FALSE(result.item.failed);
+    EXPECT_EQ(result.item.note, std::nullopt);
+    EXPECT_EQ(readFile(destination.root() / path), fixture("no-exif.jpg"));
+    // Dated with the asset's date.
+    const auto modified =
+        std::chrono::file_clock::to_sys(fs::last_write_time(destination.root() / path));
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch()).count(),
+              static_cast<long long>(july15));
+
+    const auto row = rowOf(*destination.ledger, "A");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status, "done");
+    EXPECT_EQ(row->relativePath, path);
+    EXPECT_EQ(row->bytes, size);
+    EXPECT_EQ(row->width, 40);
+    EXPECT_EQ(row->height, 30);
+    EXPECT_EQ(row->kind, "photo");
+    EXPECT_TRUE(row->isFavorite);
+    EXPECT_EQ(row->latitude, 48.8584);
+    EXPECT_EQ(row->longitude, 2.2945);
+    EXPECT_THAT(row->albums, ElementsAre("Paris", "Summer"));
+    EXPECT_TRUE(claimsEmpty());
+}
+
+TEST_F(AssetExportTest, NameClaimedByAnotherWorkerOrRecordedInTheLedgerGetsTheTokenOnAllNames) {
+    // Three Live Photos taken in the same second with the same file names.
+    std::vector<json> assets;
+    for (const char* id : {"A", "B", "C"}) {
+        assets.push_back(livePhoto(photo(id, july15,
+                                         {media(1, "IMG_1.HEIC", "plain-40x30.heic", "public.heic"),
+                                          media(9, "IMG_1.MOV", "h264-faststart.mov")})));
+    }
+    load(assets);
+    GatedLibrary gated(*library, "A");
+
+    // A plans, claims and then waits in its first download with the engine mutex released.
+    AssetOutcome outcomeA;
+    std::thread worker([&] { outcomeA = exportOne("A", destination, &gated); });
+    gated.waitUntilHeld();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(state.inFlightPaths[july + "20230715_143012_IMG_1.HEIC"], "A");
+        EXPECT_EQ(state.inFlightPaths[july + "20230715_143012_IMG_1.MOV"], "A");
+    }
+    const auto outcomeB = exportOne("B", destination);
+    gated.open();
+    worker.join();
+    // C is planned after A was recorded: the ledger makes it collide.
+    const auto outcomeC = exportOne("C", destination);
+
+    EXPECT_EQ(processed(outcomeA).item.relativePath, july + "20230715_143012_IMG_1.HEIC");
+    EXPECT_EQ(processed(outcomeB).item.relativePath,
+              july + "20230715_143012_IMG_1_" + token("B") + ".HEIC");
+    EXPECT_EQ(processed(outcomeC).item.relativePath,
+              july + "20230715_143012_IMG_1_" + token("C") + ".HEIC");
+    for (const char* id : {"B", "C"}) {
+        const auto row = rowOf(*destination.ledger, id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->pairedRelativePath, july + "20230715_143012_IMG_1_" + token(id) + ".MOV");
+        EXPECT_TRUE(row->isLive);
+    }
+    EXPECT_THAT(archiveFiles(destination.root()),
+                UnorderedElementsAre(july + "20230715_143012_IMG_1.HEIC",
+                                     july + "20230715_143012_IMG_1.MOV",
+                                     july + "20230715_143012_IMG_1_" + token("B") + ".HEIC",
+                                     july + "20230715_143012_IMG_1_" + token("B") + ".MOV",
+                                     july + "20230715_143012_IMG_1_" + token("C") + ".HEIC",
+                                     july + "20230715_143012_IMG_1_" + token("C") + ".MOV"));
+    EXPECT_EQ(readFile(destination.root() / (july + "20230715_143012_IMG_1.HEIC")),
+              fixture("plain-40x30.heic"));
+    EXPECT_TRUE(claimsEmpty());
+}
+
+TEST_F(AssetExportTest, ReExportCollidingOnlyWithItsOwnRowKeepsItsNamesAndFiles) {
+    load({photo("A", july15, {media(1, "IMG_1.PNG", "gradient.png", "public.png")}, 0, 0)});
+
+    const auto first = exportOne("A", destination);
+    const auto downloadsAfterFirst = startedDownloads().size();
+    const auto second = exportOne("A", destination);
+
+    EXPECT_EQ(processed(first).item.relativePath, july + "20230715_143012_IMG_1.PNG");
+    EXPECT_EQ(processed(second).item.relativePath, july + "20230715_143012_IMG_1.PNG");
+    EXPECT_EQ(processed(second).item.id, 2);
+    // The complete file from the first export is kept, not fetched again.
+    EXPECT_EQ(startedDownloads().size(), downloadsAfterFirst);
+    EXPECT_THAT(archiveFiles(destination.root()), ElementsAre(july + "20230715_143012_IMG_1.PNG"));
+    const auto rows = destination.ledger->rows();
+    ASSERT_EQ(rows.size(), 1U);
+    // The library knows no size; the file's own is recorded.
+    EXPECT_EQ(rows[0].width, 40);
+    EXPECT_EQ(rows[0].height, 30);
+}
+
+TEST_F(AssetExportTest, UndatedAssetsGetTheTokenPrefixButTheirFailuresPointAtThePlainName) {
+    json failing = resource(1, "IMG_0001.JPG", fixture("no-exif.jpg"), "public.jpeg");
+    failing["download"] = {{"failAlways", true},
+                           {"errorMessage", "The network connection was lost."}};
+    load({photo("U1", std::nullopt, {media(1, "IMG_0001.JPG", "no-exif.jpg", "public.jpeg")}),
+          photo("U2", std::nullopt, {media(1, "IMG_0001.JPG", "no-exif.jpg", "public.jpeg")}),
+          photo("U3", std::nullopt, {failing})});
+
+    const auto first = exportOne("U1", destination);
+    const auto second = exportOne("U2", destination);
+    const auto third = exportOne("U3", destination);
+
+    EXPECT_EQ(processed(first).item.relativePath,
+              undated + "19700101_120000_" + token("U1") + "_IMG_0001.JPG");
+    EXPECT_EQ(processed(second).item.relativePath,
+              undated + "19700101_120000_" + token("U2") + "_IMG_0001.JPG");
+    EXPECT_EQ(processed(first).item.date, std::nullopt);
+
+    const auto& failed = processed(third);
+    EXPECT_TRUE(failed.item.failed);
+    EXPECT_EQ(failed.item.relativePath, undated + "19700101_120000_IMG_0001.JPG");
+    EXPECT_EQ(failed.item.note, "couldn't download — will retry");
+    EXPECT_EQ(failed.item.errorDetail, "The network connection was lost.");
+    EXPECT_EQ(failed.item.bytes, failed.size);
+    EXPECT_EQ(failed.size, static_cast<std::int64_t>(fixture("no-exif.jpg").size()));
+    const auto row = rowOf(*destination.ledger, "U3");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status, "failed");
+    EXPECT_EQ(row->error, "The network connection was lost.");
+    EXPECT_EQ(row->creationDate, std::nullopt);
+    // Three attempts, and nothing of them left behind.
+    const std::string name = "19700101_120000_" + token("U3") + "_IMG_0001.JPG";
+    EXPECT_EQ(downloadsOf(name), 3);
+    EXPECT_EQ(archiveFiles(destination.root()).size(), 2U);
+}
+
+TEST_F(AssetExportTest, EveryPolicyOnAnEditedPhoto) {
+    struct Case {
+        ResourcePolicy policy;
+        std::vector<std::string> files;
+        std::string relativePath;
+        std::optional<std::string> editedRelativePath;
+    };
+    const std::string original = july + "20230715_143012_IMG_2.HEIC";
+    const std::string edited = july + "20230715_143012_IMG_2_edited.jpeg";
+    const std::vector<Case> cases = {
+        {ResourcePolicy::originals, {original}, original, std::nullopt},
+        {ResourcePolicy::edited, {edited}, edited, std::nullopt},
+        {ResourcePolicy::both, {original, edited}, original, edited},
+    };
+    load({photo("E", july15,
+                {media(1, "IMG_2.HEIC", "plain-40x30.heic", "public.heic"),
+                 media(5, "FullSizeRender.jpeg", "progressive.jpg", "public.jpeg"),
+                 resource(7, "Adjustments.plist", "<plist/>")})});
+
+    for (const auto& [policy, files, relativePath, editedRelativePath] : cases) {
+        SCOPED_TRACE(static_cast<int>(policy));
+        Destination to;
+        state.policy = policy;
+
+        const auto outcome = exportOne("E", to);
+
+        EXPECT_EQ(processed(outcome).item.relativePath, relativePath);
+        EXPECT_EQ(archiveFiles(to.root()), files);
+        const auto row = rowOf(*to.ledger, "E");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->relativePath, relativePath);
+        EXPECT_EQ(row->editedRelativePath, editedRelativePath);
+    }
+}
+
+TEST_F(AssetExportTest, EditedLivePhotoUnderBothWritesFourFilesInOrder) {
+    load({livePhoto(photo("L", july15,
+                          {media(1, "IMG_3.HEIC", "plain-40x30.heic", "public.heic"),
+                           media(9, "IMG_3.MOV", "h264-faststart.mov"),
+                           media(5, "FullSizeRender.jpeg", "no-exif.jpg", "public.jpeg"),
+                           media(10, "FullSizeRender.mov", "hevc-index-at-end.mp4"),
+                           resource(7, "Adjustments.plist", "<plist/>")}))});
+
+    const auto outcome = exportOne("L", destination);
+
+    const std::string base = july + "20230715_143012_IMG_3";
+    EXPECT_EQ(processed(outcome).item.relativePath, base + ".HEIC");
+    EXPECT_THAT(startedDownloads(),
+                ElementsAre("20230715_143012_IMG_3.HEIC", "20230715_143012_IMG_3_edited.jpeg",
+                            "20230715_143012_IMG_3.MOV", "20230715_143012_IMG_3_edited.mov"));
+    EXPECT_EQ(readFile(destination.root() / (base + "_edited.mov")),
+              fixture("hevc-index-at-end.mp4"));
+    const auto row = rowOf(*destination.ledger, "L");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isLive);
+    EXPECT_EQ(row->pairedRelativePath, base + ".MOV");
+    EXPECT_EQ(row->editedRelativePath, base + "_edited.jpeg");
+    EXPECT_EQ(row->editedPairedRelativePath, base + "_edited.mov");
+    const auto allBytes = fixture("plain-40x30.heic").size() +
+                          fixture("h264-faststart.mov").size() + fixture("no-exif.jpg").size() +
+                          fixture("hevc-index-at-end.mp4").size();
+    EXPECT_EQ(row->bytes, static_cast<std::int64_t>(allBytes));
+}
+
+TEST_F(AssetExportTest, EditedVideoWithoutFullSizeResourceIsRendered) {
+    json video = photo("V", july15,
+                       {media(2, "IMG_5.MOV", "h264-faststart.mov", "com.apple.quicktime-movie"),
+                        resource(7, "Adjustments.plist", "<plist/>")},
+                       1920, 1080);
+    video["mediaType"] = 2;
+    video["render"] = {{"file", folder.blob("render.mp4", fixture("hevc-index-at-end.mp4"))}};
+    load({video});
+
+    const auto outcome = exportOne("V", destination);
+
+    const std::string base = july + "20230715_143012_IMG_5";
+    EXPECT_EQ(processed(outcome).item.relativePath, base + ".MOV");
+    EXPECT_THAT(archiveFiles(destination.root()), ElementsAre(base + ".MOV", base + "_edited.mov"));
+    EXPECT_EQ(readFile(destination.root() / (base + "_edited.mov")),
+              fixture("hevc-index-at-end.mp4"));
+    const auto row = rowOf(*destination.ledger, "V");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->kind, "video");
+    EXPECT_EQ(row->editedRelativePath, base + "_edited.mov");
+    // A video's size comes from the library, not from its file.
+    EXPECT_EQ(row->width, 1920);
+    EXPECT_EQ(row->height, 1080);
+}
+
+TEST_F(AssetExportTest, RawOriginalIsVerifiedBySizeAlone) {
+    // Not an image the inspector can read, and far from the library's pixel size.
+    const std::string rawBytes = test::patternBytes(5000);
+    load(
+        {photo("R", july15,
+               {resource(1, "IMG_4.CR2", rawBytes, "com.canon.cr2-raw-image"),
+                media(4, "IMG_4.JPG", "no-exif.jpg", "public.jpeg")},
+               6000, 4000),
+         photo("J", july15 + 60, {resource(1, "IMG_6.JPG", rawBytes, "public.jpeg")}, 6000, 4000)});
+
+    const auto raw = exportOne("R", destination);
+    const auto notRaw = exportOne("J", destination);
+
+    EXPECT_FALSE(processed(raw).item.failed);
+    const auto row = rowOf(*destination.ledger, "R");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status, "done");
+    EXPECT_EQ(row->relativePath, july + "20230715_143012_IMG_4.CR2");
+    EXPECT_EQ(row->alternateRelativePath, july + "20230715_143012_IMG_4.JPG");
+    EXPECT_EQ(row->width, 6000);
+    EXPECT_TRUE(processed(notRaw).item.failed);
+}
+
+TEST_F(AssetExportTest, PixelSizeMismatchIsRetriedThreeTimesThenRecordedFailed) {
+    load({photo("M", july15, {media(1, "IMG_7.JPG", "no-exif.jpg", "public.jpeg")}, 4032, 3024)});
+
+    const auto outcome = exportOne("M", destination);
+
+    const auto& result = processed(outcome);
+    EXPECT_TRUE(result.item.failed);
+    EXPECT_EQ(result.item.relativePath, july + "20230715_143012_IMG_7.JPG");
+    EXPECT_EQ(result.item.errorDetail,
+              "Exported file did not match the original's full resolution.");
+    // Every attempt fetched the file again, because the failed check removed it.
+    EXPECT_THAT(startedDownloads(),
+                ElementsAre("20230715_143012_IMG_7.JPG", "20230715_143012_IMG_7.JPG",
+                            "20230715_143012_IMG_7.JPG"));
+    EXPECT_THAT(archiveFiles(destination.root()), IsEmpty());
+    const auto row = rowOf(*destination.ledger, "M");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status, "failed");
+    EXPECT_EQ(row->error, "Exported file did not match the original's full resolution.");
+    EXPECT_EQ(row->width, 4032);
+    EXPECT_EQ(row->height, 3024);
+    EXPECT_TRUE(claimsEmpty());
+}
+
+TEST_F(AssetExportTest, VerificationFailureRemovesFilesKeptFromAnEarlierRun) {
+    load({livePhoto(photo("P", july15,
+                          {media(1, "IMG_8.HEIC", "plain-40x30.heic", "public.heic"),
+                           media(9, "IMG_8.MOV", "no-tracks.mov")}))});
+    // A complete original from an earlier run.
+    const fs::path kept = destination.root() / (july + "20230715_143012_IMG_8.HEIC");
+    fs::create_directories(kept.parent_path());
+    test::writeFile(kept, fixture("plain-40x30.heic"));
+
+    const auto outcome = exportOne("P", destination);
+
+    EXPECT_EQ(processed(outcome).item.errorDetail,
+              "The Live Photo's paired video didn't verify as a playable movie.");
+    EXPECT_THAT(archiveFiles(destination.root()), IsEmpty());
+    // The kept original was trusted once, then fetched again by the later attempts.
+    EXPECT_EQ(downloadsOf("20230715_143012_IMG_8.HEIC"), 2);
+}
+
+TEST_F(AssetExportTest, FailureThatClearsOnTheSecondAttemptIsCopied) {
+    json flaky = media(1, "IMG_9.JPG", "no-exif.jpg", "public.jpeg");
+    flaky["download"] = {{"failTimes", 1}};
+    load({photo("F", july15, {flaky})});
+
+    const auto outcome = exportOne("F", destination);
+
+    EXPECT_FALSE(processed(outcome).item.failed);
+    EXPECT_EQ(startedDownloads().size(), 2U);
+    EXPECT_EQ(rowOf(*destination.ledger, "F")->status, "done");
+    EXPECT_EQ(readFile(destination.root() / (july + "20230715_143012_IMG_9.JPG")),
+              fixture("no-exif.jpg"));
+}
+
+TEST_F(AssetExportTest, AssetWithoutResourcesIsRecordedFailed) {
+    load({photo("N", july15, json::array())});
+
+    const auto outcome = exportOne("N", destination);
+
+    const auto& result = processed(outcome);
+    EXPECT_TRUE(result.item.failed);
+    EXPECT_EQ(result.item.filename, "");
+    EXPECT_EQ(result.item.relativePath, july + "20230715_143012__");
+    EXPECT_EQ(result.size, 0);
+    EXPECT_EQ(rowOf(*destination.ledger, "N")->error,
+              "No exportable original resource was found for this asset.");
+    EXPECT_THAT(archiveFiles(destination.root()), IsEmpty());
+}
+
+TEST_F(AssetExportTest, CancelledGenerationStopsBeforeAnythingIsWritten) {
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    state.cancelledGeneration = 4;
+
+    const auto outcome = exportOne("A", destination, nullptr, 4);
+    // A later run is not affected by an earlier run's stop.
+    const auto laterRun = exportOne("A", destination, nullptr, 5);
+
+    EXPECT_TRUE(std::holds_alternative<AssetOutcomes::Cancelled>(outcome));
+    EXPECT_EQ(state.seq, 2);
+    EXPECT_FALSE(processed(laterRun).item.failed);
+    EXPECT_EQ(processed(laterRun).item.id, 2);
+}
+
+TEST_F(AssetExportTest, CancelDuringAFailingDownloadRecordsNothing) {
+    json failing = media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg");
+    failing["download"] = {{"failAlways", true}};
+    load({photo("A", july15, {failing})});
+    GatedLibrary gated(*library, "A");
+
+    AssetOutcome outcome;
+    std::thread worker([&] { outcome = exportOne("A", destination, &gated, 1); });
+    gated.waitUntilHeld();
+    {
+        std::lock_guard lock(mutex);
+        state.cancelledGeneration = 1;
+    }
+    gated.open();
+    worker.join();
+
+    EXPECT_TRUE(std::holds_alternative<AssetOutcomes::Cancelled>(outcome));
+    EXPECT_EQ(startedDownloads().size(), 1U);
+    EXPECT_EQ(rowOf(*destination.ledger, "A"), std::nullopt);
+    EXPECT_THAT(archiveFiles(destination.root()), IsEmpty());
+    EXPECT_TRUE(claimsEmpty());
+}
+
+TEST_F(AssetExportTest, MissingDestinationAbortsAndIsNotRecreated) {
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    const fs::path unplugged = destination.root() / "unplugged";
+
+    const auto outcome = exportInto("A", unplugged, *destination.ledger);
+
+    const auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome);
+    ASSERT_NE(aborted, nullptr);
+    EXPECT_EQ(aborted->reason, InterruptReason::destinationUnavailable);
+    EXPECT_FALSE(fs::exists(unplugged));
+    EXPECT_EQ(rowOf(*destination.ledger, "A"), std::nullopt);
+    EXPECT_TRUE(claimsEmpty());
+}
+
+TEST_F(AssetExportTest, FullDiskAbortsWithoutLedgerRowOrPartialFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    TempDir small;
+    if (::mount("tmpfs", small.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small.path()};
+    load({photo(
+        "A", july15,
+        {resource(1, "IMG_1.CR2", test::patternBytes(512 * 1024), "com.canon.cr2-raw-image")})});
+
+    const auto outcome = exportInto("A", small.path(), *destination.ledger);
+
+    const auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome);
+    ASSERT_NE(aborted, nullptr);
+    EXPECT_EQ(aborted->reason, InterruptReason::diskFull);
+    // At once: no further attempts.
+    EXPECT_EQ(startedDownloads().size(), 1U);
+    EXPECT_EQ(rowOf(*destination.ledger, "A"), std::nullopt);
+    EXPECT_THAT(archiveFiles(small.path()), IsEmpty());
+    EXPECT_TRUE(claimsEmpty());
+}
+
+} // namespace
+} // namespace harbory
