@@ -1,6 +1,7 @@
 #include "engine/photos/LibraryLocation.h"
 
 #include "engine/photos/CatalogLibrary.h"
+#include "engine/photos/FolderLibrary.h"
 
 #include <stdexcept>
 
@@ -14,9 +15,18 @@ std::shared_ptr<PhotoLibrary> openPhotoLibrary(const std::string& location) {
     if (isCatalogLocation(location)) {
         return std::make_shared<CatalogLibrary>(location);
     }
-    throw std::runtime_error("\"" + location +
-                             "\" is not a catalog file: photo folders cannot be read by this "
-                             "build yet; give a catalog file ending in .json");
+    std::error_code error;
+    const auto status = std::filesystem::status(location, error);
+    if (location.empty() ||
+        (std::filesystem::exists(status) && !std::filesystem::is_directory(status))) {
+        throw std::runtime_error("\"" + location +
+                                 "\" is neither a photo folder nor a catalog file ending in .json");
+    }
+    // The caller names the location itself, which is the confirmation a folder library waits
+    // for. A folder that is missing right now (a disk not mounted) reports access denied.
+    FolderLibrary::Options options;
+    options.confirmed = true;
+    return std::make_shared<FolderLibrary>(location, options);
 }
 
 } // namespace harbory

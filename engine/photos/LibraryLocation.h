@@ -11,8 +11,10 @@ namespace harbory {
 
 bool isCatalogLocation(const std::string& location);
 
-// Throws an error whose what() names the location and the problem when the library cannot be
-// opened (a missing or unreadable catalog, a kind of library this build cannot read).
+// A folder location opens a FolderLibrary that takes the location as confirmed; a folder that
+// does not exist (yet) opens too and reports access denied. Throws an error whose what() names
+// the location and the problem when the library cannot be opened (a missing or unreadable
+// catalog, an existing file that is not a catalog).
 std::shared_ptr<PhotoLibrary> openPhotoLibrary(const std::string& location);
 
 } // namespace harbory

@@ -1,0 +1,85 @@
+#include "engine/photos/ContentDigest.h"
+
+#include "core/PlatformError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <openssl/evp.h>
+#include <unistd.h>
+#include <vector>
+
+namespace harbory::ContentDigest {
+
+namespace {
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+class Sha256 {
+public:
+    Sha256() : context_(EVP_MD_CTX_new()) {
+        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+            throw PlatformError::library("The content digest could not be set up.");
+        }
+    }
+    void update(const void* data, std::size_t size) {
+        if (EVP_DigestUpdate(context_.get(), data, size) != 1) {
+            throw PlatformError::library("The content digest failed.");
+        }
+    }
+    std::string hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1) {
+            throw PlatformError::library("The content digest failed.");
+        }
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string text;
+        text.reserve(length * 2);
+        for (unsigned int i = 0; i < length; ++i) {
+            text.push_back(digits[digest[i] >> 4]);
+            text.push_back(digits[digest[i] & 0x0f]);
+        }
+        return text;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context_;
+};
+
+} // namespace
+
+std::string ofFile(int fd, const std::string& what) {
+    constexpr std::size_t bufferSize = 1024 * 1024;
+    std::vector<char> buffer(bufferSize);
+    Sha256 digest;
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int code = errno;
+            char text[256] = {};
+            throw PlatformError::library(
+                "Couldn't read the " + what + ": " + strerror_r(code, text, sizeof text), code);
+        }
+        if (got == 0) {
+            break;
+        }
+        digest.update(buffer.data(), static_cast<std::size_t>(got));
+        offset += got;
+    }
+    return digest.hex();
+}
+
+std::string ofBytes(std::string_view bytes) {
+    Sha256 digest;
+    digest.update(bytes.data(), bytes.size());
+    return digest.hex();
+}
+
+} // namespace harbory::ContentDigest

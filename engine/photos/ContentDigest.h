@@ -1,0 +1,21 @@
+// SHA-256 digests (OpenSSL's implementation) of file contents, as lower-case hex: what the
+// folder library derives asset identities from, so that an asset keeps its identity wherever
+// its files move inside the library.
+//
+// Stateless; any thread may call it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace harbory::ContentDigest {
+
+// The digest of everything an open file descriptor holds, read from offset 0 with pread (the
+// descriptor's position is left alone) through a fixed buffer. Throws PlatformError in the
+// library domain, naming `what`, when the file cannot be read.
+std::string ofFile(int fd, const std::string& what);
+
+// The digest of `bytes`.
+std::string ofBytes(std::string_view bytes);
+
+} // namespace harbory::ContentDigest

@@ -1,0 +1,79 @@
+// The folder library's memory of the files it has read: for each file (by library root and
+// path below it) its size, modification time, device and inode, content digest and media facts,
+// in an SQLite file ("folder-index.sqlite" in the support folder by default). A listing asks it
+// first; only files whose size or modification time changed are read again. A file found under
+// a new path with the same device, inode, size and modification time (its folder was moved or
+// renamed) is taken over without reading it. Entries of the root not seen during a listing are
+// dropped when it finishes.
+//
+// One FolderIndex serves one listing on one thread. It is a cache: when the file cannot be
+// opened or written, it keeps its entries in memory for this listing and never throws.
+#pragma once
+
+#include "core/MediaFacts.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct sqlite3;
+
+namespace harbory {
+
+// What identifies one version of a file without reading it.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    // Nanoseconds since 1970-01-01T00:00:00Z.
+    std::int64_t modifiedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct IndexedFile {
+    // Lower-case hex SHA-256 of the content.
+    std::string digest;
+    MediaFacts facts;
+
+    bool operator==(const IndexedFile&) const = default;
+};
+
+class FolderIndex {
+public:
+    inline static constexpr const char* defaultFileName = "folder-index.sqlite";
+
+    FolderIndex(const std::filesystem::path& file, std::string root);
+    // Commits what was written; entries not seen stay unless finish() ran.
+    ~FolderIndex();
+    FolderIndex(const FolderIndex&) = delete;
+    FolderIndex& operator=(const FolderIndex&) = delete;
+
+    // The entry for the file at `relativePath` when its stamp still matches (or when the same
+    // unchanged file is known under another path); marks it seen.
+    std::optional<IndexedFile> find(const std::string& relativePath, const FileStamp& stamp);
+    // Records what was read from the file; marks it seen.
+    void remember(const std::string& relativePath, const FileStamp& stamp,
+                  const IndexedFile& entry);
+    // Drops every entry of the root that was not seen since this index was opened, and commits.
+    // Call it only after a complete walk: a walk that stopped early would drop entries of files
+    // that still exist.
+    void finish();
+
+private:
+    void open(const std::filesystem::path& file);
+    void write(const std::string& relativePath, const FileStamp& stamp, const IndexedFile& entry);
+    void countWrite();
+
+    struct Statements;
+
+    std::string root_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
+    std::int64_t generation_ = 1;
+    int pendingWrites_ = 0;
+};
+
+} // namespace harbory

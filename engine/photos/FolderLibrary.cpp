@@ -1,0 +1,455 @@
+#include "engine/photos/FolderLibrary.h"
+
+#include "core/MediaFacts.h"
+#include "core/SupportFolder.h"
+#include "engine/photos/ContentDigest.h"
+#include "engine/photos/FileCopy.h"
+#include "engine/photos/FolderFileType.h"
+#include "engine/photos/FolderGrouping.h"
+#include "engine/photos/FolderIndex.h"
+#include "engine/photos/FolderTree.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace harbory {
+
+namespace {
+
+// How many hex digits of the digest make an identifier: 128 bits.
+constexpr std::size_t identifierLength = 32;
+constexpr std::int64_t progressChunk = 8 * 1024 * 1024;
+
+FileStamp stampOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+bool sameVersion(const FileStamp& a, const FileStamp& b) {
+    return a.size == b.size && a.modifiedNs == b.modifiedNs;
+}
+
+double seconds(const FileStamp& stamp) {
+    return static_cast<double>(stamp.modifiedNs) / 1e9;
+}
+
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+struct FolderResource final : AssetResource {
+    std::filesystem::path file;
+    FileStamp stamp;
+};
+
+struct FolderAsset final : PhotoAsset {
+    ResourceList resources;
+};
+
+struct FolderAlbum final : AssetCollection {
+    std::vector<AssetPtr> assets;
+};
+
+// One media file of the folder being listed.
+struct ListedFile {
+    std::filesystem::path path;
+    FolderFileType type;
+    FileStamp stamp;
+    IndexedFile indexed;
+};
+
+std::filesystem::path absoluteRoot(std::filesystem::path root) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(root, error);
+    auto normal = (error ? root : absolute).lexically_normal();
+    if (normal.has_relative_path() && normal.filename().empty()) {
+        normal = normal.parent_path(); // "Pictures/" names the same folder as "Pictures"
+    }
+    return normal;
+}
+
+std::filesystem::path defaultIndexFile() {
+    try {
+        return SupportFolder::file(FolderIndex::defaultFileName);
+    } catch (const std::exception&) {
+        return ":memory:";
+    }
+}
+
+// Opens a file of the library without following a link that replaced it since the listing.
+UniqueFd openListed(const std::filesystem::path& file, const std::string& what) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid()) {
+        const int code = errno;
+        if (code == ENOENT) {
+            throw PlatformError::library("The " + what +
+                                             " is missing: it was moved or deleted after the "
+                                             "photo folder was read.",
+                                         code);
+        }
+        if (code == ELOOP) {
+            throw PlatformError::library("The " + what +
+                                             " was replaced by a link after the photo folder was "
+                                             "read.",
+                                         code);
+        }
+        // The rest (permissions and the like) reads the same as for any other source.
+        return FileCopy::openSource(file, what);
+    }
+    return fd;
+}
+
+FileStamp stampOfOpen(const UniqueFd& fd, const std::string& what) {
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        const int code = errno;
+        throw PlatformError::library("Couldn't read the " + what + ".", code);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw PlatformError::library("The " + what + " is not a regular file.", EINVAL);
+    }
+    return stampOf(info);
+}
+
+PlatformError changedError(const std::string& what) {
+    return PlatformError::library("The " + what +
+                                      " changed after the photo folder was read; it is read "
+                                      "again at the next scan.",
+                                  ESTALE);
+}
+
+// Reads the digest and facts of a file that the index does not know. None when the file
+// cannot be read or changes while it is read (a copy still being written): it is left out of
+// this listing, and its next change brings a new one.
+std::optional<std::pair<FileStamp, IndexedFile>> readFile(const std::filesystem::path& path,
+                                                          const FolderFileType& type) {
+    try {
+        const std::string what = "file " + path.string();
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (!fd.valid()) {
+            return std::nullopt;
+        }
+        const FileStamp before = stampOfOpen(fd, what);
+        IndexedFile indexed;
+        indexed.digest = ContentDigest::ofFile(fd.get(), what);
+        if (type.kind == FolderFileKind::movie) {
+            indexed.facts = MediaFactsReader::readMovie(path);
+        } else if (type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw) {
+            indexed.facts = MediaFactsReader::readImage(path);
+        }
+        if (!sameVersion(before, stampOfOpen(fd, what))) {
+            return std::nullopt;
+        }
+        return std::pair{before, std::move(indexed)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The identifier of a grouped asset: its files' contents and roles, never their names.
+std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files) {
+    std::string recipe = "harbory folder asset\n";
+    for (const auto& resource : group.resources) {
+        recipe += std::to_string(resource.type) + " " + files[resource.file].indexed.digest + "\n";
+    }
+    return ContentDigest::ofBytes(recipe).substr(0, identifierLength);
+}
+
+std::shared_ptr<FolderAsset>
+makeAsset(const GroupedAsset& group, const std::vector<ListedFile>& files, std::string identifier) {
+    auto asset = std::make_shared<FolderAsset>();
+    asset->localIdentifier = std::move(identifier);
+    asset->mediaType = group.mediaType;
+    asset->mediaSubtypes = group.mediaSubtypes;
+
+    const ListedFile& primary = files[group.resources.front().file];
+    asset->pixelWidth = primary.indexed.facts.pixelWidth;
+    asset->pixelHeight = primary.indexed.facts.pixelHeight;
+    asset->isFavorite = primary.indexed.facts.rating == 5;
+    double newest = seconds(primary.stamp);
+    for (const auto& grouped : group.resources) {
+        const ListedFile& file = files[grouped.file];
+        const MediaFacts& facts = file.indexed.facts;
+        newest = std::max(newest, seconds(file.stamp));
+        if (grouped.type != ResourceType::adjustmentData && !asset->creationDate) {
+            asset->creationDate = facts.creationDate;
+        }
+        if (!asset->location && facts.latitude && facts.longitude) {
+            asset->location = GeoLocation{*facts.latitude, *facts.longitude};
+        }
+        auto resource = std::make_shared<FolderResource>();
+        resource->type = grouped.type;
+        resource->originalFilename = file.path.filename().string();
+        resource->uniformTypeIdentifier = std::string(file.type.uniformTypeIdentifier);
+        resource->fileSize = file.stamp.size;
+        resource->file = file.path;
+        resource->stamp = file.stamp;
+        asset->resources.push_back(std::move(resource));
+    }
+    if (!asset->creationDate) {
+        asset->creationDate = seconds(primary.stamp);
+    }
+    asset->modificationDate = newest;
+    return asset;
+}
+
+} // namespace
+
+struct FolderLibrary::Listing {
+    std::vector<AssetPtr> assets;
+    std::vector<CollectionPtr> albums;
+};
+
+FolderLibrary::FolderLibrary(std::filesystem::path root)
+    : FolderLibrary(std::move(root), Options{}) {}
+
+FolderLibrary::FolderLibrary(std::filesystem::path root, Options options)
+    : root_(absoluteRoot(std::move(root))),
+      indexFile_(options.indexFile.empty() ? defaultIndexFile() : options.indexFile),
+      confirmed_(options.confirmed) {
+    if (options.watchChanges) {
+        watcher_ = std::make_unique<FolderWatcher>(root_, options.watcher, [this] { changed(); });
+    }
+}
+
+FolderLibrary::~FolderLibrary() {
+    watcher_.reset();
+}
+
+FolderLibrary::ListingStats FolderLibrary::lastListing() const {
+    std::lock_guard lock(stateMutex_);
+    return stats_;
+}
+
+std::string FolderLibrary::displayName() const {
+    const std::string name = root_.filename().string();
+    return name.empty() ? root_.string() : name;
+}
+
+long FolderLibrary::authorizationStatus() const {
+    if (!confirmed_) {
+        return AuthorizationStatus::notDetermined;
+    }
+    if (!FolderTree::isReadableFolder(root_)) {
+        return AuthorizationStatus::denied;
+    }
+    std::size_t unreadable = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!unreadableFolders_) {
+            // Before the first listing: the folders alone tell, without a stat per file.
+            unreadableFolders_ = FolderTree::walk(
+                                     root_, [](const FolderTreeFolder&) {}, true)
+                                     .unreadableFolders;
+        }
+        unreadable = *unreadableFolders_;
+    }
+    return unreadable > 0 ? AuthorizationStatus::limited : AuthorizationStatus::authorized;
+}
+
+void FolderLibrary::requestAuthorization(std::function<void(long status)> handler) {
+    confirmed_ = true;
+    const long status = authorizationStatus();
+    if (handler) {
+        handler(status);
+    }
+}
+
+void FolderLibrary::registerChangeObserver(std::function<void()> onChange) {
+    if (!onChange) {
+        return;
+    }
+    std::lock_guard lock(stateMutex_);
+    observers_.push_back(std::move(onChange));
+}
+
+void FolderLibrary::changed() {
+    stale_ = true;
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(stateMutex_);
+        observers = observers_;
+    }
+    for (const auto& observer : observers) {
+        observer();
+    }
+}
+
+bool FolderLibrary::accessGranted() const {
+    const long status = authorizationStatus();
+    return status == AuthorizationStatus::authorized || status == AuthorizationStatus::limited;
+}
+
+std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::current() const {
+    if (!accessGranted()) {
+        return std::make_shared<const Listing>();
+    }
+    std::lock_guard lock(listingMutex_);
+    // Cleared before listing, so a change seen while listing makes the next fetch list again.
+    if (stale_.exchange(false) || !listing_) {
+        try {
+            listing_ = list();
+        } catch (const std::exception&) {
+            // Out of memory or the like: answer the last listing and try again next time.
+            stale_ = true;
+            if (!listing_) {
+                return std::make_shared<const Listing>();
+            }
+        }
+    }
+    return listing_;
+}
+
+std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
+    auto listing = std::make_shared<Listing>();
+    ListingStats stats;
+    FolderIndex index(indexFile_, root_.string());
+    std::unordered_map<std::string, std::shared_ptr<FolderAsset>> byIdentifier;
+
+    const FolderTreeWalk walk = FolderTree::walk(root_, [&](const FolderTreeFolder& folder) {
+        std::vector<ListedFile> files;
+        std::vector<FolderGroupingFile> grouping;
+        for (const auto& entry : folder.files) {
+            const FolderFileType type = FolderFileTypes::typeOf(entry.name);
+            if (type.kind == FolderFileKind::other) {
+                continue;
+            }
+            ++stats.files;
+            const std::string relativePath =
+                folder.relativePath.empty() ? entry.name : folder.relativePath + "/" + entry.name;
+            ListedFile file{folder.path / entry.name, type, stampOf(entry.info), {}};
+            if (auto known = index.find(relativePath, file.stamp)) {
+                file.indexed = std::move(*known);
+            } else {
+                ++stats.filesRead;
+                auto read = readFile(file.path, type);
+                if (!read) {
+                    ++stats.skippedFiles;
+                    continue;
+                }
+                file.stamp = read->first;
+                file.indexed = std::move(read->second);
+                index.remember(relativePath, file.stamp, file.indexed);
+            }
+            grouping.push_back({entry.name, type, file.indexed.facts.durationSeconds});
+            files.push_back(std::move(file));
+        }
+
+        std::vector<AssetPtr> albumAssets;
+        for (const GroupedAsset& group : FolderGrouping::group(grouping)) {
+            std::string identifier = identifierOf(group, files);
+            auto& asset = byIdentifier[identifier];
+            if (!asset) {
+                asset = makeAsset(group, files, std::move(identifier));
+                listing->assets.push_back(asset);
+            }
+            if (!folder.relativePath.empty() &&
+                std::find(albumAssets.begin(), albumAssets.end(), asset) == albumAssets.end()) {
+                albumAssets.push_back(asset);
+            }
+        }
+        if (!albumAssets.empty()) {
+            auto album = std::make_shared<FolderAlbum>();
+            album->subtype = AlbumSubtype::regular;
+            album->localizedTitle = folder.relativePath;
+            album->assets = std::move(albumAssets);
+            listing->albums.push_back(std::move(album));
+        }
+    });
+    // A root that could not be read (a disk not mounted right now) must not empty the index.
+    if (walk.rootReadable) {
+        index.finish();
+    }
+
+    stats.assets = listing->assets.size();
+    stats.albums = listing->albums.size();
+    stats.unreadableFolders = walk.unreadableFolders;
+    {
+        std::lock_guard lock(stateMutex_);
+        stats_ = stats;
+        unreadableFolders_ = walk.unreadableFolders;
+    }
+    return listing;
+}
+
+AssetFetchResult FolderLibrary::fetchAssets(AssetSortOrder order) const {
+    std::vector<AssetPtr> assets = current()->assets;
+    // Every folder asset has both dates; stable sorts keep the walk's order among equal ones.
+    if (order == AssetSortOrder::creationDateAscending) {
+        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
+            return a->creationDate < b->creationDate;
+        });
+    } else {
+        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
+            return a->modificationDate > b->modificationDate;
+        });
+    }
+    return AssetFetchResult(std::move(assets));
+}
+
+std::vector<CollectionPtr> FolderLibrary::fetchAlbums() const {
+    return current()->albums;
+}
+
+AssetFetchResult FolderLibrary::fetchAssets(const AssetCollection& collection) const {
+    if (const auto* album = dynamic_cast<const FolderAlbum*>(&collection)) {
+        return AssetFetchResult(album->assets);
+    }
+    return {};
+}
+
+ResourceList FolderLibrary::resources(const PhotoAsset& asset) const {
+    if (const auto* folderAsset = dynamic_cast<const FolderAsset*>(&asset)) {
+        return folderAsset->resources;
+    }
+    return {};
+}
+
+void FolderLibrary::writeResourceData(const AssetResource& resource,
+                                      const std::filesystem::path& target,
+                                      const ProgressHandler& progress) {
+    const auto* listed = dynamic_cast<const FolderResource*>(&resource);
+    if (listed == nullptr) {
+        throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
+                                     " does not belong to the photo folder " + root_.string() +
+                                     ".");
+    }
+    const std::string what = "file " + listed->file.string();
+    UniqueFd in = openListed(listed->file, what);
+    if (!sameVersion(stampOfOpen(in, what), listed->stamp)) {
+        throw changedError(what);
+    }
+    const std::int64_t size = listed->stamp.size;
+    UniqueFd out = FileCopy::createTarget(target);
+    if (progress) {
+        progress(0.0);
+    }
+    for (std::int64_t offset = 0; offset < size;) {
+        const std::int64_t length = std::min(progressChunk, size - offset);
+        FileCopy::copyRange(in, what, out, target, offset, length);
+        offset += length;
+        if (progress && offset < size) {
+            progress(static_cast<double>(offset) / static_cast<double>(size));
+        }
+    }
+    // Written to while it was copied: the copy may mix two versions.
+    if (!sameVersion(stampOfOpen(in, what), listed->stamp)) {
+        throw changedError(what);
+    }
+    FileCopy::finishTarget(out, target, size);
+    if (progress) {
+        progress(1.0);
+    }
+}
+
+void FolderLibrary::requestExportSession(const PhotoAsset&, ExportSessionResultHandler handler) {
+    if (handler) {
+        handler(nullptr, std::nullopt);
+    }
+}
+
+} // namespace harbory

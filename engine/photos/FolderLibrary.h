@@ -1,0 +1,135 @@
+// A real folder tree of photos and movies as a photo library: the adapter for people who keep
+// their pictures as files (phone and camera imports, old archives, exports of other programs).
+//
+// Assets. Every folder below the root is walked (FolderTree: hidden names, trash and thumbnail
+// caches skipped, no symbolic link followed). The image, RAW, movie and .AAE files of each
+// folder are grouped into assets by FolderGrouping's rules (Live Photos, RAW+JPEG pairs,
+// edited renditions, adjustment data); any other file is not part of the library.
+//
+// Facts. Creation date: the first of the asset's files (primary first, adjustment data
+// excluded) that holds one, from EXIF DateTimeOriginal (with OffsetTimeOriginal, else local
+// time) or a movie's container creation time; else the primary file's modification time.
+// Modification date: the newest modification time of the asset's files. Pixel size and rating
+// (favourite at 5 stars) from the primary file; location from the first file that holds one.
+// Never hidden. Resources report the file's real size as "fileSize" and the uniform type
+// identifier of its extension.
+//
+// Albums. Every folder holding assets is a regular album titled by its path below the root
+// ("2023/Summer"); assets directly in the root are in no album.
+//
+// Identity. An asset's local identifier is derived from the bytes of all its files and their
+// roles (SHA-256), never from paths: moving or renaming files and folders inside the library
+// keeps it, and byte-identical assets in several folders are one asset listed in each album.
+// Changing, adding or removing one of an asset's files makes it a new asset, whose files are
+// then copied again (never lost).
+//
+// Speed. Facts and digests are kept in an index (FolderIndex), so listing an unchanged library
+// reads directory entries and file attributes only. A listing holds one folder's file list at
+// a time besides the assets themselves, never file contents or decoders.
+//
+// Access. "Not determined" until the location is confirmed (Options::confirmed or a
+// requestAuthorization call); then authorized when the root can be listed, limited when some
+// folder below it cannot, denied when the root cannot be listed or does not exist. Fetches
+// answer nothing unless access is authorized or limited.
+//
+// Changes. A FolderWatcher observes the tree; each batch of changes marks the listing stale and
+// calls every observer once, on the watcher thread. The next fetch lists the folder again.
+//
+// Every operation may be called from any thread; listings are made one at a time. Results
+// already handed out keep describing the library as it was when they were fetched.
+#pragma once
+
+#include "engine/photos/FolderWatcher.h"
+#include "engine/photos/PhotoLibrary.h"
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace harbory {
+
+class FolderLibrary final : public PhotoLibrary {
+public:
+    struct Options {
+        // Where the index lives; empty: "folder-index.sqlite" in the support folder (or, when
+        // that cannot be made, an index in memory that lasts one listing).
+        std::filesystem::path indexFile;
+        // True once the user has confirmed this library location (the controller keeps that).
+        bool confirmed = false;
+        // Observe changes at all; off, observers are never called.
+        bool watchChanges = true;
+        FolderWatcher::Options watcher;
+    };
+
+    // What the latest listing found.
+    struct ListingStats {
+        // Image, RAW, movie and adjustment files met.
+        std::size_t files = 0;
+        // Files whose contents were read (not answered by the index).
+        std::size_t filesRead = 0;
+        std::size_t assets = 0;
+        std::size_t albums = 0;
+        std::size_t unreadableFolders = 0;
+        // Files that could not be read, or changed while they were read.
+        std::size_t skippedFiles = 0;
+    };
+
+    explicit FolderLibrary(std::filesystem::path root);
+    // Cheap: nothing is listed until the first fetch. Starts the watcher.
+    FolderLibrary(std::filesystem::path root, Options options);
+    // Stops and joins the watcher; no observer runs after this returns.
+    ~FolderLibrary() override;
+    FolderLibrary(const FolderLibrary&) = delete;
+    FolderLibrary& operator=(const FolderLibrary&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    ListingStats lastListing() const;
+
+    // The root folder's name.
+    std::string displayName() const override;
+    long authorizationStatus() const override;
+    // Takes the request as the user's confirmation of the location and answers the status that
+    // the folder's readability gives, on the calling thread, before returning.
+    void requestAuthorization(std::function<void(long status)> handler) override;
+    void registerChangeObserver(std::function<void()> onChange) override;
+    AssetFetchResult fetchAssets(AssetSortOrder order) const override;
+    std::vector<CollectionPtr> fetchAlbums() const override;
+    AssetFetchResult fetchAssets(const AssetCollection& collection) const override;
+    ResourceList resources(const PhotoAsset& asset) const override;
+    // Copies the file on the calling thread. A file that is gone, or whose size or
+    // modification time differs from the listing's, fails in ErrorDomain::library.
+    void writeResourceData(const AssetResource& resource, const std::filesystem::path& target,
+                           const ProgressHandler& progress) override;
+    // A folder holds no edited video it cannot deliver as a file: calls `handler` once, on the
+    // calling thread, with neither session nor info.
+    void requestExportSession(const PhotoAsset& asset, ExportSessionResultHandler handler) override;
+
+private:
+    struct Listing;
+
+    bool accessGranted() const;
+    std::shared_ptr<const Listing> current() const;
+    std::shared_ptr<const Listing> list() const;
+    void changed();
+
+    const std::filesystem::path root_;
+    const std::filesystem::path indexFile_;
+    std::atomic<bool> confirmed_;
+
+    mutable std::mutex listingMutex_;
+    mutable std::shared_ptr<const Listing> listing_; // guarded by listingMutex_
+    mutable std::atomic<bool> stale_{true};
+    mutable std::mutex stateMutex_;
+    mutable std::optional<std::size_t> unreadableFolders_; // guarded by stateMutex_
+    mutable ListingStats stats_;                           // guarded by stateMutex_
+    std::vector<std::function<void()>> observers_;         // guarded by stateMutex_
+
+    // Last: stopped first, before anything it calls into goes away.
+    std::unique_ptr<FolderWatcher> watcher_;
+};
+
+} // namespace harbory

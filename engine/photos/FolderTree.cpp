@@ -1,0 +1,113 @@
+#include "engine/photos/FolderTree.h"
+
+#include "engine/photos/FolderFileType.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <unistd.h>
+#include <utility>
+
+namespace harbory::FolderTree {
+
+namespace {
+
+struct DirClose {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+struct Pending {
+    std::filesystem::path path;
+    std::string relativePath;
+};
+
+} // namespace
+
+bool isReadableFolder(const std::filesystem::path& root) {
+    struct stat info {};
+    if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    if (::access(root.c_str(), R_OK | X_OK) != 0) {
+        return false;
+    }
+    std::unique_ptr<DIR, DirClose> dir(::opendir(root.c_str()));
+    return dir != nullptr;
+}
+
+FolderTreeWalk walk(const std::filesystem::path& root,
+                    const std::function<void(const FolderTreeFolder&)>& visit, bool foldersOnly) {
+    FolderTreeWalk result;
+    std::set<std::pair<dev_t, ino_t>> visited;
+    std::vector<Pending> pending{{root, {}}};
+    bool isRoot = true;
+    while (!pending.empty()) {
+        Pending next = std::move(pending.back());
+        pending.pop_back();
+        const bool atRoot = std::exchange(isRoot, false);
+
+        std::unique_ptr<DIR, DirClose> dir(::opendir(next.path.c_str()));
+        FolderTreeFolder folder;
+        if (dir == nullptr || ::fstat(::dirfd(dir.get()), &folder.info) != 0 ||
+            !S_ISDIR(folder.info.st_mode)) {
+            if (atRoot) {
+                return result;
+            }
+            ++result.unreadableFolders;
+            continue;
+        }
+        if (atRoot) {
+            result.rootReadable = true;
+        }
+        if (!visited.insert({folder.info.st_dev, folder.info.st_ino}).second) {
+            continue;
+        }
+        folder.path = std::move(next.path);
+        folder.relativePath = std::move(next.relativePath);
+
+        std::vector<std::string> subfolders;
+        const int fd = ::dirfd(dir.get());
+        bool entriesHidden = false;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == ".." || FolderFileTypes::isSkippedName(name)) {
+                continue;
+            }
+            if (foldersOnly && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) {
+                continue;
+            }
+            struct stat info {};
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Gone since it was listed, or a folder that can be listed but not entered.
+                if (errno == EACCES && !entriesHidden) {
+                    entriesHidden = true;
+                    ++result.unreadableFolders;
+                }
+                continue;
+            }
+            if (S_ISDIR(info.st_mode)) {
+                subfolders.emplace_back(name);
+            } else if (S_ISREG(info.st_mode) && !foldersOnly) {
+                folder.files.push_back({std::string(name), info});
+            }
+        }
+        dir.reset();
+
+        std::sort(folder.files.begin(), folder.files.end(),
+                  [](const FolderTreeFile& a, const FolderTreeFile& b) { return a.name < b.name; });
+        std::sort(subfolders.begin(), subfolders.end());
+        // Pushed in reverse so that the first name is visited next.
+        for (auto name = subfolders.rbegin(); name != subfolders.rend(); ++name) {
+            pending.push_back({folder.path / *name, folder.relativePath.empty()
+                                                        ? *name
+                                                        : folder.relativePath + "/" + *name});
+        }
+        visit(folder);
+    }
+    return result;
+}
+
+} // namespace harbory::FolderTree

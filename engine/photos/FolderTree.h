@@ -1,0 +1,54 @@
+// The walk over a photo folder's tree that the folder library, its change watcher and its
+// periodic check share. It visits every folder below the root (the root first, then depth
+// first, names in byte order) with the regular files directly inside it, leaving out entries
+// FolderFileTypes::isSkippedName names. Symbolic links below the root are never followed, so
+// the walk cannot leave the library through one; every folder is visited at most once (by
+// device and inode), so bind mounts cannot make it loop. The root itself may be a link.
+//
+// Reads only directory entries and file attributes. Any thread may walk; the visitor runs on
+// the walking thread.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace harbory {
+
+struct FolderTreeFile {
+    std::string name;
+    struct stat info {};
+};
+
+struct FolderTreeFolder {
+    std::filesystem::path path;
+    // The path below the root with "/" separators; empty for the root.
+    std::string relativePath;
+    struct stat info {};
+    std::vector<FolderTreeFile> files;
+};
+
+struct FolderTreeWalk {
+    // False when the root is missing, not a folder or cannot be listed; nothing was visited.
+    bool rootReadable = false;
+    // Folders below the root that could not be listed (their contents are missing).
+    std::size_t unreadableFolders = 0;
+};
+
+namespace FolderTree {
+
+// True when `root` is a folder this process can list and enter.
+bool isReadableFolder(const std::filesystem::path& root);
+
+// Walks the tree below `root`. When `foldersOnly`, the files are not collected (no stat per
+// file). `visit` may throw; the walk then stops and the exception reaches the caller.
+FolderTreeWalk walk(const std::filesystem::path& root,
+                    const std::function<void(const FolderTreeFolder&)>& visit,
+                    bool foldersOnly = false);
+
+} // namespace FolderTree
+
+} // namespace harbory

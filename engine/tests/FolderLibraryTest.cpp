@@ -1,0 +1,554 @@
+#include "engine/photos/FolderLibrary.h"
+
+#include "core/MediaFacts.h"
+#include "core/tests/MediaTestSupport.h"
+#include "core/tests/ScopedEnvironment.h"
+#include "core/tests/TestSupport.h"
+#include "engine/photos/LibraryLocation.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace harbory {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
+
+// 2023-07-15T14:30:12Z
+constexpr double july15Utc = 1689431412;
+
+fs::path fixture(const std::string& name) {
+    return fs::path(HARBORY_MEDIA_FIXTURES_DIR) / name;
+}
+
+void setModified(const fs::path& file, double seconds) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+// A photo folder in a temporary folder, with its index beside it.
+class PhotoFolder {
+public:
+    PhotoFolder() { fs::create_directories(root()); }
+
+    fs::path root() const { return dir_.path() / "Pictures"; }
+    fs::path indexFile() const { return dir_.path() / "index.sqlite"; }
+    fs::path outside() const { return dir_.path(); }
+
+    // A JPEG made from the fixture with `tags` and a description that makes its bytes its own
+    // (`content` names the bytes: two photos with the same content are byte-identical).
+    fs::path jpeg(const std::string& relative, test::ExifTags tags = {}, std::string content = {}) {
+        const fs::path file = prepare(relative);
+        fs::copy_file(fixture("no-exif.jpg"), file);
+        tags["Exif.Image.ImageDescription"] = content.empty() ? relative : content;
+        test::writeExif(file, tags);
+        return file;
+    }
+
+    // A copy of a fixture with a trailer that makes its bytes its own. For QuickTime files the
+    // trailer is a complete "free" box, which readers skip.
+    fs::path copy(const std::string& relative, const std::string& fixtureName) {
+        const fs::path file = prepare(relative);
+        std::string bytes = test::readFile(fixture(fixtureName));
+        std::string payload = "harbory test " + relative;
+        if (fixtureName.ends_with(".mov") || fixtureName.ends_with(".mp4")) {
+            const auto size = static_cast<std::uint32_t>(payload.size() + 8);
+            std::string box = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                               static_cast<char>(size >> 8), static_cast<char>(size)};
+            payload = box + "free" + payload;
+        }
+        test::writeFile(file, bytes + payload);
+        return file;
+    }
+
+    fs::path text(const std::string& relative, const std::string& bytes) {
+        const fs::path file = prepare(relative);
+        test::writeFile(file, bytes);
+        return file;
+    }
+
+    std::unique_ptr<FolderLibrary> open(bool watch = false,
+                                        FolderWatcher::Options watcher = {}) const {
+        FolderLibrary::Options options;
+        options.indexFile = indexFile();
+        options.confirmed = true;
+        options.watchChanges = watch;
+        options.watcher = watcher;
+        return std::make_unique<FolderLibrary>(root(), options);
+    }
+
+private:
+    fs::path prepare(const std::string& relative) const {
+        const fs::path file = root() / relative;
+        fs::create_directories(file.parent_path());
+        return file;
+    }
+
+    test::TempDir dir_;
+};
+
+struct ResourceView {
+    int type;
+    std::string name;
+    std::string uti;
+    std::int64_t size;
+
+    bool operator==(const ResourceView&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const ResourceView& r) {
+        return out << r.type << " " << r.name << " " << r.uti << " " << r.size;
+    }
+};
+
+std::vector<ResourceView> resourcesOf(const FolderLibrary& library, const PhotoAsset& asset) {
+    std::vector<ResourceView> views;
+    for (const auto& resource : library.resources(asset)) {
+        views.push_back({resource->type, resource->originalFilename,
+                         resource->uniformTypeIdentifier, resource->fileSize.value_or(-1)});
+    }
+    return views;
+}
+
+ResourceView file(int type, const fs::path& path, const std::string& uti) {
+    return {type, path.filename().string(), uti, static_cast<std::int64_t>(fs::file_size(path))};
+}
+
+// Assets by their primary file's name.
+std::map<std::string, AssetPtr> byPrimaryName(const FolderLibrary& library) {
+    std::map<std::string, AssetPtr> assets;
+    for (const auto& asset : library.fetchAssets(AssetSortOrder::creationDateAscending)) {
+        assets[library.resources(*asset).at(0)->originalFilename] = asset;
+    }
+    return assets;
+}
+
+std::map<std::string, std::vector<std::string>> albumContents(const FolderLibrary& library) {
+    std::map<std::string, std::vector<std::string>> albums;
+    for (const auto& album : library.fetchAlbums()) {
+        EXPECT_EQ(album->subtype, AlbumSubtype::regular);
+        auto& names = albums[album->localizedTitle.value_or("<none>")];
+        for (const auto& asset : library.fetchAssets(*album)) {
+            names.push_back(library.resources(*asset).at(0)->originalFilename);
+        }
+    }
+    return albums;
+}
+
+template <typename Action> PlatformError errorOf(Action action) {
+    try {
+        action();
+    } catch (const PlatformError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no error";
+    return PlatformError("none", 0, "none");
+}
+
+// Counts observer calls and lets a test wait for the next one.
+class ChangeCounter {
+public:
+    void attach(PhotoLibrary& library) {
+        library.registerChangeObserver([this] {
+            std::lock_guard lock(mutex_);
+            ++count_;
+            signal_.notify_all();
+        });
+    }
+    // True when the count passes `seen` within a generous time (a hang guard, not a speed check).
+    bool waitBeyond(int seen) {
+        std::unique_lock lock(mutex_);
+        return signal_.wait_for(lock, std::chrono::seconds(20), [&] { return count_ > seen; });
+    }
+    int count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    int count_ = 0;
+};
+
+TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
+    test::ScopedTimeZone zone("UTC");
+    PhotoFolder folder;
+    const fs::path livePhoto = folder.jpeg("2023/Trip/IMG_1001.JPG",
+                                           {{"Exif.Photo.DateTimeOriginal", "2023:07:15 16:30:12"},
+                                            {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
+                                            {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                            {"Exif.GPSInfo.GPSLatitude", "48/1 30/1 0/1"},
+                                            {"Exif.GPSInfo.GPSLongitudeRef", "W"},
+                                            {"Exif.GPSInfo.GPSLongitude", "2/1 15/1 0/1"},
+                                            {"Exif.Image.Rating", "5"}});
+    const fs::path liveMovie = folder.copy("2023/Trip/IMG_1001.MOV", "h264-faststart.mov");
+    const fs::path edited = folder.jpeg("2023/Trip/IMG_E1001.JPG");
+    const fs::path adjustments = folder.text("2023/Trip/IMG_1001.AAE", "<plist/>");
+    const fs::path pairJpeg = folder.jpeg("2023/Trip/DSC_2001.JPG");
+    const fs::path pairRaw = folder.copy("2023/Trip/DSC_2001.NEF", "bayer-40x30.dng");
+    const fs::path clip = folder.copy("2023/Trip/clip.mp4", "hevc-index-at-end.mp4");
+    test::setMovieCreationTime(clip, 1600000000);
+    const fs::path loose = folder.copy("root.png", "gradient.png");
+    folder.text("2023/Trip/notes.txt", "not a photo");
+    folder.jpeg(".hidden/h.jpg");
+    folder.jpeg("@eaDir/IMG_1001.JPG/SYNOFILE_THUMB_XL.jpg");
+    folder.jpeg(".Trash-1000/files/old.jpg");
+    folder.jpeg("2023/Trip/.thumb.jpg");
+    for (const auto& path : {livePhoto, liveMovie, edited, pairJpeg, pairRaw, clip}) {
+        setModified(path, 1650000000);
+    }
+    setModified(adjustments, 1700000000);
+    setModified(loose, 1500000000);
+
+    auto library = folder.open();
+    auto assets = byPrimaryName(*library);
+    ASSERT_THAT(assets, testing::SizeIs(4));
+
+    const AssetPtr live = assets.at("IMG_1001.JPG");
+    EXPECT_EQ(live->mediaType, MediaType::image);
+    EXPECT_TRUE(live->isLivePhoto());
+    EXPECT_EQ(live->creationDate, july15Utc);
+    EXPECT_EQ(live->modificationDate, 1700000000);
+    EXPECT_EQ(live->pixelWidth, 40);
+    EXPECT_EQ(live->pixelHeight, 30);
+    EXPECT_TRUE(live->isFavorite);
+    EXPECT_FALSE(live->isHidden);
+    ASSERT_TRUE(live->location);
+    EXPECT_NEAR(live->location->latitude, 48.5, 1e-9);
+    EXPECT_NEAR(live->location->longitude, -2.25, 1e-9);
+    EXPECT_THAT(resourcesOf(*library, *live),
+                ElementsAre(file(1, livePhoto, "public.jpeg"), file(5, edited, "public.jpeg"),
+                            file(7, adjustments, "com.apple.photos.apple-adjustment-envelope"),
+                            file(9, liveMovie, "com.apple.quicktime-movie")));
+
+    const AssetPtr pair = assets.at("DSC_2001.JPG");
+    EXPECT_FALSE(pair->isLivePhoto());
+    EXPECT_FALSE(pair->isFavorite);
+    EXPECT_EQ(pair->creationDate,
+              MediaFactsReader::readImage(fixture("bayer-40x30.dng")).creationDate)
+        << "the JPEG has no date, the RAW beside it has";
+    EXPECT_THAT(resourcesOf(*library, *pair), ElementsAre(file(1, pairJpeg, "public.jpeg"),
+                                                          file(4, pairRaw, "com.nikon.raw-image")));
+
+    const AssetPtr video = assets.at("clip.mp4");
+    EXPECT_EQ(video->mediaType, MediaType::video);
+    EXPECT_EQ(video->creationDate, 1600000000);
+    EXPECT_EQ(video->pixelWidth, 64);
+    EXPECT_EQ(video->pixelHeight, 48);
+    EXPECT_THAT(resourcesOf(*library, *video), ElementsAre(file(2, clip, "public.mpeg-4")));
+
+    const AssetPtr png = assets.at("root.png");
+    EXPECT_EQ(png->creationDate, 1500000000) << "no date inside: the file's modification time";
+    EXPECT_EQ(png->modificationDate, 1500000000);
+
+    EXPECT_THAT(albumContents(*library),
+                ElementsAre(testing::Pair(
+                    "2023/Trip", ElementsAre("DSC_2001.JPG", "IMG_1001.JPG", "clip.mp4"))));
+
+    std::vector<double> created;
+    for (const auto& asset : library->fetchAssets(AssetSortOrder::creationDateAscending)) {
+        created.push_back(*asset->creationDate);
+    }
+    EXPECT_TRUE(std::is_sorted(created.begin(), created.end()));
+    EXPECT_EQ(library->fetchAssets(AssetSortOrder::modificationDateDescending).first(), live);
+    EXPECT_EQ(library->resources(*live), library->resources(*live)) << "the same objects";
+    EXPECT_EQ(library->displayName(), "Pictures");
+}
+
+TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotReadAgain) {
+    PhotoFolder folder;
+    folder.jpeg("2023/Trip/IMG_1.JPG");
+    folder.copy("2023/Trip/IMG_1.MOV", "h264-faststart.mov");
+    folder.jpeg("2023/Trip/IMG_2.JPG");
+    folder.jpeg("2023/Home/IMG_3.JPG");
+
+    std::map<std::string, std::string> before;
+    {
+        auto library = folder.open();
+        for (const auto& [name, asset] : byPrimaryName(*library)) {
+            before[name] = asset->localIdentifier;
+        }
+        EXPECT_EQ(library->lastListing().filesRead, 4u);
+    }
+    ASSERT_EQ(before.size(), 3u);
+
+    {
+        auto library = folder.open();
+        library->fetchAssets(AssetSortOrder::creationDateAscending);
+        EXPECT_EQ(library->lastListing().filesRead, 0u) << "an unchanged folder reads no file";
+        EXPECT_EQ(library->lastListing().files, 4u);
+    }
+
+    fs::rename(folder.root() / "2023" / "Trip", folder.root() / "Italy 2023");
+    fs::rename(folder.root() / "2023" / "Home" / "IMG_3.JPG",
+               folder.root() / "2023" / "Home" / "renamed.jpg");
+    auto library = folder.open();
+    std::map<std::string, std::string> after;
+    for (const auto& [name, asset] : byPrimaryName(*library)) {
+        after[name] = asset->localIdentifier;
+    }
+    EXPECT_EQ(library->lastListing().filesRead, 0u) << "moved files are known by their inode";
+    EXPECT_EQ(after.at("IMG_1.JPG"), before.at("IMG_1.JPG"));
+    EXPECT_EQ(after.at("IMG_2.JPG"), before.at("IMG_2.JPG"));
+    EXPECT_EQ(after.at("renamed.jpg"), before.at("IMG_3.JPG"));
+    EXPECT_THAT(albumContents(*library),
+                ElementsAre(testing::Pair("2023/Home", ElementsAre("renamed.jpg")),
+                            testing::Pair("Italy 2023", ElementsAre("IMG_1.JPG", "IMG_2.JPG"))));
+
+    // A copy made elsewhere (new inode) is read once and still is the same asset.
+    fs::remove_all(folder.indexFile());
+    auto fresh = folder.open();
+    EXPECT_EQ(byPrimaryName(*fresh).at("IMG_1.JPG")->localIdentifier, before.at("IMG_1.JPG"));
+    EXPECT_EQ(fresh->lastListing().filesRead, 4u);
+}
+
+TEST(FolderLibraryTest, ByteIdenticalAssetsInTwoFoldersAreOneAssetInBothAlbums) {
+    PhotoFolder folder;
+    folder.jpeg("A/IMG_1.JPG", {}, "same bytes");
+    folder.jpeg("B/copy of IMG_1.JPG", {}, "same bytes");
+    folder.jpeg("B/other.jpg");
+    // The same photo as a Live Photo is another asset: it has more to it.
+    folder.jpeg("C/IMG_1.JPG", {}, "same bytes");
+    folder.copy("C/IMG_1.MOV", "h264-faststart.mov");
+
+    auto library = folder.open();
+    const auto all = library->fetchAssets(AssetSortOrder::creationDateAscending);
+    ASSERT_EQ(all.count(), 3u);
+    std::set<std::string> identifiers;
+    for (const auto& asset : all) {
+        identifiers.insert(asset->localIdentifier);
+    }
+    EXPECT_EQ(identifiers.size(), 3u);
+
+    const auto albums = library->fetchAlbums();
+    ASSERT_EQ(albums.size(), 3u);
+    const AssetPtr inA = library->fetchAssets(*albums[0]).first();
+    const auto inB = library->fetchAssets(*albums[1]);
+    ASSERT_EQ(inB.count(), 2u);
+    EXPECT_EQ(inB.at(0), inA) << "the same asset object in both albums";
+    EXPECT_FALSE(library->fetchAssets(*albums[2]).first()->localIdentifier == inA->localIdentifier);
+}
+
+TEST(FolderLibraryTest, ChangedFilesAreReadAgainAndVanishedOnesLeaveTheIndex) {
+    PhotoFolder folder;
+    const fs::path kept = folder.jpeg("a/kept.jpg");
+    const fs::path changed = folder.jpeg("a/changed.jpg");
+    const fs::path removed = folder.jpeg("b/removed.jpg");
+    std::string changedId;
+    {
+        auto library = folder.open();
+        changedId = byPrimaryName(*library).at("changed.jpg")->localIdentifier;
+    }
+    test::writeExif(changed, {{"Exif.Image.Rating", "5"}});
+    fs::remove(removed);
+
+    auto library = folder.open();
+    auto assets = byPrimaryName(*library);
+    EXPECT_EQ(library->lastListing().filesRead, 1u);
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_TRUE(assets.at("changed.jpg")->isFavorite);
+    EXPECT_NE(assets.at("changed.jpg")->localIdentifier, changedId) << "new bytes, new asset";
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.indexFile().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM files ORDER BY path", -1, &stmt, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> paths;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_THAT(paths, ElementsAre("a/changed.jpg", "a/kept.jpg"));
+}
+
+TEST(FolderLibraryTest, FollowsNoLinkAndNeverLoops) {
+    PhotoFolder folder;
+    folder.jpeg("a/inside.jpg");
+    const fs::path outsidePhoto = folder.outside() / "elsewhere" / "outside.jpg";
+    fs::create_directories(outsidePhoto.parent_path());
+    fs::copy_file(fixture("no-exif.jpg"), outsidePhoto);
+    fs::create_directory_symlink(folder.root(), folder.root() / "a" / "loop");
+    fs::create_directory_symlink(outsidePhoto.parent_path(), folder.root() / "out");
+    fs::create_symlink(outsidePhoto, folder.root() / "a" / "link-out.jpg");
+    fs::create_symlink(folder.root() / "a" / "inside.jpg", folder.root() / "link-in.jpg");
+
+    auto library = folder.open();
+    EXPECT_THAT(albumContents(*library),
+                ElementsAre(testing::Pair("a", ElementsAre("inside.jpg"))));
+    EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+}
+
+TEST(FolderLibraryTest, AccessFollowsConfirmationAndReadability) {
+    PhotoFolder folder;
+    folder.jpeg("IMG_1.JPG");
+
+    FolderLibrary::Options options;
+    options.indexFile = folder.indexFile();
+    options.watchChanges = false;
+    FolderLibrary unconfirmed(folder.root(), options);
+    EXPECT_EQ(unconfirmed.authorizationStatus(), AuthorizationStatus::notDetermined);
+    EXPECT_TRUE(unconfirmed.fetchAssets(AssetSortOrder::creationDateAscending).empty());
+    long answered = -1;
+    unconfirmed.requestAuthorization([&](long status) { answered = status; });
+    EXPECT_EQ(answered, AuthorizationStatus::authorized);
+    EXPECT_EQ(unconfirmed.authorizationStatus(), AuthorizationStatus::authorized);
+    EXPECT_EQ(unconfirmed.fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+
+    options.confirmed = true;
+    FolderLibrary missing(folder.root() / "nowhere", options);
+    EXPECT_EQ(missing.authorizationStatus(), AuthorizationStatus::denied);
+    EXPECT_TRUE(missing.fetchAlbums().empty());
+    FolderLibrary notAFolder(folder.root() / "IMG_1.JPG", options);
+    EXPECT_EQ(notAFolder.authorizationStatus(), AuthorizationStatus::denied);
+}
+
+TEST(FolderLibraryTest, UnreadableSubfoldersMakeAccessLimited) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not keep root out";
+    }
+    PhotoFolder folder;
+    folder.jpeg("open/IMG_1.JPG");
+    folder.jpeg("closed/IMG_2.JPG");
+    fs::permissions(folder.root() / "closed", fs::perms::none);
+    auto library = folder.open();
+    EXPECT_EQ(library->authorizationStatus(), AuthorizationStatus::limited);
+    EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+    fs::permissions(folder.root() / "closed", fs::perms::owner_all);
+}
+
+TEST(FolderLibraryTest, WritesResourceDataAndFailsOnTheLibrarySideWhenFilesChanged) {
+    PhotoFolder folder;
+    const fs::path movie = folder.copy("IMG_1.MOV", "h264-faststart.mov");
+    const fs::path photo = folder.jpeg("IMG_1.JPG");
+    const fs::path other = folder.jpeg("IMG_2.JPG");
+    auto library = folder.open();
+    auto assets = byPrimaryName(*library);
+    const ResourceList live = library->resources(*assets.at("IMG_1.JPG"));
+    ASSERT_EQ(live.size(), 2u);
+
+    test::TempDir out;
+    std::vector<double> fractions;
+    library->writeResourceData(*live[1], out / "movie.part",
+                               [&](double fraction) { fractions.push_back(fraction); });
+    EXPECT_EQ(test::readFile(out / "movie.part"), test::readFile(movie));
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_EQ(fractions.front(), 0.0);
+    EXPECT_EQ(fractions.back(), 1.0);
+
+    // Edited after the listing: the bytes are not the ones listed.
+    test::writeExif(photo, {{"Exif.Image.Rating", "3"}});
+    PlatformError changed =
+        errorOf([&] { library->writeResourceData(*live[0], out / "photo.part", {}); });
+    EXPECT_EQ(changed.domain(), ErrorDomain::library);
+    EXPECT_THAT(changed.what(), HasSubstr("changed after the photo folder was read"));
+
+    fs::remove(other);
+    PlatformError vanished = errorOf([&] {
+        library->writeResourceData(*library->resources(*assets.at("IMG_2.JPG"))[0],
+                                   out / "other.part", {});
+    });
+    EXPECT_EQ(vanished.domain(), ErrorDomain::library);
+    EXPECT_THAT(vanished.what(), HasSubstr("is missing"));
+
+    AssetResource foreign;
+    foreign.originalFilename = "x.jpg";
+    EXPECT_EQ(errorOf([&] { library->writeResourceData(foreign, out / "x.part", {}); }).domain(),
+              ErrorDomain::library);
+
+    bool called = false;
+    library->requestExportSession(
+        *assets.at("IMG_1.JPG"),
+        [&](std::shared_ptr<VideoExportSession> session, std::optional<ExportSessionInfo> info) {
+            called = true;
+            EXPECT_EQ(session, nullptr);
+            EXPECT_FALSE(info);
+        });
+    EXPECT_TRUE(called);
+}
+
+TEST(FolderLibraryTest, NotifiesChangesIncludingInsideNewFolders) {
+    PhotoFolder folder;
+    folder.jpeg("a/IMG_1.JPG");
+    auto library = folder.open(/*watch=*/true);
+    ChangeCounter changes;
+    changes.attach(*library);
+    EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+
+    int seen = changes.count();
+    folder.jpeg("a/IMG_2.JPG");
+    ASSERT_TRUE(changes.waitBeyond(seen));
+    EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 2u);
+
+    seen = changes.count();
+    fs::create_directories(folder.root() / "new");
+    ASSERT_TRUE(changes.waitBeyond(seen));
+    seen = changes.count();
+    folder.jpeg("new/IMG_3.JPG");
+    ASSERT_TRUE(changes.waitBeyond(seen)) << "a folder that appeared is watched";
+    EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 3u);
+
+    // Hidden names (a download in progress, a thumbnail cache) are not part of the library.
+    seen = changes.count();
+    folder.text("a/.IMG_4.JPG.part", "partial");
+    folder.jpeg("new/IMG_5.JPG");
+    ASSERT_TRUE(changes.waitBeyond(seen));
+    EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 4u);
+}
+
+TEST(FolderLibraryTest, FallsBackToPeriodicChecksWhenFoldersCannotAllBeWatched) {
+    PhotoFolder folder;
+    folder.jpeg("a/IMG_1.JPG");
+    folder.jpeg("b/IMG_2.JPG");
+    FolderWatcher::Options watcher;
+    watcher.watchLimit = 2; // the root and one folder
+    watcher.pollInterval = std::chrono::milliseconds(50);
+
+    testing::internal::CaptureStderr();
+    auto library = folder.open(/*watch=*/true, watcher);
+    ChangeCounter changes;
+    changes.attach(*library);
+    // The first check may run after a new file appeared; new files keep coming until one is seen.
+    bool noticed = false;
+    for (int i = 0; i < 200 && !noticed; ++i) {
+        folder.jpeg("b/new-" + std::to_string(i) + ".jpg");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        noticed = changes.count() > 0;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(noticed);
+    EXPECT_THAT(log, HasSubstr("checking it every"));
+}
+
+TEST(FolderLibraryTest, LocationsOtherThanCatalogsOpenFolders) {
+    PhotoFolder folder;
+    folder.jpeg("IMG_1.JPG");
+    test::TempDir dataHome;
+    test::ScopedEnvironment environment("XDG_DATA_HOME", dataHome.path().string());
+    auto library = openPhotoLibrary(folder.root().string());
+    ASSERT_NE(dynamic_cast<FolderLibrary*>(library.get()), nullptr);
+    EXPECT_EQ(library->authorizationStatus(), AuthorizationStatus::authorized);
+    EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+    EXPECT_TRUE(fs::exists(dataHome / "Harbory" / "folder-index.sqlite"));
+    EXPECT_THROW(openPhotoLibrary((folder.root() / "IMG_1.JPG").string()), std::runtime_error);
+}
+
+} // namespace
+} // namespace harbory
