@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* policyKey = "resourcePolicy";
 constexpr const char* bookmarkKey = "destinationBookmark";
+constexpr const char* libraryBookmarkKey = "libraryBookmark";
 
 std::filesystem::path fallbackURL() {
     std::error_code error;
@@ -70,6 +71,9 @@ std::string SettingsStore::encode(const AppSettings& settings) {
     if (settings.destinationBookmark) {
         object[bookmarkKey] = Base64::encode(*settings.destinationBookmark);
     }
+    if (settings.libraryBookmark) {
+        object[libraryBookmarkKey] = Base64::encode(*settings.libraryBookmark);
+    }
     return object.dump();
 }
 
@@ -88,13 +92,18 @@ std::optional<AppSettings> SettingsStore::decode(std::string_view bytes) {
         settings.resourcePolicy = resourcePolicyFromRaw(policy->get_ref<const std::string&>())
                                       .value_or(defaultResourcePolicy);
     }
-    if (auto bookmark = object.find(bookmarkKey);
-        bookmark != object.end() && !bookmark->is_null()) {
+    // Both bookmarks follow the same rules: null is absent, anything but Base64 text is damage.
+    for (auto [key, field] : {std::pair{bookmarkKey, &settings.destinationBookmark},
+                              std::pair{libraryBookmarkKey, &settings.libraryBookmark}}) {
+        auto bookmark = object.find(key);
+        if (bookmark == object.end() || bookmark->is_null()) {
+            continue;
+        }
         if (!bookmark->is_string()) {
             return std::nullopt;
         }
-        settings.destinationBookmark = Base64::decode(bookmark->get_ref<const std::string&>());
-        if (!settings.destinationBookmark) {
+        *field = Base64::decode(bookmark->get_ref<const std::string&>());
+        if (!*field) {
             return std::nullopt;
         }
     }

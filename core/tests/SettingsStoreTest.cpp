@@ -104,6 +104,38 @@ TEST_F(SettingsStoreTest, EverySettingRoundTrips) {
     }
 }
 
+TEST_F(SettingsStoreTest, LibraryBookmarkFollowsTheBookmarkRules) {
+    const std::vector<std::uint8_t> hello{'h', 'e', 'l', 'l', 'o'};
+    const std::vector<std::uint8_t> hi{'h', 'i'};
+    struct Case {
+        const char* name;
+        std::string contents;
+        AppSettings expected;
+    };
+    const Case cases[] = {
+        {"library only", R"({"libraryBookmark":"aGk="})", {ResourcePolicy::both, std::nullopt, hi}},
+        {"all three keys",
+         R"({"destinationBookmark":"aGVsbG8=","libraryBookmark":"aGk=","resourcePolicy":"edited"})",
+         {ResourcePolicy::edited, hello, hi}},
+        {"null library",
+         R"({"resourcePolicy":"edited","libraryBookmark":null})",
+         {ResourcePolicy::edited, std::nullopt, std::nullopt}},
+        {"library is a number", R"({"resourcePolicy":"edited","libraryBookmark":7})", {}},
+        {"library is not Base64",
+         R"({"destinationBookmark":"aGVsbG8=","libraryBookmark":"a*b="})",
+         {}},
+    };
+    for (const auto& c : cases) {
+        test::writeFile(file, c.contents);
+        EXPECT_EQ(store.load(), c.expected) << c.name;
+    }
+
+    store.save({ResourcePolicy::originals, hello, hi});
+    EXPECT_EQ(test::readFile(file), R"({"destinationBookmark":"aGVsbG8=","libraryBookmark":"aGk=",)"
+                                    R"("resourcePolicy":"originals"})");
+    EXPECT_EQ(SettingsStore(file).load(), (AppSettings{ResourcePolicy::originals, hello, hi}));
+}
+
 TEST_F(SettingsStoreTest, UnknownKeysAreNotWrittenBack) {
     test::writeFile(file, R"({"resourcePolicy":"edited","extra":[1,2,3]})");
     store.save(store.load());

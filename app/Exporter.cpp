@@ -1,0 +1,194 @@
+#include "app/Exporter.h"
+
+#include "app/ControllerRules.h"
+#include "app/QmlValues.h"
+#include "core/SettingsStore.h"
+#include "core/StatsCache.h"
+#include "engine/photos/LibraryLocation.h"
+
+#include <QSemaphore>
+
+namespace harbory {
+
+namespace {
+
+QPointer<Exporter>& currentExporter() {
+    static QPointer<Exporter> exporter;
+    return exporter;
+}
+
+} // namespace
+
+Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject* parent)
+    : QObject(parent), platform_(platform), options_(std::move(options)) {
+    if (options_.settings == nullptr) {
+        options_.settings = &SettingsStore::shared();
+    }
+    if (options_.statsCache == nullptr) {
+        options_.statsCache = &StatsCache::shared();
+    }
+    if (!options_.openLibrary) {
+        options_.openLibrary = openPhotoLibrary;
+    }
+    if (options_.retryBaseDelay) {
+        engine_.setRetryBaseDelay(*options_.retryBaseDelay);
+    }
+    // The run blocks its thread for its whole length; the control inputs need one thread of
+    // their own so they keep their order and are never queued behind a scan.
+    runPool_.setMaxThreadCount(1);
+    controlPool_.setMaxThreadCount(1);
+    backgroundPool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+
+    libraryChangeDebounce_.setSingleShot(true);
+    libraryChangeDebounce_.setInterval(options_.libraryChangeQuietPeriod);
+    connect(&libraryChangeDebounce_, &QTimer::timeout, this, [this] {
+        if (!isScanning_ && !isSyncing_) {
+            scanLibrary();
+        } else {
+            pendingFullRescan_ = true;
+        }
+    });
+
+    const AppSettings settings = options_.settings->load();
+    resourcePolicy_ = settings.resourcePolicy;
+    savedBookmark_ = settings.destinationBookmark;
+    libraryBookmark_ = settings.libraryBookmark;
+    currentExporter() = this;
+}
+
+Exporter::~Exporter() {
+    // A run prepared on the control thread is handed to the run thread from there, so the control
+    // thread is drained first; the stop makes any run of this generation end at once.
+    engine_.stop(runGeneration_);
+    controlPool_.waitForDone();
+    runPool_.waitForDone();
+    backgroundPool_.waitForDone();
+}
+
+Exporter* Exporter::current() {
+    return currentExporter().data();
+}
+
+void Exporter::onEngine(std::function<void(ExportEngine&)> work) {
+    controlPool_.start([this, work = std::move(work)] { work(engine_); });
+}
+
+// Values for QML.
+
+QString Exporter::authStateName() const {
+    return QmlValues::name(authState_);
+}
+
+QString Exporter::resourcePolicyName() const {
+    return QString::fromLatin1(rawValue(resourcePolicy_).data(),
+                               static_cast<qsizetype>(rawValue(resourcePolicy_).size()));
+}
+
+void Exporter::setResourcePolicyName(const QString& name) {
+    if (auto policy = resourcePolicyFromRaw(name.toStdString())) {
+        setResourcePolicy(*policy);
+    }
+}
+
+QUrl Exporter::destinationURL() const {
+    return destination_ ? QUrl::fromLocalFile(QString::fromStdString(destination_->string()))
+                        : QUrl();
+}
+
+QVariant Exporter::freeBytesValue() const {
+    return freeBytes_ ? QVariant(qint64(*freeBytes_)) : QVariant();
+}
+
+QVariant Exporter::statsValue() const {
+    return stats_ ? QVariant(QmlValues::toMap(*stats_)) : QVariant();
+}
+
+QString Exporter::currentRelativePathText() const {
+    return QString::fromStdString(currentRelativePath_);
+}
+
+QVariantMap Exporter::activeDownloadsValue() const {
+    QVariantMap map;
+    for (const auto& [name, fraction] : activeDownloads_) {
+        map.insert(QString::fromStdString(name), fraction);
+    }
+    return map;
+}
+
+QVariantList Exporter::recentActivityValue() const {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(recentActivity_.size()));
+    for (const ActivityItem& item : recentActivity_) {
+        list.append(QmlValues::toMap(item));
+    }
+    return list;
+}
+
+void Exporter::setShowAllActivity(bool value) {
+    publish(showAllActivity_, value, &Exporter::showAllActivityChanged);
+}
+
+QString Exporter::activityFilterName() const {
+    return QString::fromLatin1(harbory::activityFilterName(activityFilter_).data());
+}
+
+void Exporter::setActivityFilter(ActivityFilter filter) {
+    publish(activityFilter_, filter, &Exporter::activityFilterChanged);
+}
+
+void Exporter::setActivityFilterName(const QString& name) {
+    if (auto filter = activityFilterFromName(name.toStdString())) {
+        setActivityFilter(*filter);
+    }
+}
+
+void Exporter::setActivitySearchText(const QString& text) {
+    publish(activitySearch_, text.toStdString(), &Exporter::activitySearchChanged);
+}
+
+QVariantMap Exporter::preflightValue() const {
+    return QmlValues::toMap(preflight_);
+}
+
+QVariant Exporter::completionValue() const {
+    return completion_ ? QVariant(QmlValues::toMap(*completion_)) : QVariant();
+}
+
+// Computed values.
+
+OnboardingStep Exporter::onboardingStep() const {
+    return decideOnboardingStep({.auth = authState_,
+                                 .hasDestination = destination_.has_value(),
+                                 .welcomeAcknowledged = didAcknowledgeWelcome_,
+                                 .limitedAccepted = limitedAccepted_,
+                                 .requestAttempted = didAttemptPhotosRequest_});
+}
+
+QString Exporter::onboardingStepName() const {
+    return QmlValues::name(onboardingStep());
+}
+
+std::int64_t Exporter::neededBytes() const {
+    return ControllerRules::neededBytes(preflight_, stats_);
+}
+
+std::optional<SpaceVerdict> Exporter::spaceVerdict() const {
+    return ControllerRules::spaceVerdict(stats_.has_value(), neededBytes(), freeBytes_);
+}
+
+QVariant Exporter::spaceVerdictValue() const {
+    const auto verdict = spaceVerdict();
+    return verdict ? QVariant(QmlValues::toMap(*verdict)) : QVariant();
+}
+
+bool Exporter::canSync() const {
+    return ControllerRules::canSync({.accessGranted = accessGranted_,
+                                     .hasDestination = destination_.has_value(),
+                                     .destinationNeedsConfirmation = destinationNeedsConfirmation_,
+                                     .destinationSafetyChecking = destinationSafetyChecking_,
+                                     .isScanning = isScanning_,
+                                     .isSyncing = isSyncing_,
+                                     .verdict = spaceVerdict()});
+}
+
+} // namespace harbory

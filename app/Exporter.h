@@ -1,0 +1,413 @@
+// The application controller: the one observable object behind every screen. It runs the launch
+// check and the photo-library access flow, keeps the destination, scans the library for the
+// preflight, drives the export engine's runs and publishes their progress and activity, exports
+// the report, follows library changes and writes the diagnostics file.
+//
+// The controller lives on the Qt main thread: every field is read and written there and every
+// operation must be called there. Long work runs on the controller's own thread pools and its
+// results come back to the main thread through QFuture::then(this, …) or queued invocations; the
+// engine's events cross over the same way, in order, none dropped. Every observable field emits
+// its change signal each time it is assigned (also with an equal value), followed by
+// derivedValuesChanged for the computed values.
+#pragma once
+
+#include "app/ActivityFilter.h"
+#include "app/CompletionSummary.h"
+#include "app/PlatformServices.h"
+#include "app/RunBuffer.h"
+#include "core/AuthState.h"
+#include "core/LibraryStats.h"
+#include "core/OnboardingStep.h"
+#include "core/PreflightVariant.h"
+#include "core/ResourcePolicy.h"
+#include "core/SpaceVerdict.h"
+#include "core/Timestamp.h"
+#include "engine/ExportEngine.h"
+#include "engine/LibraryScan.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harbory {
+
+class SettingsStore;
+class StatsCache;
+struct RunInputs;
+
+// What the controller is built with besides its platform services. The defaults are the
+// application's; tests give their own stores, clock and library opener.
+struct ExporterOptions {
+    // Null: SettingsStore::shared() / StatsCache::shared().
+    SettingsStore* settings = nullptr;
+    StatsCache* statsCache = nullptr;
+    // None: the size cache in the support folder.
+    std::optional<std::filesystem::path> sizeCache;
+    std::function<Timestamp()> clock = [] { return Timestamp(std::chrono::system_clock::now()); };
+    // Opens a library location (a folder, or a catalog file ending in ".json"); throws when it
+    // cannot.
+    std::function<std::shared_ptr<PhotoLibrary>(const std::string&)> openLibrary;
+    // How long the library must be quiet after a change before it is scanned again.
+    std::chrono::milliseconds libraryChangeQuietPeriod{1000};
+    // The engine's retry waits (tests shorten them); none keeps the engine's own.
+    std::optional<std::chrono::milliseconds> retryBaseDelay;
+};
+
+class Exporter : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY accessGrantedChanged)
+    Q_PROPERTY(QString authState READ authStateName NOTIFY authStateChanged)
+    Q_PROPERTY(
+        bool didAcknowledgeWelcome READ didAcknowledgeWelcome NOTIFY didAcknowledgeWelcomeChanged)
+    Q_PROPERTY(bool limitedAccepted READ limitedAccepted NOTIFY limitedAcceptedChanged)
+    Q_PROPERTY(bool didAttemptPhotosRequest READ didAttemptPhotosRequest NOTIFY
+                   didAttemptPhotosRequestChanged)
+    Q_PROPERTY(bool didCompleteLaunchCheck READ didCompleteLaunchCheck NOTIFY
+                   didCompleteLaunchCheckChanged)
+    Q_PROPERTY(QString resourcePolicy READ resourcePolicyName WRITE setResourcePolicyName NOTIFY
+                   resourcePolicyChanged)
+    Q_PROPERTY(QUrl destinationURL READ destinationURL NOTIFY destinationURLChanged)
+    Q_PROPERTY(QString destinationName READ destinationNameText NOTIFY destinationNameChanged)
+    Q_PROPERTY(QVariant freeBytes READ freeBytesValue NOTIFY freeBytesChanged)
+    Q_PROPERTY(bool destinationNeedsConfirmation READ destinationNeedsConfirmation NOTIFY
+                   destinationNeedsConfirmationChanged)
+    Q_PROPERTY(bool destinationSafetyChecking READ destinationSafetyChecking NOTIFY
+                   destinationSafetyCheckingChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(QVariant stats READ statsValue NOTIFY statsChanged)
+    Q_PROPERTY(qint64 scanScanned READ scanScanned NOTIFY scanScannedChanged)
+    Q_PROPERTY(qint64 scanTotal READ scanTotal NOTIFY scanTotalChanged)
+    Q_PROPERTY(qint64 scanBytes READ scanBytes NOTIFY scanBytesChanged)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    Q_PROPERTY(qint64 totalToSync READ totalToSync NOTIFY totalToSyncChanged)
+    Q_PROPERTY(qint64 syncedCount READ syncedCount NOTIFY syncedCountChanged)
+    Q_PROPERTY(qint64 failedCount READ failedCount NOTIFY failedCountChanged)
+    Q_PROPERTY(qint64 copiedBytes READ copiedBytes NOTIFY copiedBytesChanged)
+    Q_PROPERTY(qint64 failedBytes READ failedBytes NOTIFY failedBytesChanged)
+    Q_PROPERTY(qint64 totalBytesToSync READ totalBytesToSync NOTIFY totalBytesToSyncChanged)
+    Q_PROPERTY(
+        QString currentRelativePath READ currentRelativePathText NOTIFY currentRelativePathChanged)
+    Q_PROPERTY(QString etaText READ etaTextValue NOTIFY etaTextChanged)
+    Q_PROPERTY(QVariantMap activeDownloads READ activeDownloadsValue NOTIFY activeDownloadsChanged)
+    Q_PROPERTY(QVariantList recentActivity READ recentActivityValue NOTIFY recentActivityChanged)
+    Q_PROPERTY(qint64 activityLogged READ activityLogged NOTIFY activityLoggedChanged)
+    Q_PROPERTY(bool showAllActivity READ showAllActivity WRITE setShowAllActivity NOTIFY
+                   showAllActivityChanged)
+    Q_PROPERTY(QString activityFilter READ activityFilterName WRITE setActivityFilterName NOTIFY
+                   activityFilterChanged)
+    Q_PROPERTY(QString activitySearch READ activitySearchText WRITE setActivitySearchText NOTIFY
+                   activitySearchChanged)
+    Q_PROPERTY(qint64 failedInLedger READ failedInLedger NOTIFY failedInLedgerChanged)
+    Q_PROPERTY(QVariantMap preflight READ preflightValue NOTIFY preflightChanged)
+    Q_PROPERTY(QVariant completion READ completionValue NOTIFY completionChanged)
+    Q_PROPERTY(QString status READ statusText NOTIFY statusChanged)
+    Q_PROPERTY(QString onboardingStep READ onboardingStepName NOTIFY derivedValuesChanged)
+    Q_PROPERTY(bool canSync READ canSync NOTIFY derivedValuesChanged)
+    Q_PROPERTY(QVariant spaceVerdict READ spaceVerdictValue NOTIFY derivedValuesChanged)
+    Q_PROPERTY(qint64 neededBytes READ neededBytes NOTIFY derivedValuesChanged)
+
+public:
+    Exporter(PlatformServices& platform, ExporterOptions options = {}, QObject* parent = nullptr);
+    // Stops a run in progress and waits for it and for the background work, so nothing outlives
+    // the controller.
+    ~Exporter() override;
+    Exporter(const Exporter&) = delete;
+    Exporter& operator=(const Exporter&) = delete;
+
+    // The live controller, or null; read by the application at termination.
+    static Exporter* current();
+
+    // Launch and access.
+    Q_INVOKABLE void runLaunchCheck();
+    Q_INVOKABLE void refreshAuthStatus();
+    Q_INVOKABLE void requestPhotosAccess();
+    Q_INVOKABLE void acknowledgeWelcome();
+    Q_INVOKABLE void acceptLimitedAccess();
+    Q_INVOKABLE void openPhotosPrivacySettings();
+    void setResourcePolicy(ResourcePolicy policy);
+
+    // Destination.
+    Q_INVOKABLE void chooseDestination();
+    // Resolves the saved bookmark; `done` runs on the main thread when the restore is over
+    // (at once when there is nothing to restore).
+    void restoreSavedDestination(std::function<void()> done = {});
+    Q_INVOKABLE void confirmDestination();
+    Q_INVOKABLE void refreshFreeBytes();
+    Q_INVOKABLE void openArchive();
+    void checkDestinationSafety(const std::filesystem::path& folder);
+
+    // Scan and preflight.
+    Q_INVOKABLE void scanLibrary();
+    void applyScanResult(const ScanResult& result,
+                         const std::optional<std::filesystem::path>& scannedPath);
+    void refreshLedgerSummary(const std::filesystem::path& folder);
+    void refreshPreflight();
+    void recomputeRemaining();
+    void runPendingFullRescan();
+
+    // Sync.
+    Q_INVOKABLE void startSync();
+    Q_INVOKABLE void togglePause();
+    Q_INVOKABLE void stopSync();
+    Q_INVOKABLE void checkpointLedger();
+    Q_INVOKABLE void resetProgress();
+    Q_INVOKABLE void syncAgain();
+    // Blocks the main thread until the engine checkpointed its ledger, at most 2 seconds.
+    void checkpointBeforeExit();
+    // One event of the current run's stream, in order; the run pipeline calls it. Outside a run
+    // (tests) the first event starts a fresh buffer.
+    void handleEvent(const ExportEvent& event);
+
+    // Activity and report.
+    Q_INVOKABLE void exportReport();
+
+    // Library changes.
+    void registerLibraryObserver();
+    void libraryDidChange();
+
+    // Observable values.
+    bool accessGranted() const { return accessGranted_; }
+    AuthState authState() const { return authState_; }
+    QString authStateName() const;
+    bool didAcknowledgeWelcome() const { return didAcknowledgeWelcome_; }
+    bool limitedAccepted() const { return limitedAccepted_; }
+    bool didAttemptPhotosRequest() const { return didAttemptPhotosRequest_; }
+    bool didCompleteLaunchCheck() const { return didCompleteLaunchCheck_; }
+    ResourcePolicy resourcePolicy() const { return resourcePolicy_; }
+    QString resourcePolicyName() const;
+    void setResourcePolicyName(const QString& name);
+    const std::optional<std::filesystem::path>& destination() const { return destination_; }
+    QUrl destinationURL() const;
+    const std::string& destinationName() const { return destinationName_; }
+    QString destinationNameText() const { return QString::fromStdString(destinationName_); }
+    const std::optional<std::int64_t>& freeBytes() const { return freeBytes_; }
+    QVariant freeBytesValue() const;
+    bool destinationNeedsConfirmation() const { return destinationNeedsConfirmation_; }
+    bool destinationSafetyChecking() const { return destinationSafetyChecking_; }
+    bool isScanning() const { return isScanning_; }
+    const std::optional<LibraryStats>& stats() const { return stats_; }
+    QVariant statsValue() const;
+    qint64 scanScanned() const { return scanScanned_; }
+    qint64 scanTotal() const { return scanTotal_; }
+    qint64 scanBytes() const { return scanBytes_; }
+    bool isSyncing() const { return isSyncing_; }
+    bool isPaused() const { return isPaused_; }
+    qint64 totalToSync() const { return totalToSync_; }
+    qint64 syncedCount() const { return syncedCount_; }
+    qint64 failedCount() const { return failedCount_; }
+    qint64 copiedBytes() const { return copiedBytes_; }
+    qint64 failedBytes() const { return failedBytes_; }
+    qint64 totalBytesToSync() const { return totalBytesToSync_; }
+    const std::string& currentRelativePath() const { return currentRelativePath_; }
+    QString currentRelativePathText() const;
+    const std::string& etaText() const { return etaText_; }
+    QString etaTextValue() const { return QString::fromStdString(etaText_); }
+    const std::map<std::string, double>& activeDownloads() const { return activeDownloads_; }
+    QVariantMap activeDownloadsValue() const;
+    const std::vector<ActivityItem>& recentActivity() const { return recentActivity_; }
+    QVariantList recentActivityValue() const;
+    qint64 activityLogged() const { return activityLogged_; }
+    bool showAllActivity() const { return showAllActivity_; }
+    void setShowAllActivity(bool value);
+    ActivityFilter activityFilter() const { return activityFilter_; }
+    QString activityFilterName() const;
+    void setActivityFilter(ActivityFilter filter);
+    void setActivityFilterName(const QString& name);
+    const std::string& activitySearch() const { return activitySearch_; }
+    QString activitySearchText() const { return QString::fromStdString(activitySearch_); }
+    void setActivitySearchText(const QString& text);
+    qint64 failedInLedger() const { return failedInLedger_; }
+    const PreflightVariant& preflight() const { return preflight_; }
+    QVariantMap preflightValue() const;
+    const std::optional<CompletionSummary>& completion() const { return completion_; }
+    QVariant completionValue() const;
+    const std::string& status() const { return status_; }
+    QString statusText() const { return QString::fromStdString(status_); }
+
+    // Computed on every read.
+    OnboardingStep onboardingStep() const;
+    QString onboardingStepName() const;
+    std::int64_t neededBytes() const;
+    std::optional<SpaceVerdict> spaceVerdict() const;
+    QVariant spaceVerdictValue() const;
+    bool canSync() const;
+
+    // Plain fields, readable for the screens' helpers and tests.
+    bool pendingFullRescan() const { return pendingFullRescan_; }
+    std::int64_t doneBytesInLedger() const { return doneBytesInLedger_; }
+    std::optional<std::int64_t> completedTotal() const { return completedTotal_; }
+    std::optional<double> lastSyncedAt() const { return lastSyncedAt_; }
+    long long remainingCount() const { return remainingCount_; }
+    std::int64_t remainingBytesValue() const { return remainingBytesValue_; }
+    double accumulatedPause() const { return accumulatedPause_; }
+    long long runGeneration() const { return runGeneration_; }
+    bool isRunActive() const { return runActive_; }
+    const std::optional<std::vector<std::uint8_t>>& savedBookmark() const { return savedBookmark_; }
+
+signals:
+    void accessGrantedChanged();
+    void authStateChanged();
+    void didAcknowledgeWelcomeChanged();
+    void limitedAcceptedChanged();
+    void didAttemptPhotosRequestChanged();
+    void didCompleteLaunchCheckChanged();
+    void resourcePolicyChanged();
+    void destinationURLChanged();
+    void destinationNameChanged();
+    void freeBytesChanged();
+    void destinationNeedsConfirmationChanged();
+    void destinationSafetyCheckingChanged();
+    void isScanningChanged();
+    void statsChanged();
+    void scanScannedChanged();
+    void scanTotalChanged();
+    void scanBytesChanged();
+    void isSyncingChanged();
+    void isPausedChanged();
+    void totalToSyncChanged();
+    void syncedCountChanged();
+    void failedCountChanged();
+    void copiedBytesChanged();
+    void failedBytesChanged();
+    void totalBytesToSyncChanged();
+    void currentRelativePathChanged();
+    void etaTextChanged();
+    void activeDownloadsChanged();
+    void recentActivityChanged();
+    void activityLoggedChanged();
+    void showAllActivityChanged();
+    void activityFilterChanged();
+    void activitySearchChanged();
+    void failedInLedgerChanged();
+    void preflightChanged();
+    void completionChanged();
+    void statusChanged();
+    void derivedValuesChanged();
+    // A scan or a recomputation of the remaining work finished on the main thread (tests and
+    // screens that wait for quiet).
+    void remainingWorkApplied();
+    // The run's event stream ended.
+    void runEnded();
+
+private:
+    using Signal = void (Exporter::*)();
+
+    // Assigns an observable field and notifies, also when the value is equal.
+    template <typename T, typename V> void publish(T& field, V&& value, Signal signal) {
+        field = std::forward<V>(value);
+        emit(this->*signal)();
+        emit derivedValuesChanged();
+    }
+    void setStatus(std::string text) {
+        publish(status_, std::move(text), &Exporter::statusChanged);
+    }
+
+    Timestamp now() const { return options_.clock(); }
+    std::optional<std::filesystem::path> sizeCachePath() const { return options_.sizeCache; }
+
+    // Launch and access (ExporterLaunch.cpp).
+    long currentAuthorizationStatus();
+    void ensureLibraryOpen();
+    void markAccessGranted();
+    void applyAuthorizationCallback(long raw);
+    void saveSettings();
+
+    // Scan (ExporterScan.cpp).
+    void applyScanProgress(long long scanned, long long total, std::int64_t bytes);
+
+    // Sync (ExporterSync.cpp).
+    void beginRunState();
+    void startEngineRun(long long generation, const std::filesystem::path& path,
+                        ResourcePolicy policy, std::shared_ptr<RunInputs> inputs);
+    void flushProgress();
+    void updateETA();
+    void finishRun(const ExportEvents::Finished& finished);
+    void onEngine(std::function<void(ExportEngine&)> work);
+
+    PlatformServices& platform_;
+    ExporterOptions options_;
+
+    bool accessGranted_ = false;
+    AuthState authState_ = AuthState::notDetermined;
+    bool didAcknowledgeWelcome_ = false;
+    bool limitedAccepted_ = false;
+    bool didAttemptPhotosRequest_ = false;
+    bool didCompleteLaunchCheck_ = false;
+    ResourcePolicy resourcePolicy_ = defaultResourcePolicy;
+    std::optional<std::vector<std::uint8_t>> savedBookmark_;
+    std::optional<std::filesystem::path> destination_;
+    std::string destinationName_;
+    std::optional<std::int64_t> freeBytes_;
+    bool destinationNeedsConfirmation_ = false;
+    bool destinationSafetyChecking_ = false;
+    bool isScanning_ = false;
+    std::optional<LibraryStats> stats_;
+    qint64 scanScanned_ = 0;
+    qint64 scanTotal_ = 0;
+    qint64 scanBytes_ = 0;
+    bool pendingFullRescan_ = false;
+    bool libraryObserved_ = false;
+    QTimer libraryChangeDebounce_;
+    bool isSyncing_ = false;
+    bool isPaused_ = false;
+    qint64 totalToSync_ = 0;
+    qint64 syncedCount_ = 0;
+    qint64 failedCount_ = 0;
+    qint64 copiedBytes_ = 0;
+    qint64 failedBytes_ = 0;
+    qint64 totalBytesToSync_ = 0;
+    std::string currentRelativePath_;
+    std::string etaText_;
+    std::map<std::string, double> activeDownloads_;
+    double accumulatedPause_ = 0;
+    std::optional<Timestamp> pauseStartedAt_;
+    std::vector<ActivityItem> recentActivity_;
+    qint64 activityLogged_ = 0;
+    bool showAllActivity_ = false;
+    ActivityFilter activityFilter_ = ActivityFilter::all;
+    std::string activitySearch_;
+    qint64 failedInLedger_ = 0;
+    std::int64_t doneBytesInLedger_ = 0;
+    std::optional<std::int64_t> completedTotal_;
+    std::optional<double> lastSyncedAt_;
+    long long remainingCount_ = 0;
+    std::int64_t remainingBytesValue_ = 0;
+    // The running recomputation's cancel flag; setting it drops that task's result.
+    std::shared_ptr<std::atomic<bool>> remainingTask_;
+    PreflightVariant preflight_ = PreflightVariant::FirstRun{};
+    std::optional<CompletionSummary> completion_;
+    std::string status_;
+    ExportEngine engine_;
+    bool runActive_ = false;
+    long long runGeneration_ = 0;
+    std::optional<Timestamp> syncStartDate_;
+    std::optional<RunBuffer> runBuffer_;
+
+    // The photo library at the confirmed location; none before a location was confirmed or when
+    // it cannot be opened.
+    std::optional<std::vector<std::uint8_t>> libraryBookmark_;
+    std::shared_ptr<PhotoLibrary> library_;
+    bool libraryOpenAttempted_ = false;
+
+    // Background work: one pool for the scans and estimates, one thread for the engine's run,
+    // one thread for the control inputs so they reach the engine in the order given.
+    QThreadPool backgroundPool_;
+    QThreadPool runPool_;
+    QThreadPool controlPool_;
+};
+
+} // namespace harbory

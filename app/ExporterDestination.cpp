@@ -1,0 +1,180 @@
+// The destination folder: choosing it, restoring it at launch, the safety check for folders that
+// hold other files, and the ledger summary and free space shown for it.
+#include "app/Exporter.h"
+#include "core/DestinationSafety.h"
+#include "core/DiskSpace.h"
+#include "core/Ledger.h"
+#include "core/SQLiteLedgerStore.h"
+
+#include <QtConcurrent/QtConcurrent>
+
+namespace harbory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ledgerExists(const fs::path& folder) {
+    std::error_code error;
+    return fs::exists(folder / SQLiteLedgerStore::fileName, error);
+}
+
+struct RestoredDestination {
+    fs::path folder;
+    std::string name;
+    std::optional<std::int64_t> freeBytes;
+};
+
+} // namespace
+
+void Exporter::chooseDestination() {
+    QPointer<Exporter> self(this);
+    platform_.chooseFolder(
+        {"Choose Destination", "Choose the folder where Harbory will save your photo archive.",
+         destination_},
+        [self](std::optional<fs::path> chosen) {
+            if (!self || !chosen) {
+                return;
+            }
+            Exporter& exporter = *self;
+            const fs::path folder = *chosen;
+            exporter.publish(exporter.destination_, folder, &Exporter::destinationURLChanged);
+            exporter.publish(exporter.destinationName_, DiskSpace::displayName(folder),
+                             &Exporter::destinationNameChanged);
+            exporter.publish(exporter.freeBytes_, DiskSpace::freeBytes(folder),
+                             &Exporter::freeBytesChanged);
+            exporter.saveSettings();
+            exporter.refreshLedgerSummary(folder);
+            exporter.refreshPreflight();
+            exporter.recomputeRemaining();
+            exporter.checkDestinationSafety(folder);
+            if (!exporter.stats_ && exporter.accessGranted_ && !exporter.isScanning_ &&
+                !exporter.isSyncing_) {
+                exporter.scanLibrary();
+            }
+        });
+}
+
+void Exporter::restoreSavedDestination(std::function<void()> done) {
+    if (!done) {
+        done = [] {};
+    }
+    if (destination_ || !savedBookmark_) {
+        done();
+        return;
+    }
+    PlatformServices* platform = &platform_;
+    QtConcurrent::run(
+        &backgroundPool_,
+        [platform, bookmark = *savedBookmark_]() -> std::optional<RestoredDestination> {
+            const auto folder = platform->resolveBookmark(bookmark);
+            if (!folder) {
+                return std::nullopt;
+            }
+            return RestoredDestination{*folder, DiskSpace::displayName(*folder),
+                                       DiskSpace::freeBytes(*folder)};
+        })
+        .then(this, [this, done](std::optional<RestoredDestination> restored) {
+            // The user may have chosen a folder while the bookmark resolved: theirs stays.
+            if (!restored || destination_) {
+                done();
+                return;
+            }
+            publish(destination_, restored->folder, &Exporter::destinationURLChanged);
+            publish(destinationName_, restored->name, &Exporter::destinationNameChanged);
+            publish(freeBytes_, restored->freeBytes, &Exporter::freeBytesChanged);
+            if (!freeBytes_) {
+                setStatus("Can't reach " + destinationName_ +
+                          " — reconnect the disk or choose another.");
+            }
+            refreshLedgerSummary(restored->folder);
+            refreshPreflight();
+            recomputeRemaining();
+            checkDestinationSafety(restored->folder);
+            if (accessGranted_ && !stats_ && !isScanning_ && !isSyncing_) {
+                scanLibrary();
+            }
+            done();
+        });
+}
+
+void Exporter::checkDestinationSafety(const fs::path& folder) {
+    if (ledgerExists(folder)) {
+        publish(destinationSafetyChecking_, false, &Exporter::destinationSafetyCheckingChanged);
+        publish(destinationNeedsConfirmation_, false,
+                &Exporter::destinationNeedsConfirmationChanged);
+        return;
+    }
+    publish(destinationSafetyChecking_, true, &Exporter::destinationSafetyCheckingChanged);
+    publish(destinationNeedsConfirmation_, false, &Exporter::destinationNeedsConfirmationChanged);
+    QtConcurrent::run(&backgroundPool_, [folder] {
+        return DestinationSafety::hasUserVisibleFiles(folder);
+    }).then(this, [this, folder](bool hasVisibleFiles) {
+        // A result for a folder that is no longer the destination is dropped.
+        if (!destination_ || *destination_ != folder) {
+            return;
+        }
+        publish(destinationSafetyChecking_, false, &Exporter::destinationSafetyCheckingChanged);
+        // Asked again: a ledger created meanwhile wins.
+        publish(destinationNeedsConfirmation_,
+                DestinationSafety::needsConfirmation(ledgerExists(folder), hasVisibleFiles),
+                &Exporter::destinationNeedsConfirmationChanged);
+    });
+}
+
+void Exporter::confirmDestination() {
+    if (!destination_ || isSyncing_) {
+        return;
+    }
+    const fs::path folder = *destination_;
+    try {
+        // Creating the ledger marks the folder as an archive for every later check.
+        SQLiteLedgerStore::openIn(folder, false)->close();
+    } catch (const std::exception&) {
+        // The engine's own open at sync start reports the problem.
+    }
+    publish(destinationNeedsConfirmation_, false, &Exporter::destinationNeedsConfirmationChanged);
+    publish(destinationSafetyChecking_, false, &Exporter::destinationSafetyCheckingChanged);
+    refreshLedgerSummary(folder);
+    refreshPreflight();
+    recomputeRemaining();
+}
+
+void Exporter::refreshFreeBytes() {
+    if (destination_) {
+        publish(freeBytes_, DiskSpace::freeBytes(*destination_), &Exporter::freeBytesChanged);
+    }
+}
+
+void Exporter::openArchive() {
+    if (destination_) {
+        platform_.openFolder(*destination_);
+    }
+}
+
+void Exporter::refreshLedgerSummary(const fs::path& folder) {
+    if (!ledgerExists(folder)) {
+        publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
+        doneBytesInLedger_ = 0;
+        completedTotal_.reset();
+        lastSyncedAt_.reset();
+        return;
+    }
+    Ledger& ledger = Ledger::shared();
+    try {
+        ledger.open(folder, false);
+    } catch (const std::exception&) {
+        return; // an unreadable ledger leaves the summary as it was
+    }
+    publish(failedInLedger_, ledger.counts().failed, &Exporter::failedInLedgerChanged);
+    doneBytesInLedger_ = ledger.doneBytes();
+    completedTotal_ = ledger.metaInt("completed_total");
+    if (auto last = ledger.metaInt("last_synced_at")) {
+        lastSyncedAt_ = static_cast<double>(*last);
+    } else {
+        lastSyncedAt_.reset();
+    }
+    ledger.close();
+}
+
+} // namespace harbory

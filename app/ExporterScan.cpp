@@ -1,0 +1,196 @@
+// The library scan behind the preflight, the remaining-work recomputation and the preflight
+// itself.
+#include "app/ControllerRules.h"
+#include "app/Exporter.h"
+#include "core/StatsCache.h"
+#include "engine/RemainingWork.h"
+
+#include <QtConcurrent/QtConcurrent>
+
+namespace harbory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScanStart {
+    std::unordered_set<std::string> doneIDs;
+    LibrarySignature signature;
+};
+
+} // namespace
+
+void Exporter::scanLibrary() {
+    if (!accessGranted_) {
+        setStatus("Grant Photos access first.");
+        return;
+    }
+    publish(isScanning_, true, &Exporter::isScanningChanged);
+    publish(stats_, std::nullopt, &Exporter::statsChanged);
+    publish(completion_, std::nullopt, &Exporter::completionChanged);
+    publish(scanScanned_, 0, &Exporter::scanScannedChanged);
+    publish(scanTotal_, 0, &Exporter::scanTotalChanged);
+    publish(scanBytes_, 0, &Exporter::scanBytesChanged);
+    setStatus("Calculating library size…");
+
+    const ResourcePolicy policy = resourcePolicy_;
+    const std::optional<fs::path> path = destination_;
+    const std::shared_ptr<PhotoLibrary> library = library_;
+    if (!library) {
+        // Access granted without a readable library: an empty library is all there is.
+        QMetaObject::invokeMethod(
+            this, [this, path] { applyScanResult({}, path); }, Qt::QueuedConnection);
+        return;
+    }
+    const auto sizeCache = sizeCachePath();
+    QtConcurrent::run(&backgroundPool_, [library, policy, path] {
+        return ScanStart{loadDoneOnDiskIDs(path), librarySignature(*library, policy)};
+    }).then(this, [this, library, policy, path, sizeCache](ScanStart start) {
+        const auto cached = options_.statsCache->load();
+        if (cached && cached->signature == start.signature) {
+            // Unchanged library: only the remaining work is counted again, without progress.
+            QtConcurrent::run(&backgroundPool_, [library, policy,
+                                                 doneIDs = std::move(start.doneIDs), sizeCache] {
+                return estimateRemaining(*library, policy, doneIDs, sizeCache);
+            }).then(this, [this, stats = cached->stats, path](RemainingWork remaining) {
+                applyScanResult({stats, remaining.count, remaining.bytes}, path);
+            });
+            return;
+        }
+        const Timestamp started = now();
+        QtConcurrent::run(&backgroundPool_, [this, library, policy,
+                                             doneIDs = std::move(start.doneIDs), started,
+                                             sizeCache] {
+            auto progress = [this](long long scanned, long long total, std::int64_t bytes) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, scanned, total, bytes] { applyScanProgress(scanned, total, bytes); },
+                    Qt::QueuedConnection);
+            };
+            return fullScan(*library, policy, doneIDs, started, progress, sizeCache);
+        }).then(this, [this, signature = start.signature, path](ScanResult result) {
+            // The signature taken before the scan: a change during the scan shows up as a
+            // mismatch next time.
+            options_.statsCache->save({signature, result.stats});
+            applyScanResult(result, path);
+        });
+    });
+}
+
+void Exporter::applyScanProgress(long long scanned, long long total, std::int64_t bytes) {
+    if (!ControllerRules::acceptsScanProgress(isScanning_, scanScanned_, scanned)) {
+        return;
+    }
+    publish(scanScanned_, scanned, &Exporter::scanScannedChanged);
+    publish(scanTotal_, total, &Exporter::scanTotalChanged);
+    publish(scanBytes_, bytes, &Exporter::scanBytesChanged);
+}
+
+void Exporter::applyScanResult(const ScanResult& result,
+                               const std::optional<fs::path>& scannedPath) {
+    publish(stats_, result.stats, &Exporter::statsChanged);
+    publish(isScanning_, false, &Exporter::isScanningChanged);
+    setStatus({});
+    if (destination_) {
+        refreshLedgerSummary(*destination_);
+    }
+    if (destination_ == scannedPath) {
+        remainingCount_ = result.remainingCount;
+        remainingBytesValue_ = result.remainingBytes;
+        refreshPreflight();
+    } else {
+        // Counted against a destination that is no longer the current one.
+        refreshPreflight();
+        recomputeRemaining();
+    }
+    runPendingFullRescan();
+    emit remainingWorkApplied();
+}
+
+void Exporter::refreshPreflight() {
+    if (!stats_) {
+        publish(preflight_, PreflightVariant::FirstRun{}, &Exporter::preflightChanged);
+        return;
+    }
+    publish(preflight_,
+            PreflightVariant::decide(stats_->totalAssets, remainingCount_, remainingBytesValue_,
+                                     completedTotal_, lastSyncedAt_),
+            &Exporter::preflightChanged);
+}
+
+void Exporter::recomputeRemaining() {
+    if (!stats_ || !accessGranted_ || isScanning_ || isSyncing_) {
+        return;
+    }
+    if (remainingTask_) {
+        remainingTask_->store(true);
+    }
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    remainingTask_ = cancelled;
+    const ResourcePolicy policy = resourcePolicy_;
+    const std::optional<fs::path> path = destination_;
+    const std::shared_ptr<PhotoLibrary> library = library_;
+    const auto sizeCache = sizeCachePath();
+    QtConcurrent::run(
+        &backgroundPool_,
+        [library, policy, path, cancelled, sizeCache]() -> std::optional<RemainingWork> {
+            auto doneIDs = loadDoneOnDiskIDs(path);
+            if (cancelled->load()) {
+                return std::nullopt;
+            }
+            if (!library) {
+                return RemainingWork{};
+            }
+            return estimateRemaining(*library, policy, doneIDs, sizeCache);
+        })
+        .then(this, [this, cancelled](std::optional<RemainingWork> remaining) {
+            if (!remaining || cancelled->load()) {
+                return;
+            }
+            if (remainingTask_ == cancelled) {
+                remainingTask_.reset();
+            }
+            if (stats_ && !isScanning_ && !isSyncing_) {
+                remainingCount_ = remaining->count;
+                remainingBytesValue_ = remaining->bytes;
+                refreshPreflight();
+                emit remainingWorkApplied();
+            }
+        });
+}
+
+void Exporter::runPendingFullRescan() {
+    if (pendingFullRescan_ && accessGranted_ && !isScanning_ && !isSyncing_) {
+        pendingFullRescan_ = false;
+        scanLibrary();
+    }
+}
+
+void Exporter::registerLibraryObserver() {
+    if (libraryObserved_ || !library_) {
+        return;
+    }
+    libraryObserved_ = true;
+    // The library calls from a thread of its own; the decision happens on the main thread, and
+    // only while the controller exists.
+    library_->registerChangeObserver([self = QPointer<Exporter>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) {
+                    self->libraryDidChange();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Exporter::libraryDidChange() {
+    if (!accessGranted_) {
+        return;
+    }
+    // Restarting the wait folds a burst of changes into one scan after the last.
+    libraryChangeDebounce_.start();
+}
+
+} // namespace harbory

@@ -1,0 +1,323 @@
+// A sync run from the controller's side: starting it, turning the engine's events into
+// published progress, pause, stop, checkpoints, reset and the end of a run; and the report.
+#include "app/ActivityLog.h"
+#include "app/ControllerRules.h"
+#include "app/Exporter.h"
+#include "core/Ledger.h"
+#include "core/SQLiteLedgerStore.h"
+#include "engine/AlbumMap.h"
+#include "engine/RemainingWork.h"
+#include "engine/SyncMessages.h"
+
+#include <QSemaphore>
+#include <QtConcurrent/QtConcurrent>
+
+namespace harbory {
+
+namespace fs = std::filesystem;
+
+// The background half of a run's start: what is on disk, what is left, and the albums.
+struct RunInputs {
+    std::unordered_set<std::string> doneIDs;
+    RemainingWork remaining;
+    AlbumMap albums;
+};
+
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+void Exporter::startSync() {
+    if (!destination_) {
+        return;
+    }
+    beginRunState();
+    const ResourcePolicy policy = resourcePolicy_;
+    const fs::path path = *destination_;
+    runGeneration_ += 1;
+    const long long generation = runGeneration_;
+    runActive_ = true;
+    const std::shared_ptr<PhotoLibrary> library = library_;
+    const auto sizeCache = sizeCachePath();
+    QtConcurrent::run(&backgroundPool_, [library, policy, path, sizeCache] {
+        auto inputs = std::make_shared<RunInputs>();
+        inputs->doneIDs = loadDoneOnDiskIDs(path);
+        if (library) {
+            inputs->remaining = estimateRemaining(*library, policy, inputs->doneIDs, sizeCache);
+            inputs->albums = buildAlbumMap(*library);
+        }
+        return inputs;
+    }).then(this, [this, generation, path, policy](std::shared_ptr<RunInputs> inputs) {
+        startEngineRun(generation, path, policy, std::move(inputs));
+    });
+}
+
+void Exporter::beginRunState() {
+    publish(isSyncing_, true, &Exporter::isSyncingChanged);
+    publish(isPaused_, false, &Exporter::isPausedChanged);
+    publish(syncedCount_, 0, &Exporter::syncedCountChanged);
+    publish(failedCount_, 0, &Exporter::failedCountChanged);
+    publish(copiedBytes_, 0, &Exporter::copiedBytesChanged);
+    publish(failedBytes_, 0, &Exporter::failedBytesChanged);
+    publish(totalToSync_, 0, &Exporter::totalToSyncChanged);
+    publish(totalBytesToSync_, 0, &Exporter::totalBytesToSyncChanged);
+    publish(currentRelativePath_, std::string(), &Exporter::currentRelativePathChanged);
+    publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
+    publish(etaText_, std::string(), &Exporter::etaTextChanged);
+    setStatus({});
+    publish(recentActivity_, std::vector<ActivityItem>(), &Exporter::recentActivityChanged);
+    publish(activityLogged_, 0, &Exporter::activityLoggedChanged);
+    publish(showAllActivity_, false, &Exporter::showAllActivityChanged);
+    publish(activityFilter_, ActivityFilter::all, &Exporter::activityFilterChanged);
+    publish(activitySearch_, std::string(), &Exporter::activitySearchChanged);
+    publish(completion_, std::nullopt, &Exporter::completionChanged);
+    accumulatedPause_ = 0;
+    pauseStartedAt_.reset();
+    syncStartDate_ = now();
+}
+
+void Exporter::startEngineRun(long long generation, const fs::path& path, ResourcePolicy policy,
+                              std::shared_ptr<RunInputs> inputs) {
+    runBuffer_ = RunBuffer{};
+    std::shared_ptr<PhotoLibrary> library = library_;
+    if (!library) {
+        handleEvent(ExportEvents::FailedToStart{"the photo library could not be opened"});
+        runActive_ = false;
+        runBuffer_.reset();
+        emit runEnded();
+        return;
+    }
+    // Preparing on the control thread keeps it in order with pause and stop: a pause pressed
+    // while the run's inputs were computed is applied right after.
+    const bool paused = isPaused_;
+    QtConcurrent::run(&controlPool_,
+                      [this, library, policy, inputs, paused] {
+                          engine_.prepareRun(library, policy, std::move(inputs->albums),
+                                             std::move(inputs->doneIDs));
+                          if (paused) {
+                              engine_.setPaused(true);
+                          }
+                      })
+        .then(&runPool_,
+              [this, generation, path, remaining = inputs->remaining] {
+                  // Each event hops to the main thread as its own queued call; Qt delivers posted
+                  // calls in the order they were posted, so none is lost or reordered.
+                  engine_.run(generation, path, remaining.count, remaining.bytes,
+                              [this](const ExportEvent& event) {
+                                  QMetaObject::invokeMethod(
+                                      this, [this, event] { handleEvent(event); },
+                                      Qt::QueuedConnection);
+                              });
+              })
+        .then(this, [this] {
+            runActive_ = false;
+            runBuffer_.reset();
+            emit runEnded();
+        });
+}
+
+void Exporter::handleEvent(const ExportEvent& event) {
+    if (!runBuffer_) {
+        runBuffer_ = RunBuffer{};
+    }
+    std::visit(
+        Overloaded{
+            [this](const ExportEvents::FailedToStart& failed) {
+                publish(isSyncing_, false, &Exporter::isSyncingChanged);
+                publish(isPaused_, false, &Exporter::isPausedChanged);
+                publish(completion_, std::nullopt, &Exporter::completionChanged);
+                setStatus(failedToStartMessage(failed.message));
+            },
+            [this](const ExportEvents::Started& started) {
+                publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
+                publish(totalBytesToSync_, started.totalBytes, &Exporter::totalBytesToSyncChanged);
+            },
+            [this](const ExportEvents::Advanced& advanced) {
+                runBuffer_->take(advanced);
+                if (advanced.item) {
+                    publish(activityLogged_, activityLogged_ + 1, &Exporter::activityLoggedChanged);
+                }
+                if (runBuffer_->isDue(now())) {
+                    flushProgress();
+                }
+            },
+            [this](const ExportEvents::AssetProgress& progress) {
+                auto downloads = activeDownloads_;
+                if (progress.fraction >= 1.0) {
+                    downloads.erase(progress.filename);
+                } else {
+                    downloads[progress.filename] = progress.fraction;
+                }
+                publish(activeDownloads_, std::move(downloads), &Exporter::activeDownloadsChanged);
+            },
+            [this](const ExportEvents::Finished& finished) {
+                flushProgress();
+                finishRun(finished);
+            },
+        },
+        event);
+}
+
+void Exporter::flushProgress() {
+    RunBuffer& buffer = *runBuffer_;
+    publish(syncedCount_, buffer.pendingSynced, &Exporter::syncedCountChanged);
+    publish(copiedBytes_, buffer.pendingCopied, &Exporter::copiedBytesChanged);
+    publish(failedCount_, failedCount_ + buffer.pendingFailed, &Exporter::failedCountChanged);
+    publish(failedBytes_, failedBytes_ + buffer.pendingFailedBytes, &Exporter::failedBytesChanged);
+    buffer.pendingFailed = 0;
+    buffer.pendingFailedBytes = 0;
+    if (totalToSync_ < syncedCount_) {
+        publish(totalToSync_, syncedCount_, &Exporter::totalToSyncChanged);
+    }
+    if (totalBytesToSync_ < copiedBytes_ + failedBytes_) {
+        publish(totalBytesToSync_, copiedBytes_ + failedBytes_, &Exporter::totalBytesToSyncChanged);
+    }
+    if (!buffer.pendingItems.empty()) {
+        auto recent = recentActivity_;
+        ActivityLog::publish(recent, buffer.pendingItems);
+        publish(recentActivity_, std::move(recent), &Exporter::recentActivityChanged);
+        publish(currentRelativePath_, buffer.pendingItems.front().relativePath,
+                &Exporter::currentRelativePathChanged);
+        buffer.pendingItems.clear();
+    }
+    updateETA();
+    buffer.lastFlush = now();
+}
+
+void Exporter::updateETA() {
+    const auto text = ControllerRules::etaText({.syncStartDate = syncStartDate_,
+                                                .now = now(),
+                                                .accumulatedPause = accumulatedPause_,
+                                                .copiedBytes = copiedBytes_,
+                                                .failedBytes = failedBytes_,
+                                                .totalBytesToSync = totalBytesToSync_});
+    if (text) {
+        publish(etaText_, *text, &Exporter::etaTextChanged);
+    }
+}
+
+void Exporter::finishRun(const ExportEvents::Finished& finished) {
+    publish(isSyncing_, false, &Exporter::isSyncingChanged);
+    publish(isPaused_, false, &Exporter::isPausedChanged);
+    publish(etaText_, std::string(), &Exporter::etaTextChanged);
+    publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
+    publish(failedInLedger_, finished.failed, &Exporter::failedInLedgerChanged);
+    doneBytesInLedger_ = finished.onDiskBytes;
+    recomputeRemaining();
+    runPendingFullRescan();
+    if (finished.interruption) {
+        refreshFreeBytes();
+    }
+    if (auto message = finishedRunMessage(finished, destinationName_)) {
+        publish(completion_, std::nullopt, &Exporter::completionChanged);
+        setStatus(std::move(*message));
+        return;
+    }
+    publish(completion_,
+            CompletionSummary{finished.downloaded, finished.onDiskBytes, finished.failed,
+                              destinationName_},
+            &Exporter::completionChanged);
+    setStatus({});
+}
+
+void Exporter::togglePause() {
+    if (!isSyncing_) {
+        return;
+    }
+    publish(isPaused_, !isPaused_, &Exporter::isPausedChanged);
+    if (isPaused_) {
+        pauseStartedAt_ = now();
+    } else if (pauseStartedAt_) {
+        accumulatedPause_ += (now() - *pauseStartedAt_).count();
+        pauseStartedAt_.reset();
+    }
+    // The engine checkpoints its ledger itself when it is paused.
+    onEngine([paused = isPaused_](ExportEngine& engine) { engine.setPaused(paused); });
+}
+
+void Exporter::stopSync() {
+    onEngine([generation = runGeneration_](ExportEngine& engine) { engine.stop(generation); });
+}
+
+void Exporter::checkpointLedger() {
+    onEngine([](ExportEngine& engine) { engine.checkpoint(); });
+}
+
+void Exporter::checkpointBeforeExit() {
+    auto done = std::make_shared<QSemaphore>(0);
+    onEngine([done](ExportEngine& engine) {
+        engine.checkpoint();
+        done->release();
+    });
+    done->tryAcquire(1, 2000);
+}
+
+void Exporter::resetProgress() {
+    if (!destination_ || isSyncing_) {
+        return;
+    }
+    Ledger::shared().close();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ignored;
+        fs::remove(*destination_ / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);
+    }
+    publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
+    doneBytesInLedger_ = 0;
+    completedTotal_.reset();
+    lastSyncedAt_.reset();
+    publish(completion_, std::nullopt, &Exporter::completionChanged);
+    if (stats_) {
+        remainingCount_ = stats_->totalAssets;
+        remainingBytesValue_ = stats_->totalBytes;
+    }
+    refreshPreflight();
+    setStatus("Progress reset — next sync starts from scratch.");
+}
+
+void Exporter::syncAgain() {
+    if (!accessGranted_ || isScanning_ || isSyncing_ || !destination_) {
+        return;
+    }
+    const auto verdict = spaceVerdict();
+    if (!verdict || verdict->fits) {
+        startSync();
+        return;
+    }
+    publish(completion_, std::nullopt, &Exporter::completionChanged);
+}
+
+void Exporter::exportReport() {
+    if (!destination_) {
+        return;
+    }
+    const fs::path folder = *destination_;
+    std::error_code error;
+    if (!fs::exists(folder / SQLiteLedgerStore::fileName, error)) {
+        setStatus("Nothing to report yet — run a sync first.");
+        return;
+    }
+    QPointer<Exporter> self(this);
+    platform_.chooseSaveLocation(
+        {"Harbory-report.csv", "text/csv"}, [self, folder](std::optional<fs::path> chosen) {
+            if (!self || !chosen) {
+                return;
+            }
+            Ledger& ledger = Ledger::shared();
+            try {
+                ledger.open(folder, true);
+            } catch (const std::exception& failure) {
+                self->setStatus(std::string("Could not export report: ") + failure.what());
+                return;
+            }
+            try {
+                ledger.exportCSV(*chosen);
+            } catch (const std::exception& failure) {
+                ledger.close();
+                self->setStatus(std::string("Could not export report: ") + failure.what());
+                return;
+            }
+            self->setStatus("Report saved to " + chosen->filename().string() + ".");
+            ledger.close();
+        });
+}
+
+} // namespace harbory

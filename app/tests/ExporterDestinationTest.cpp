@@ -1,0 +1,165 @@
+#include "app/tests/ControllerFixture.h"
+#include "core/SQLiteLedgerStore.h"
+
+namespace harbory {
+namespace {
+
+using test::waitFor;
+namespace fs = std::filesystem;
+
+class ExporterDestinationTest : public test::ControllerFixture {
+protected:
+    // Every value the needs-confirmation flag was given, in order.
+    std::vector<bool> confirmations;
+
+    Exporter& makeWatched() {
+        Exporter& exporter = make();
+        QObject::connect(&exporter, &Exporter::destinationNeedsConfirmationChanged, &exporter,
+                         [this, &exporter] {
+                             confirmations.push_back(exporter.destinationNeedsConfirmation());
+                         });
+        return exporter;
+    }
+};
+
+TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
+    useCatalog(catalogJson(2));
+    Exporter& exporter = makeWatched();
+    launch();
+    ASSERT_TRUE(exporter.accessGranted());
+    const std::string statusBefore = exporter.status();
+
+    test::writeFile(destinationFolder / "holiday.jpg", "x");
+    platform.folderAnswers.push_back(destinationFolder);
+    exporter.chooseDestination();
+    ASSERT_EQ(platform.foldersShown.size(), 1u);
+    EXPECT_EQ(platform.foldersShown[0].prompt, "Choose Destination");
+    EXPECT_EQ(platform.foldersShown[0].message,
+              "Choose the folder where Harbory will save your photo archive.");
+    EXPECT_EQ(exporter.destination(), destinationFolder);
+    EXPECT_EQ(exporter.destinationName(), "Archive");
+    EXPECT_TRUE(exporter.destinationSafetyChecking());
+    EXPECT_FALSE(exporter.canSync());
+    EXPECT_EQ(settingsStore.load().destinationBookmark,
+              test::ScriptedPlatformServices::bookmarkFor(destinationFolder));
+
+    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
+    EXPECT_TRUE(exporter.destinationNeedsConfirmation());
+    EXPECT_FALSE(exporter.canSync());
+    EXPECT_EQ(exporter.status(), statusBefore);
+
+    exporter.confirmDestination();
+    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    EXPECT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+    settle();
+    EXPECT_TRUE(exporter.canSync());
+}
+
+TEST_F(ExporterDestinationTest, FoldersThatNeedNoConfirmation) {
+    Exporter& exporter = makeWatched();
+    const fs::path hiddenOnly = dir / "HiddenOnly";
+    fs::create_directories(hiddenOnly);
+    test::writeFile(hiddenOnly / ".DS_Store", "x");
+    const fs::path archive = dir / "OldArchive";
+    fs::create_directories(archive);
+    test::writeFile(archive / "photo.jpg", "x");
+    SQLiteLedgerStore::openIn(archive, false)->close();
+
+    platform.folderAnswers.push_back(hiddenOnly);
+    exporter.chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
+    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+
+    // A folder with a ledger is an archive already: decided at once, without a look inside.
+    platform.folderAnswers.push_back(archive);
+    exporter.chooseDestination();
+    EXPECT_FALSE(exporter.destinationSafetyChecking());
+    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    settle();
+    for (bool value : confirmations) {
+        EXPECT_FALSE(value);
+    }
+}
+
+TEST_F(ExporterDestinationTest, ALateSafetyResultIsDropped) {
+    Exporter& exporter = makeWatched();
+    const fs::path busy = dir / "Busy";
+    fs::create_directories(busy);
+    test::writeFile(busy / "document.txt", "x");
+    const fs::path empty = dir / "Empty";
+    fs::create_directories(empty);
+
+    // The second choice happens before the first folder's look can come back.
+    platform.folderAnswers.push_back(busy);
+    platform.folderAnswers.push_back(empty);
+    exporter.chooseDestination();
+    exporter.chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(exporter.destination(), empty);
+    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    for (bool value : confirmations) {
+        EXPECT_FALSE(value) << "the busy folder's result was applied";
+    }
+}
+
+TEST_F(ExporterDestinationTest, DismissedChooserChangesNothing) {
+    Exporter& exporter = make();
+    QSignalSpy changed(&exporter, &Exporter::destinationURLChanged);
+    exporter.chooseDestination();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(exporter.destination(), std::nullopt);
+    EXPECT_FALSE(fs::exists(settingsStore.url()));
+}
+
+TEST_F(ExporterDestinationTest, UnreachableSavedDestinationIsRestoredWithAMessage) {
+    const fs::path unplugged = dir / "Unplugged" / "Photos";
+    saveDestinationBookmark(unplugged);
+    Exporter& exporter = make();
+    launch();
+    EXPECT_EQ(exporter.destination(), unplugged);
+    EXPECT_EQ(exporter.freeBytes(), std::nullopt);
+    EXPECT_EQ(exporter.status(), "Can't reach Photos — reconnect the disk or choose another.");
+
+    // The disk comes back: free space is known again, the message stays until replaced.
+    fs::create_directories(unplugged);
+    exporter.refreshFreeBytes();
+    EXPECT_TRUE(exporter.freeBytes().has_value());
+    EXPECT_EQ(exporter.status(), "Can't reach Photos — reconnect the disk or choose another.");
+}
+
+TEST_F(ExporterDestinationTest, UnresolvableBookmarkRestoresNothing) {
+    saveDestinationBookmark(destinationFolder);
+    platform.resolveFails = true;
+    Exporter& exporter = make();
+    launch();
+    EXPECT_EQ(exporter.destination(), std::nullopt);
+    EXPECT_EQ(exporter.status(), "");
+}
+
+TEST_F(ExporterDestinationTest, AFolderChosenDuringTheRestoreStays) {
+    saveDestinationBookmark(destinationFolder);
+    const fs::path chosen = dir / "Chosen";
+    fs::create_directories(chosen);
+    Exporter& exporter = make();
+    bool restored = false;
+    exporter.restoreSavedDestination([&] { restored = true; });
+    platform.folderAnswers.push_back(chosen);
+    exporter.chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return restored; }));
+    EXPECT_EQ(exporter.destination(), chosen);
+}
+
+TEST_F(ExporterDestinationTest, OpenArchiveNeedsADestination) {
+    Exporter& exporter = make();
+    exporter.openArchive();
+    EXPECT_TRUE(platform.openedFolders.empty());
+    platform.folderAnswers.push_back(destinationFolder);
+    exporter.chooseDestination();
+    exporter.openArchive();
+    EXPECT_EQ(platform.openedFolders, std::vector<fs::path>{destinationFolder});
+    settle();
+}
+
+} // namespace
+} // namespace harbory

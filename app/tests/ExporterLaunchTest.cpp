@@ -1,0 +1,225 @@
+#include "app/Diagnostics.h"
+#include "app/tests/ControllerFixture.h"
+
+namespace harbory {
+namespace {
+
+using test::waitFor;
+namespace fs = std::filesystem;
+
+nlohmann::json readDiagnostics() {
+    return nlohmann::json::parse(test::readFile(Diagnostics::folder() / Diagnostics::fileName),
+                                 nullptr, false);
+}
+
+class ExporterLaunchTest : public test::ControllerFixture {};
+
+TEST_F(ExporterLaunchTest, StartsFromTheSettingsWithoutTouchingTheLibrary) {
+    Exporter& exporter = make();
+    EXPECT_EQ(exporter.resourcePolicy(), ResourcePolicy::both);
+    EXPECT_EQ(exporter.savedBookmark(), std::nullopt);
+    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
+    EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::welcome);
+    EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
+    EXPECT_FALSE(exporter.isRunActive());
+    EXPECT_EQ(openedLibrary, nullptr);
+    EXPECT_EQ(Exporter::current(), &exporter);
+
+    settingsStore.save({ResourcePolicy::edited, test::ScriptedPlatformServices::bookmarkFor("/x")});
+    Exporter& second = make();
+    EXPECT_EQ(second.resourcePolicy(), ResourcePolicy::edited);
+    EXPECT_EQ(second.savedBookmark(), test::ScriptedPlatformServices::bookmarkFor("/x"));
+}
+
+TEST_F(ExporterLaunchTest, LaunchWithoutSavedDestinationOrLibrary) {
+    Exporter& exporter = make();
+    QSignalSpy completed(&exporter, &Exporter::didCompleteLaunchCheckChanged);
+    launch();
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(exporter.destination(), std::nullopt);
+    EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
+    EXPECT_FALSE(exporter.accessGranted());
+    EXPECT_EQ(exporter.stats(), std::nullopt);
+    EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::welcome);
+}
+
+TEST_F(ExporterLaunchTest, LaunchRestoresTheDestinationAndScans) {
+    useCatalog(catalogJson(3));
+    saveDestinationBookmark(destinationFolder);
+    Exporter& exporter = make();
+    launch();
+    ASSERT_EQ(exporter.destination(), destinationFolder);
+    EXPECT_EQ(exporter.destinationName(), "Archive");
+    EXPECT_TRUE(exporter.freeBytes().has_value());
+    EXPECT_EQ(exporter.status(), "");
+    EXPECT_TRUE(exporter.accessGranted());
+    EXPECT_EQ(exporter.authState(), AuthState::authorized);
+    ASSERT_TRUE(exporter.stats().has_value());
+    EXPECT_EQ(exporter.stats()->totalAssets, 3);
+    EXPECT_EQ(exporter.remainingCount(), 3);
+    EXPECT_EQ(exporter.remainingBytesValue(), 3000);
+    EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::ready);
+    EXPECT_TRUE(exporter.canSync());
+    EXPECT_EQ(exporter.neededBytes(), 3000);
+}
+
+TEST_F(ExporterLaunchTest, PreviewHostChangesNothing) {
+    setenv("XCODE_RUNNING_FOR_PREVIEWS", "1", 1);
+    Exporter& exporter = make();
+    exporter.runLaunchCheck();
+    QTest::qWait(50);
+    unsetenv("XCODE_RUNNING_FOR_PREVIEWS");
+    EXPECT_FALSE(exporter.didCompleteLaunchCheck());
+}
+
+TEST_F(ExporterLaunchTest, EachAuthorizationStatusGivesItsState) {
+    struct Case {
+        long raw;
+        AuthState state;
+        bool granted;
+        OnboardingStep step;
+    };
+    const Case cases[] = {
+        {0, AuthState::notDetermined, false, OnboardingStep::welcome},
+        {1, AuthState::denied, false, OnboardingStep::welcome},
+        {2, AuthState::denied, false, OnboardingStep::welcome},
+        {3, AuthState::authorized, true, OnboardingStep::chooseFolder},
+        {4, AuthState::limited, true, OnboardingStep::limitedAccess},
+        {7, AuthState::denied, false, OnboardingStep::welcome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        useCatalog(catalogJson(2, c.raw));
+        Exporter& exporter = make();
+        launch();
+        EXPECT_EQ(exporter.authState(), c.state);
+        EXPECT_EQ(exporter.accessGranted(), c.granted);
+        // With access, the first scan starts at once.
+        EXPECT_EQ(exporter.stats().has_value(), c.granted);
+        EXPECT_EQ(exporter.onboardingStep(), c.step);
+    }
+}
+
+TEST_F(ExporterLaunchTest, RequestShowsTheLibraryChooserAndGrantsAccess) {
+    catalog.writeCatalog(catalogJson(2, 0, 3));
+    // The file holds every entry of this process; this test's are the last three.
+    const auto earlier = readDiagnostics();
+    const std::size_t first = earlier.is_array() ? earlier.size() : 0;
+    Exporter& exporter = make();
+    launch();
+    EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
+
+    platform.folderAnswers.push_back(catalog.catalogPath());
+    exporter.requestPhotosAccess();
+    ASSERT_TRUE(waitFor([&] { return exporter.accessGranted(); }));
+    settle();
+    EXPECT_TRUE(exporter.didAttemptPhotosRequest());
+    EXPECT_EQ(exporter.authState(), AuthState::authorized);
+    ASSERT_EQ(platform.foldersShown.size(), 1u);
+    EXPECT_EQ(platform.foldersShown[0].prompt, "Choose Library");
+    EXPECT_EQ(settingsStore.load().libraryBookmark,
+              test::ScriptedPlatformServices::bookmarkFor(catalog.catalogPath()));
+    ASSERT_TRUE(exporter.stats().has_value());
+    EXPECT_EQ(exporter.stats()->totalAssets, 2);
+
+    // Three access calls, in order, each with sorted keys.
+    const auto entries = readDiagnostics();
+    ASSERT_TRUE(entries.is_array());
+    ASSERT_EQ(entries.size(), first + 3);
+    EXPECT_EQ(entries[first]["message"], "refreshAuthStatus");
+    EXPECT_EQ(entries[first]["raw"], 0);
+    EXPECT_EQ(entries[first + 1]["message"], "requestPhotosAccess.before");
+    EXPECT_EQ(entries[first + 2]["message"], "requestAuthorization.callback");
+    EXPECT_EQ(entries[first + 2]["raw"], 3);
+    EXPECT_EQ(entries[first + 2]["meaning"], "0=notDet 1=restricted 2=denied 3=auth 4=limited");
+}
+
+TEST_F(ExporterLaunchTest, DismissedChooserAndRefusedRequest) {
+    catalog.writeCatalog(catalogJson(2, 0, 2));
+    Exporter& exporter = make();
+    launch();
+
+    exporter.requestPhotosAccess(); // no answer scripted: dismissed
+    QTest::qWait(20);
+    EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
+    EXPECT_FALSE(exporter.accessGranted());
+    EXPECT_EQ(settingsStore.load().libraryBookmark, std::nullopt);
+
+    platform.folderAnswers.push_back(catalog.catalogPath());
+    exporter.requestPhotosAccess();
+    ASSERT_TRUE(waitFor([&] { return exporter.authState() == AuthState::denied; }));
+    EXPECT_FALSE(exporter.accessGranted());
+    EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::photosDenied);
+    exporter.openPhotosPrivacySettings();
+    EXPECT_EQ(platform.privacyHelpOpened, 1);
+}
+
+TEST_F(ExporterLaunchTest, LimitedAccessScansAndIsAcknowledged) {
+    useCatalog(catalogJson(2, 4));
+    Exporter& exporter = make();
+    launch();
+    EXPECT_TRUE(exporter.accessGranted());
+    EXPECT_TRUE(exporter.stats().has_value());
+    EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::limitedAccess);
+    QSignalSpy accepted(&exporter, &Exporter::limitedAcceptedChanged);
+    exporter.acceptLimitedAccess();
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::chooseFolder);
+}
+
+TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
+    useCatalog(catalogJson(2, 4));
+    saveDestinationBookmark(destinationFolder);
+    Exporter& exporter = make();
+    launch();
+    ASSERT_TRUE(exporter.stats().has_value());
+
+    // Limited → authorized while idle: a full scan starts at once.
+    catalog.writeCatalog(catalogJson(2, 3));
+    ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 3; }));
+    exporter.refreshAuthStatus();
+    EXPECT_TRUE(exporter.isScanning());
+    settle();
+
+    // Authorized → limited during a run: the scan waits until the run has ended.
+    catalog.writeCatalog(catalogJson(2, 4));
+    ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 4; }));
+    exporter.startSync();
+    exporter.refreshAuthStatus();
+    EXPECT_FALSE(exporter.isScanning());
+    EXPECT_TRUE(exporter.pendingFullRescan());
+    QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
+    ASSERT_TRUE(waitFor([&] { return !exporter.isSyncing(); }));
+    EXPECT_FALSE(exporter.pendingFullRescan());
+    EXPECT_GE(scanning.count(), 1);
+    settle();
+}
+
+TEST_F(ExporterLaunchTest, PolicyChangesAreSavedAndRescanned) {
+    useCatalog(catalogJson(2));
+    saveDestinationBookmark(destinationFolder);
+    Exporter& exporter = make();
+    launch();
+    const std::string before = test::readFile(settingsStore.url());
+
+    QSignalSpy changed(&exporter, &Exporter::resourcePolicyChanged);
+    QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
+    exporter.setResourcePolicy(ResourcePolicy::both);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(scanning.count(), 0);
+    EXPECT_EQ(test::readFile(settingsStore.url()), before);
+
+    exporter.setResourcePolicyName("originals");
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(exporter.isScanning());
+    const AppSettings saved = settingsStore.load();
+    EXPECT_EQ(saved.resourcePolicy, ResourcePolicy::originals);
+    EXPECT_EQ(saved.destinationBookmark,
+              test::ScriptedPlatformServices::bookmarkFor(destinationFolder));
+    EXPECT_EQ(saved.libraryBookmark,
+              test::ScriptedPlatformServices::bookmarkFor(catalog.catalogPath()));
+    settle();
+}
+
+} // namespace
+} // namespace harbory

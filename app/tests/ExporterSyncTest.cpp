@@ -1,0 +1,287 @@
+#include "app/tests/ControllerFixture.h"
+#include "core/SQLiteLedgerStore.h"
+
+#include <regex>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace harbory {
+namespace {
+
+using test::waitFor;
+namespace fs = std::filesystem;
+using namespace ExportEvents;
+
+ActivityItem item(long long id, bool failed = false, std::int64_t bytes = 100) {
+    ActivityItem result;
+    result.id = id;
+    result.relativePath = "2021/2021-03/2021-03-01/item-" + std::to_string(id) + ".jpg";
+    result.failed = failed;
+    result.bytes = bytes;
+    return result;
+}
+
+class ExporterSyncTest : public test::ControllerFixture {
+protected:
+    // An authorized library with `count` photos and the destination chosen and accepted.
+    Exporter& ready(int count, std::size_t bytesEach = 1000) {
+        useCatalog(catalogJson(count, 3, 3, bytesEach));
+        saveDestinationBookmark(destinationFolder);
+        Exporter& exporter = make();
+        launch();
+        return exporter;
+    }
+
+    void runToEnd(Exporter& exporter) {
+        exporter.startSync();
+        ASSERT_TRUE(exporter.isSyncing());
+        ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+        settle();
+    }
+
+    void advanceClock(double seconds) { clockNow += Seconds(seconds); }
+};
+
+TEST_F(ExporterSyncTest, ACompleteRunEndsWithItsSummary) {
+    Exporter& exporter = ready(3);
+    ASSERT_TRUE(exporter.canSync());
+    QSignalSpy ended(&exporter, &Exporter::runEnded);
+    runToEnd(exporter);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(exporter.isSyncing());
+    EXPECT_EQ(exporter.status(), "");
+    EXPECT_EQ(exporter.syncedCount(), 3);
+    EXPECT_EQ(exporter.totalToSync(), 3);
+    EXPECT_EQ(exporter.activityLogged(), 3);
+    EXPECT_EQ(exporter.recentActivity().size(), 3u);
+    ASSERT_TRUE(exporter.completion().has_value());
+    EXPECT_EQ(exporter.completion()->downloaded, 3);
+    EXPECT_EQ(exporter.completion()->failed, 0);
+    EXPECT_EQ(exporter.completion()->destinationName, "Archive");
+    EXPECT_EQ(exporter.etaText(), "");
+    EXPECT_TRUE(exporter.activeDownloads().empty());
+
+    // The remaining work follows the ledger: nothing is left.
+    ASSERT_TRUE(waitFor([&] { return exporter.remainingCount() == 0; }));
+    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::UpToDate>());
+    EXPECT_EQ(exporter.neededBytes(), 0);
+}
+
+TEST_F(ExporterSyncTest, AStoppedRunSaysHowFarItGot) {
+    nlohmann::json json = catalogJson(6);
+    for (auto& asset : json["assets"]) {
+        asset["resources"][0]["download"] = {{"latencyMs", 100}};
+    }
+    useCatalog(json);
+    saveDestinationBookmark(destinationFolder);
+    Exporter& exporter = make();
+    launch();
+    exporter.startSync();
+    ASSERT_TRUE(waitFor([&] { return exporter.totalToSync() == 6; }));
+    exporter.stopSync();
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
+    EXPECT_FALSE(exporter.isSyncing());
+    EXPECT_EQ(exporter.completion(), std::nullopt);
+    EXPECT_TRUE(std::regex_match(
+        exporter.status(), std::regex("Stopped\\. [0-9] downloaded so far — re-run to resume\\.")))
+        << exporter.status();
+}
+
+TEST_F(ExporterSyncTest, AFailedStartSaysWhy) {
+    Exporter& exporter = ready(2);
+    // A folder where the ledger file should be: the engine cannot open its ledger.
+    fs::create_directories(destinationFolder / SQLiteLedgerStore::fileName);
+    runToEnd(exporter);
+    EXPECT_FALSE(exporter.isSyncing());
+    EXPECT_FALSE(exporter.isPaused());
+    EXPECT_EQ(exporter.completion(), std::nullopt);
+    EXPECT_TRUE(exporter.status().starts_with("Couldn't start sync: ")) << exporter.status();
+    EXPECT_GT(exporter.status().size(), std::string("Couldn't start sync: ").size());
+}
+
+TEST_F(ExporterSyncTest, ADiskFullRunSaysWhereAndHowFar) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    const fs::path small = dir / "Small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=96k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small};
+
+    useCatalog(catalogJson(6, 3, 3, 40000));
+    saveDestinationBookmark(small);
+    Exporter& exporter = make();
+    launch();
+    // The preflight knows it does not fit; the run is started anyway to hit the full disk.
+    exporter.startSync();
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
+    EXPECT_EQ(exporter.completion(), std::nullopt);
+    EXPECT_TRUE(std::regex_match(
+        exporter.status(), std::regex("Ran out of space on Small\\. Free some up and re-run to "
+                                      "continue — [0-9] downloaded so far\\.")))
+        << exporter.status();
+    EXPECT_TRUE(exporter.freeBytes().has_value());
+}
+
+TEST_F(ExporterSyncTest, CountersArePublishedAtMostEveryFlushInterval) {
+    Exporter& exporter = make();
+    QSignalSpy synced(&exporter, &Exporter::syncedCountChanged);
+    QSignalSpy logged(&exporter, &Exporter::activityLoggedChanged);
+    exporter.handleEvent(Started{100, 100 * 100});
+    for (int i = 1; i <= 100; ++i) {
+        exporter.handleEvent(Advanced{i, i * 100, item(i)});
+        advanceClock(0.010);
+    }
+    // One second of events 10 ms apart: the first, then one per 150 ms.
+    EXPECT_GE(synced.count(), 6);
+    EXPECT_LE(synced.count(), 8);
+    EXPECT_EQ(logged.count(), 100);
+    EXPECT_LT(exporter.syncedCount(), 100);
+
+    exporter.handleEvent(Finished{false, std::nullopt, 100, 0, 10000});
+    EXPECT_EQ(exporter.syncedCount(), 100);
+    EXPECT_EQ(exporter.copiedBytes(), 10000);
+    EXPECT_EQ(exporter.currentRelativePath(), item(100).relativePath);
+}
+
+TEST_F(ExporterSyncTest, KeepsTheNewestHundredItems) {
+    Exporter& exporter = make();
+    for (int i = 1; i <= 250; ++i) {
+        exporter.handleEvent(Advanced{i, i * 100, item(i)});
+        advanceClock(0.05);
+    }
+    exporter.handleEvent(Advanced{250, 25000, std::nullopt}); // no item: counters only
+    exporter.handleEvent(Finished{false, std::nullopt, 250, 0, 25000});
+    EXPECT_EQ(exporter.activityLogged(), 250);
+    ASSERT_EQ(exporter.recentActivity().size(), 100u);
+    EXPECT_EQ(exporter.recentActivity().front().id, 250);
+    EXPECT_EQ(exporter.recentActivity().back().id, 151);
+    for (std::size_t i = 1; i < exporter.recentActivity().size(); ++i) {
+        EXPECT_GT(exporter.recentActivity()[i - 1].id, exporter.recentActivity()[i].id);
+    }
+}
+
+TEST_F(ExporterSyncTest, FailuresAndDownloadsAndTotalsThatGrow) {
+    Exporter& exporter = make();
+    exporter.handleEvent(Started{1, 1000});
+    exporter.handleEvent(Advanced{1, 1000, item(1)});
+    advanceClock(1);
+    exporter.handleEvent(Advanced{2, 1000, item(2, true, 5000)});
+    EXPECT_EQ(exporter.failedCount(), 1);
+    EXPECT_EQ(exporter.failedBytes(), 5000);
+    EXPECT_EQ(exporter.totalToSync(), 2);
+    EXPECT_EQ(exporter.totalBytesToSync(), 6000);
+
+    exporter.handleEvent(AssetProgress{"IMG_1.JPG", 0.999});
+    EXPECT_EQ(exporter.activeDownloads().at("IMG_1.JPG"), 0.999);
+    exporter.handleEvent(AssetProgress{"IMG_1.JPG", 1.0});
+    EXPECT_TRUE(exporter.activeDownloads().empty());
+    exporter.handleEvent(AssetProgress{"IMG_2.JPG", 1.0});
+    EXPECT_TRUE(exporter.activeDownloads().empty());
+}
+
+TEST_F(ExporterSyncTest, PausesDoNotCountTowardsTheRemainingTime) {
+    Exporter& exporter = make(); // no library: the run fails to start once the loop runs
+    platform.folderAnswers.push_back(destinationFolder);
+    exporter.chooseDestination();
+    exporter.startSync();
+    ASSERT_TRUE(exporter.isSyncing());
+    exporter.handleEvent(Started{10, 10 * 6000});
+    advanceClock(10);
+    exporter.togglePause();
+    EXPECT_TRUE(exporter.isPaused());
+    advanceClock(60);
+    exporter.togglePause();
+    EXPECT_FALSE(exporter.isPaused());
+    EXPECT_DOUBLE_EQ(exporter.accumulatedPause(), 60);
+    advanceClock(10);
+    // 6 000 bytes in 20 active seconds: 54 000 bytes left take 180 s.
+    exporter.handleEvent(Advanced{1, 6000, item(1)});
+    EXPECT_EQ(exporter.etaText(), "about 3m left");
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
+}
+
+TEST_F(ExporterSyncTest, ResetProgressStartsOver) {
+    Exporter& exporter = ready(3);
+    runToEnd(exporter);
+    ASSERT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+    QSignalSpy status(&exporter, &Exporter::statusChanged);
+    exporter.resetProgress();
+    EXPECT_EQ(status.count(), 1);
+    EXPECT_EQ(exporter.status(), "Progress reset — next sync starts from scratch.");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        EXPECT_FALSE(
+            fs::exists(destinationFolder / (std::string(SQLiteLedgerStore::fileName) + suffix)));
+    }
+    EXPECT_EQ(exporter.completion(), std::nullopt);
+    EXPECT_EQ(exporter.remainingCount(), 3);
+    EXPECT_EQ(exporter.remainingBytesValue(), 3000);
+    EXPECT_EQ(exporter.completedTotal(), std::nullopt);
+    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
+}
+
+TEST_F(ExporterSyncTest, ControlsThatDoNothing) {
+    Exporter& exporter = make();
+    QSignalSpy anything(&exporter, &Exporter::derivedValuesChanged);
+    exporter.togglePause();
+    exporter.startSync();
+    exporter.resetProgress();
+    exporter.syncAgain();
+    exporter.checkpointLedger();
+    exporter.checkpointBeforeExit();
+    EXPECT_EQ(anything.count(), 0);
+    EXPECT_EQ(exporter.runGeneration(), 0);
+
+    platform.folderAnswers.push_back(destinationFolder);
+    exporter.chooseDestination();
+    exporter.startSync();
+    anything.clear();
+    exporter.resetProgress(); // while syncing
+    EXPECT_EQ(anything.count(), 0);
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+}
+
+TEST_F(ExporterSyncTest, SyncAgainStartsOnlyWhenTheWorkFits) {
+    Exporter& exporter = ready(2);
+    exporter.handleEvent(Finished{});
+    ASSERT_TRUE(exporter.completion().has_value());
+    exporter.syncAgain();
+    EXPECT_TRUE(exporter.isSyncing());
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    const fs::path small = dir / "Small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small};
+    useCatalog(catalogJson(4, 3, 3, 40000));
+    saveDestinationBookmark(small);
+    Exporter& tight = make();
+    launch();
+    ASSERT_TRUE(tight.spaceVerdict().has_value());
+    ASSERT_FALSE(tight.spaceVerdict()->fits);
+    tight.handleEvent(Finished{});
+    ASSERT_TRUE(tight.completion().has_value());
+    tight.syncAgain();
+    EXPECT_FALSE(tight.isSyncing());
+    EXPECT_EQ(tight.completion(), std::nullopt);
+}
+
+} // namespace
+} // namespace harbory
