@@ -5,6 +5,7 @@
 #include "engine/ResourceSelection.h"
 #include "engine/photos/CatalogLibrary.h"
 #include "engine/tests/CatalogTestSupport.h"
+#include "engine/tests/ExportTestSupport.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test::CatalogFolder;
 using test::readFile;
-using test::resourceJson;
 using test::TempDir;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -34,52 +34,29 @@ const std::string july = "2023/2023-07/2023-07-15/";
 const std::string undated = "1970/1970-01/1970-01-01/";
 
 std::string fixture(const std::string& name) {
-    return readFile(fs::path(HARBORY_CORE_TEST_DATA_DIR) / name);
+    return test::mediaFixture(name);
 }
 
 std::string token(const std::string& identifier) {
     return ArchiveLayout::stableToken(identifier);
 }
 
-// Forwards to a library and holds every resource download of one asset until opened, so a test
-// can act while that asset's worker waits in a transfer with the engine mutex released.
-class GatedLibrary final : public PhotoLibrary {
+// Holds every resource download of one asset until opened, so a test can act while that asset's
+// worker waits in a transfer with the engine mutex released.
+class GatedLibrary final : public test::ForwardingLibrary {
 public:
     GatedLibrary(PhotoLibrary& inner, std::string heldAsset)
-        : inner_(inner), heldAsset_(std::move(heldAsset)) {}
+        : ForwardingLibrary(inner), heldAsset_(std::move(heldAsset)) {}
 
-    std::string displayName() const override { return inner_.displayName(); }
-    long authorizationStatus() const override { return inner_.authorizationStatus(); }
-    void requestAuthorization(std::function<void(long)> handler) override {
-        inner_.requestAuthorization(std::move(handler));
-    }
-    void registerChangeObserver(std::function<void()> onChange) override {
-        inner_.registerChangeObserver(std::move(onChange));
-    }
-    AssetFetchResult fetchAssets(AssetSortOrder order) const override {
-        return inner_.fetchAssets(order);
-    }
-    std::vector<CollectionPtr> fetchAlbums() const override { return inner_.fetchAlbums(); }
-    AssetFetchResult fetchAssets(const AssetCollection& collection) const override {
-        return inner_.fetchAssets(collection);
-    }
-    ResourceList resources(const PhotoAsset& asset) const override {
-        return inner_.resources(asset);
-    }
     void writeResourceData(const AssetResource& resource, const fs::path& target,
                            const ProgressHandler& progress) override {
-        const auto* entry = dynamic_cast<const CatalogResource*>(&resource);
-        if (entry != nullptr && entry->assetIdentifier == heldAsset_) {
+        if (assetOf(resource) == heldAsset_) {
             std::unique_lock lock(mutex_);
             held_ = true;
             changed_.notify_all();
             changed_.wait(lock, [&] { return open_; });
         }
-        inner_.writeResourceData(resource, target, progress);
-    }
-    void requestExportSession(const PhotoAsset& asset,
-                              ExportSessionResultHandler handler) override {
-        inner_.requestExportSession(asset, std::move(handler));
+        ForwardingLibrary::writeResourceData(resource, target, progress);
     }
 
     void waitUntilHeld() {
@@ -93,7 +70,6 @@ public:
     }
 
 private:
-    PhotoLibrary& inner_;
     const std::string heldAsset_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -119,29 +95,18 @@ protected:
         };
     }
 
-    // A resource whose bytes are `bytes`, known to the library as `name`, reporting its size.
     json resource(int type, const std::string& name, const std::string& bytes,
                   const std::string& uti = {}) {
-        const std::string blobName = std::to_string(++blobCount) + "-" + name;
-        json entry = resourceJson(type, name, folder.blob(blobName, bytes),
-                                  static_cast<std::int64_t>(bytes.size()));
-        if (!uti.empty()) {
-            entry["uti"] = uti;
-        }
-        return entry;
+        return folder.resource(type, name, bytes, uti);
     }
     json media(int type, const std::string& name, const std::string& fixtureName,
                const std::string& uti = {}) {
-        return resource(type, name, fixture(fixtureName), uti);
+        return folder.media(type, name, fixtureName, uti);
     }
 
     static json photo(const std::string& id, std::optional<double> created, json resources,
                       std::int64_t width = 40, std::int64_t height = 30) {
-        return {{"id", id},
-                {"creationDate", created ? json(*created) : json(nullptr)},
-                {"pixelWidth", width},
-                {"pixelHeight", height},
-                {"resources", std::move(resources)}};
+        return test::photoJson(id, created, std::move(resources), width, height);
     }
 
     // Takes a vector: a braced list of one json value would otherwise copy that value instead
@@ -175,26 +140,12 @@ protected:
                            resources, bytes, root, ledger);
     }
 
-    // Archive files below `root` as relative paths, sorted; the ledger's own files left out.
     static std::vector<std::string> archiveFiles(const fs::path& root) {
-        std::vector<std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && !name.starts_with(SQLiteLedgerStore::fileName)) {
-                files.push_back(ArchiveLayout::relativePath(entry.path(), root));
-            }
-        }
-        std::sort(files.begin(), files.end());
-        return files;
+        return test::archiveFiles(root);
     }
 
     static std::optional<LedgerRow> rowOf(SQLiteLedgerStore& ledger, const std::string& id) {
-        for (auto& row : ledger.rows()) {
-            if (row.id == id) {
-                return row;
-            }
-        }
-        return std::nullopt;
+        return test::ledgerRow(ledger, id);
     }
 
     // The archive file names of the downloads that started, in order: each download reports
@@ -232,7 +183,6 @@ protected:
     CatalogFolder folder;
     Destination destination;
     std::unique_ptr<CatalogLibrary> library;
-    int blobCount = 0;
 
     std::mutex mutex;
     EngineState state;
@@ -241,8 +191,7 @@ protected:
 };
 
 json livePhoto(json asset) {
-    asset["mediaSubtypes"] = 8;
-    return asset;
+    return test::livePhotoJson(std::move(asset));
 }
 
 TEST_F(AssetExportTest, CopiesAPhotoAndRecordsItWithTheLibrarysFacts) {
