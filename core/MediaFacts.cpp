@@ -1,5 +1,6 @@
 #include "core/MediaFacts.h"
 
+#include "core/MediaDecoders.h"
 #include "core/MetadataInspector.h"
 
 #include <cctype>
@@ -10,30 +11,16 @@
 #include <libheif/heif.h>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
 }
 
 namespace harbory::MediaFactsReader {
 
 namespace {
-
-// The libraries' process-wide settings, made once before any of them is used (their own
-// logging would only put noise on stderr for every odd file in a photo folder).
-void prepareLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_level(AV_LOG_QUIET);
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-        heif_init(nullptr);
-    });
-}
 
 // --- small text scanning helpers -----------------------------------------------------------
 
@@ -255,12 +242,6 @@ Exiv2::ExifData heifExif(const std::filesystem::path& file) {
 
 // --- movies ---------------------------------------------------------------------------------
 
-constexpr const char* movieContainers = "mov,matroska,avi,mpegts,mpeg";
-
-struct FormatContextClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-
 std::optional<std::string_view> tag(const AVDictionary* metadata, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
     if (entry == nullptr || entry->value == nullptr) {
@@ -425,7 +406,7 @@ std::optional<Coordinate> parseIso6709(std::string_view text) noexcept {
 MediaFacts readImage(const std::filesystem::path& file) noexcept {
     MediaFacts facts;
     try {
-        prepareLibraries();
+        MediaDecoders::prepare();
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
             return facts;
@@ -454,35 +435,12 @@ MediaFacts readImage(const std::filesystem::path& file) noexcept {
 MediaFacts readMovie(const std::filesystem::path& file) noexcept {
     MediaFacts facts;
     try {
-        prepareLibraries();
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) {
+        const MediaDecoders::MovieContainer context = MediaDecoders::openMovie(file);
+        if (!context) {
             return facts;
         }
-        // As in the movie check: the "file:" prefix and the whitelists keep a path from being
-        // read as a URL or a protocol chain, and a still image from passing as a movie. Only the
-        // container header is read; no frame is decoded.
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        av_dict_set(&options, "format_whitelist", movieContainers, 0);
-        AVFormatContext* opened = nullptr;
-        const std::string url = "file:" + file.string();
-        const int status = avformat_open_input(&opened, url.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (status < 0) {
-            return facts;
-        }
-        std::unique_ptr<AVFormatContext, FormatContextClose> context(opened);
 
-        const AVStream* video = nullptr;
-        for (unsigned i = 0; i < context->nb_streams; ++i) {
-            const AVStream* stream = context->streams[i];
-            if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
-                video = stream;
-                break;
-            }
-        }
+        const AVStream* video = MediaDecoders::firstVideoStream(*context);
         if (video != nullptr) {
             facts.pixelWidth = std::max(video->codecpar->width, 0);
             facts.pixelHeight = std::max(video->codecpar->height, 0);

@@ -1,6 +1,7 @@
 #include "core/MetadataInspector.h"
 
 #include "core/MediaCompleteness.h"
+#include "core/MediaDecoders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,31 +12,16 @@
 #include <libheif/heif.h>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
 }
 
 namespace harbory::MetadataInspector {
 namespace {
-
-// The libraries' process-wide settings, made once before any of them is used: their own
-// logging would only put noise on stderr for every broken file we are asked about, and the XMP
-// parser and libheif's plugin registry must be set up before threads use them.
-void prepareLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_level(AV_LOG_QUIET);
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-        heif_init(nullptr);
-    });
-}
 
 std::uint64_t fileSizeOrZero(const std::filesystem::path& file) {
     std::error_code error;
@@ -239,26 +225,6 @@ std::optional<ImageMetadata> readWithExiv2(const std::filesystem::path& file) {
 
 // --- Movies through libavformat --------------------------------------------------------------
 
-// QuickTime and MPEG-4 (phones and most cameras), Matroska/WebM, AVI, and MPEG transport and
-// program streams (AVCHD and older camcorders), by FFmpeg's demuxer names.
-constexpr const char* movieContainers = "mov,matroska,avi,mpegts,mpeg";
-
-struct FormatContextClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-
-const AVStream* firstVideoStream(const AVFormatContext& context) {
-    for (unsigned i = 0; i < context.nb_streams; ++i) {
-        const AVStream* stream = context.streams[i];
-        // Cover art in an audio file shows up as a one-picture video stream.
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
-            return stream;
-        }
-    }
-    return nullptr;
-}
-
 double durationSeconds(const AVFormatContext& context, const AVStream& video) {
     if (context.duration != AV_NOPTS_VALUE) {
         return static_cast<double>(context.duration) / AV_TIME_BASE;
@@ -300,7 +266,7 @@ IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept {
 
 std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept {
     try {
-        prepareLibraries();
+        MediaDecoders::prepare();
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
             return std::nullopt;
@@ -348,29 +314,14 @@ bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t mi
 
 bool isReadableVideo(const std::filesystem::path& file) noexcept {
     try {
-        prepareLibraries();
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) {
+        const MediaDecoders::MovieContainer context = MediaDecoders::openMovie(file);
+        if (!context) {
             return false;
         }
-        // The "file:" prefix and the protocol list keep a path from being read as a URL or a
-        // protocol chain. Only movie containers count: FFmpeg would otherwise present a still
-        // image (or noise named like one) as a one-frame video with a duration.
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        av_dict_set(&options, "format_whitelist", movieContainers, 0);
-        AVFormatContext* opened = nullptr;
-        const std::string url = "file:" + file.string();
-        const int status = avformat_open_input(&opened, url.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (status < 0) {
-            return false;
-        }
-        std::unique_ptr<AVFormatContext, FormatContextClose> context(opened);
         if (avformat_find_stream_info(context.get(), nullptr) < 0) {
             return false;
         }
-        const AVStream* video = firstVideoStream(*context);
+        const AVStream* video = MediaDecoders::firstVideoStream(*context);
         if (video == nullptr) {
             return false;
         }
