@@ -1,5 +1,6 @@
 #include "engine/photos/CatalogLibrary.h"
 
+#include "engine/photos/AssetSorting.h"
 #include "engine/photos/FileCopy.h"
 
 #include <algorithm>
@@ -213,19 +214,7 @@ void CatalogLibrary::registerChangeObserver(std::function<void()> onChange) {
 }
 
 AssetFetchResult CatalogLibrary::fetchAssets(AssetSortOrder order) const {
-    std::vector<AssetPtr> assets = current()->assets;
-    // Stable sorts keep the file's order among equal dates; missing dates sort as if they were
-    // the earliest (creation) or the oldest (modification).
-    if (order == AssetSortOrder::creationDateAscending) {
-        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
-            return a->creationDate < b->creationDate;
-        });
-    } else {
-        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
-            return a->modificationDate > b->modificationDate;
-        });
-    }
-    return AssetFetchResult(std::move(assets));
+    return sortedAssets(current()->assets, order);
 }
 
 std::vector<CollectionPtr> CatalogLibrary::fetchAlbums() const {

@@ -2,6 +2,7 @@
 
 #include "core/MediaFacts.h"
 #include "core/SupportFolder.h"
+#include "engine/photos/AssetSorting.h"
 #include "engine/photos/ContentDigest.h"
 #include "engine/photos/FileCopy.h"
 #include "engine/photos/FolderFileType.h"
@@ -377,18 +378,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
 }
 
 AssetFetchResult FolderLibrary::fetchAssets(AssetSortOrder order) const {
-    std::vector<AssetPtr> assets = current()->assets;
-    // Every folder asset has both dates; stable sorts keep the walk's order among equal ones.
-    if (order == AssetSortOrder::creationDateAscending) {
-        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
-            return a->creationDate < b->creationDate;
-        });
-    } else {
-        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
-            return a->modificationDate > b->modificationDate;
-        });
-    }
-    return AssetFetchResult(std::move(assets));
+    return sortedAssets(current()->assets, order);
 }
 
 std::vector<CollectionPtr> FolderLibrary::fetchAlbums() const {
