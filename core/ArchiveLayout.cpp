@@ -111,6 +111,28 @@ NameParts splitExtension(std::string_view name) {
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
+// Filesystems refuse names above 255 bytes. An archive name keeps room for what may be added to
+// its base later: "_" + token of a disambiguated name (9), "_edited" (7) and a companion's "."
+// and extension (17).
+constexpr size_t maxNameBytes = 255 - 9 - 7 - 17;
+constexpr size_t maxExtensionBytes = 16;
+
+// The longest prefix of `text` of at most `bytes` bytes that does not split a UTF-8 sequence.
+std::string_view utf8Prefix(std::string_view text, size_t bytes) {
+    if (text.size() <= bytes) {
+        return text;
+    }
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0u) == 0x80u) {
+        --bytes;
+    }
+    return text.substr(0, bytes);
+}
+
+// An extension shortened to maxExtensionBytes.
+std::string fittedExtension(std::string extension) {
+    return std::string(utf8Prefix(extension, maxExtensionBytes));
+}
+
 std::string_view lastComponent(std::string_view path) {
     while (!path.empty() && path.back() == '/') {
         path.remove_suffix(1);
@@ -157,7 +179,19 @@ std::string relativeFolder(Timestamp date) {
 }
 
 std::string fileName(Timestamp date, std::string_view originalFilename) {
-    return stamp(date) + "_" + sanitizedComponent(originalFilename);
+    const std::string name = stamp(date) + "_" + sanitizedComponent(originalFilename);
+    if (name.size() <= maxNameBytes) {
+        return name;
+    }
+    // A very long original name: shorten the base and keep (a short form of) the extension.
+    const NameParts parts = splitExtension(name);
+    const std::string extension = fittedExtension(std::string(parts.extension));
+    const size_t room = maxNameBytes - (extension.empty() ? 0 : extension.size() + 1);
+    std::string result(utf8Prefix(parts.base, room));
+    if (!extension.empty()) {
+        result += "." + extension;
+    }
+    return result;
 }
 
 std::filesystem::path destinationURL(const std::filesystem::path& root, Timestamp date,
@@ -245,7 +279,7 @@ std::string editedFileName(std::string_view forOriginalFileName,
     result += "_edited";
     const std::string_view extension = splitExtension(editedOriginalFilename).extension;
     if (!extension.empty()) {
-        result += "." + sanitizedComponent(extension);
+        result += "." + fittedExtension(sanitizedComponent(extension));
     }
     return result;
 }
@@ -254,7 +288,8 @@ std::string pairedVideoFileName(std::string_view forPhotoFileName,
                                 std::string_view videoOriginalFilename) {
     std::string result(splitExtension(forPhotoFileName).base);
     const std::string_view extension = splitExtension(videoOriginalFilename).extension;
-    result += "." + (extension.empty() ? std::string("mov") : sanitizedComponent(extension));
+    result += "." + (extension.empty() ? std::string("mov")
+                                       : fittedExtension(sanitizedComponent(extension)));
     return result;
 }
 

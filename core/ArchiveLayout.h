@@ -34,7 +34,8 @@ std::string relativeFolder(Timestamp date);
 
 // "yyyyMMdd_HHmmss", "_" and the sanitized original file name, e.g. 20230715_143012_IMG_1234.HEIC.
 // The stamp prefix is also what keeps names such as "." or ".." from ever forming a whole
-// component.
+// component. A name that would pass 222 bytes is shortened (on a character boundary) to fit, its
+// extension to 16 bytes, so that every name derived from it stays within 255 bytes.
 std::string fileName(Timestamp date, std::string_view originalFilename);
 
 // root/yyyy/yyyy-MM/yyyy-MM-dd/fileName. Creates nothing on disk.

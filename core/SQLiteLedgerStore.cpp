@@ -61,6 +61,17 @@ constexpr const char* migrationSQL[] = {
 constexpr const char* isDoneSQL = "SELECT 1 FROM assets WHERE id=? AND status='done' LIMIT 1;";
 constexpr const char* doneByteSizeSQL =
     "SELECT bytes FROM assets WHERE id=? AND status='done' LIMIT 1;";
+// The collision test looks a path up in all five path columns for every planned name; without an
+// index per column each look-up reads the whole table, which grows with the archive. Indexes add
+// no column, so the column set (the ledger's version) stays the same.
+constexpr const char* pathIndexSQL[] = {
+    "CREATE INDEX IF NOT EXISTS assets_relative_path ON assets (relative_path);",
+    "CREATE INDEX IF NOT EXISTS assets_paired_path ON assets (paired_path);",
+    "CREATE INDEX IF NOT EXISTS assets_edited_path ON assets (edited_path);",
+    "CREATE INDEX IF NOT EXISTS assets_alternate_path ON assets (alternate_path);",
+    "CREATE INDEX IF NOT EXISTS assets_edited_paired_path ON assets (edited_paired_path);",
+};
+
 constexpr const char* isPathTakenSQL =
     "SELECT 1 FROM assets\n"
     "WHERE status='done' AND id<>?\n"
@@ -279,6 +290,10 @@ SQLiteLedgerStore::SQLiteLedgerStore(const std::filesystem::path& path, bool rea
     exec(db_.get(), createMetaSQL);
     for (const char* migration : migrationSQL) {
         sqlite3_exec(db_.get(), migration, nullptr, nullptr, nullptr);
+    }
+    // Only speed depends on these: a ledger that cannot take them still works.
+    for (const char* index : pathIndexSQL) {
+        sqlite3_exec(db_.get(), index, nullptr, nullptr, nullptr);
     }
 }
 

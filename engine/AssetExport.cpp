@@ -16,6 +16,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -164,18 +165,39 @@ void removeFiles(const std::vector<fs::path>& files) {
     }
 }
 
+// Whether the archive root still lies on the filesystem it was on when the run started. False
+// when the root is gone or the path now leads elsewhere (an unmounted disk's empty mount point).
+bool onDestinationFilesystem(const EngineState& state, const fs::path& root) {
+    struct stat info {};
+    if (::stat(root.c_str(), &info) != 0) {
+        return false;
+    }
+    return !state.destinationDevice ||
+           *state.destinationDevice == static_cast<std::uint64_t>(info.st_dev);
+}
+
 // Creates the asset's date folder below the archive root. The root itself is never created: when
 // it is gone (the disk was unplugged and its mount point left behind), recreating it would send
-// the archive onto whatever disk now holds that path.
-void createDateFolder(const fs::path& root, const fs::path& folder) {
+// the archive onto whatever disk now holds that path. For the same reason a root that now lies on
+// another filesystem counts as missing.
+void createDateFolder(const EngineState& state, const fs::path& root, const fs::path& folder) {
     std::error_code error;
     if (!fs::is_directory(root, error)) {
         throw PlatformError::posix(error ? error.value() : ENOENT,
                                    "The destination folder " + root.string() + " is missing");
     }
-    fs::create_directories(folder, error);
-    if (error) {
-        throw PlatformError::posix(error.value(), "Couldn't create the folder " + folder.string());
+    if (!onDestinationFilesystem(state, root)) {
+        throw PlatformError::posix(ENODEV, "The destination folder " + root.string() +
+                                               " is no longer on the disk the sync started on");
+    }
+    // One level at a time below the root, so a root that vanishes right after the test above
+    // makes this fail instead of being recreated with the date folders.
+    fs::path level = root;
+    for (const auto& part : folder.lexically_relative(root)) {
+        level /= part;
+        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) {
+            throw PlatformError::posix(errno, "Couldn't create the folder " + level.string());
+        }
     }
 }
 
@@ -200,7 +222,7 @@ ExportPaths writeAssetFiles(AssetJob& job) {
                                                     : token + "_" + plan.primary->originalFilename;
 
     const fs::path folder = ArchiveLayout::destinationURL(job.root, date, nameSeed).parent_path();
-    createDateFolder(job.root, folder);
+    createDateFolder(job.state, job.root, folder);
 
     plan.alternate = alternateResource(job.resources);
     if (plan.alternate == plan.primary) {
@@ -441,16 +463,18 @@ AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long i
 }
 
 // A failure is the destination's when its error says so or when the destination cannot be
-// reached at all; then the run stops instead of failing asset after asset.
-std::optional<InterruptReason> interruptionFor(const AttemptError& error, const fs::path& root) {
-    bool reachable = DiskSpace::freeBytes(root).has_value();
-    if (!reachable) {
-        // One more look: a busy disk may miss the first question.
-        reachable = DiskSpace::freeBytes(root).has_value();
-    }
+// reached at all (or now leads to another filesystem); then the run stops instead of failing
+// asset after asset.
+std::optional<InterruptReason> interruptionFor(const AttemptError& error, const EngineState& state,
+                                               const fs::path& root) {
+    auto reachable = [&] {
+        return DiskSpace::freeBytes(root).has_value() && onDestinationFilesystem(state, root);
+    };
+    // One more look when the first fails: a busy disk may miss the first question.
+    const bool destinationReachable = reachable() || reachable();
     const PlatformError classified =
         error.platform ? *error.platform : PlatformError::library(error.description);
-    return RunInterruption::evaluate(classified, reachable);
+    return RunInterruption::evaluate(classified, destinationReachable);
 }
 
 AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId,
@@ -481,7 +505,7 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
         }
 
         // Decided before the cancellation test, so a stopped run still reports a full disk.
-        if (auto reason = interruptionFor(error, job.root)) {
+        if (auto reason = interruptionFor(error, job.state, job.root)) {
             return AssetOutcomes::Aborted{*reason};
         }
         if (job.state.cancelledGeneration == generation) {

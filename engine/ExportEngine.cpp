@@ -4,6 +4,7 @@
 #include "engine/AssetExport.h"
 #include "engine/ResourceSelection.h"
 
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,12 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
         emitLocked(ExportEvents::FailedToStart{error.what()});
         state_.emitEvent = nullptr;
         return;
+    }
+
+    // The ledger opened, so the destination is there: remember which filesystem holds it.
+    state_.destinationDevice.reset();
+    if (struct stat info{}; ::stat(destination.c_str(), &info) == 0) {
+        state_.destinationDevice = static_cast<std::uint64_t>(info.st_dev);
     }
 
     AssetFetchResult assets;

@@ -151,6 +151,36 @@ TEST(ArchiveLayoutName, FileNameSanitizesTheOriginalNameOnly) {
     }
 }
 
+TEST(ArchiveLayoutName, LongNamesAreShortenedSoThatEveryDerivedNameFitsAFilesystem) {
+    test::ScopedTimeZone zone(utc);
+    const Timestamp date = at(july15At143012Utc);
+    const std::string euro = "\xE2\x82\xAC"; // three bytes
+    std::string manyEuros;
+    for (int i = 0; i < 100; ++i) {
+        manyEuros += euro;
+    }
+    const std::vector<std::string> originals{std::string(250, 'x') + ".JPG", std::string(300, 'y'),
+                                             manyEuros + ".HEIC", "IMG." + std::string(200, 'e'),
+                                             "IMG_1.JPG"};
+    for (const std::string& original : originals) {
+        const std::string name = fileName(date, original);
+        const std::string longest = editedFileName(disambiguated(name, stableToken("asset")),
+                                                   "IMG_E1." + std::string(40, 'z'));
+        EXPECT_LE(longest.size(), 255u) << original;
+        EXPECT_LE(pairedVideoFileName(disambiguated(name, "01234567"), "x." + std::string(40, 'm'))
+                      .size(),
+                  255u);
+        EXPECT_TRUE(name.starts_with("20230715_143012_")) << name;
+        // Never a broken UTF-8 sequence at the cut.
+        const auto lastLead = name.find_last_of("\xE2");
+        if (original.starts_with(euro) && lastLead != std::string::npos) {
+            EXPECT_EQ(name.compare(lastLead, 3, euro), 0) << name;
+        }
+    }
+    EXPECT_EQ(fileName(date, "IMG_1.JPG"), "20230715_143012_IMG_1.JPG");
+    EXPECT_TRUE(fileName(date, std::string(250, 'x') + ".JPG").ends_with("xx.JPG"));
+}
+
 TEST(ArchiveLayoutName, DestinationIsRootFolderAndNameWithoutTouchingTheDisk) {
     test::ScopedTimeZone zone(utc);
     test::TempDir root;

@@ -92,6 +92,15 @@ constexpr const char* currentAssetsTable = "CREATE TABLE assets (\n"
                                            "    edited_paired_path TEXT\n"
                                            ")";
 
+// The collision test's indexes, one per path column; they sort between the two tables.
+const std::string pathIndexLines =
+    "index|assets_alternate_path|CREATE INDEX assets_alternate_path ON assets (alternate_path)\n"
+    "index|assets_edited_paired_path|CREATE INDEX assets_edited_paired_path ON assets "
+    "(edited_paired_path)\n"
+    "index|assets_edited_path|CREATE INDEX assets_edited_path ON assets (edited_path)\n"
+    "index|assets_paired_path|CREATE INDEX assets_paired_path ON assets (paired_path)\n"
+    "index|assets_relative_path|CREATE INDEX assets_relative_path ON assets (relative_path)\n";
+
 const std::string metaTableLines =
     "table|ledger_meta|CREATE TABLE ledger_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)\n"
     "index|sqlite_autoindex_assets_1|NULL\n"
@@ -145,8 +154,8 @@ protected:
 TEST_F(SQLiteLedgerStoreTest, NewLedgerHasExactSchemaInWalMode) {
     auto store = open();
     EXPECT_EQ(ledgerFile().filename(), SQLiteLedgerStore::fileName);
-    EXPECT_EQ(schemaOf(ledgerFile()),
-              std::string("table|assets|") + currentAssetsTable + "\n" + metaTableLines);
+    EXPECT_EQ(schemaOf(ledgerFile()), std::string("table|assets|") + currentAssetsTable + "\n" +
+                                          pathIndexLines + metaTableLines);
     RawDatabase db(ledgerFile());
     EXPECT_EQ(db.query("PRAGMA journal_mode;"), "wal");
 }
@@ -204,7 +213,7 @@ TEST_F(SQLiteLedgerStoreTest, LedgerWithOriginalEightColumnsIsUpgradedInPlace) {
                                       ", longitude REAL"
                                       ", albums TEXT"
                                       ", edited_paired_path TEXT)\n" +
-                                          metaTableLines);
+                                          pathIndexLines + metaTableLines);
 
     LedgerRow failed;
     failed.id = "old-2";

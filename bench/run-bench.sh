@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Whole-run benchmarks of the built programs against the plain tools, then the micro benchmarks.
+# Writes bench/RESULTS.md. Usage: bench/run-bench.sh BUILD_DIR
+# Sizes can be changed through the environment: BENCH_ASSETS (first-sync library, default 3000),
+# BENCH_SCAN_SIZES (default "10000 100000"), BENCH_ROUNDS (default 3).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+BUILD=${1:-build}
+CLI=$BUILD/cli/harbory-cli
+LIBGEN=$BUILD/tools/libgen/harbory-libgen
+SCAN=$BUILD/bench/harbory-scan-bench
+MICRO=$BUILD/bench/harbory-micro-bench
+ASSETS=${BENCH_ASSETS:-3000}
+SCAN_SIZES=${BENCH_SCAN_SIZES:-10000 100000}
+ROUNDS=${BENCH_ROUNDS:-3}
+WORK=$BUILD/bench-work
+RESULTS=bench/RESULTS.md
+export TZ=UTC0
+export XDG_DATA_HOME=$WORK/xdg-data XDG_STATE_HOME=$WORK/xdg-state
+
+log() { printf '==> %s\n' "$*" >&2; }
+now() { date +%s.%N; }
+# elapsed START → seconds with 3 decimals
+elapsed() { awk -v s="$1" -v e="$(now)" 'BEGIN { printf "%.3f", e - s }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+# --- first sync vs cp -r vs rsync -a, alternating ------------------------------------------
+log "generating a catalog library of $ASSETS assets"
+LIB=$WORK/library
+"$LIBGEN" --assets "$ASSETS" --photo-size small=70,medium=30 --seed 3 \
+    --clips tools/libgen/clips --quiet --out "$LIB" >/dev/null
+CATALOG=$LIB/library.json
+LIB_BYTES=$(du -sb "$LIB/blobs" | cut -f1)
+LIB_FILES=$(find "$LIB/blobs" -type f | wc -l)
+
+declare -a T_H T_CP T_RS T_HS T_CPS T_RSS
+for round in $(seq 1 "$ROUNDS"); do
+    for tool in harbory cp rsync; do
+        dst=$WORK/dst-$tool
+        rm -rf "$dst" "$XDG_DATA_HOME"
+        mkdir -p "$dst"
+        sync
+        start=$(now)
+        case $tool in
+        harbory) "$CLI" sync --library "$CATALOG" --destination "$dst" >/dev/null ;;
+        cp) cp -r "$LIB/blobs" "$dst/" ;;
+        rsync) rsync -a "$LIB/blobs/" "$dst/" ;;
+        esac
+        t=$(elapsed "$start")
+        sync
+        ts=$(elapsed "$start")
+        log "round $round $tool ${t}s (${ts}s with sync)"
+        case $tool in
+        harbory) T_H+=("$t"); T_HS+=("$ts") ;;
+        cp) T_CP+=("$t"); T_CPS+=("$ts") ;;
+        rsync) T_RS+=("$t"); T_RSS+=("$ts") ;;
+        esac
+    done
+done
+H=$(printf '%s\n' "${T_H[@]}" | median)
+CP=$(printf '%s\n' "${T_CP[@]}" | median)
+RS=$(printf '%s\n' "${T_RS[@]}" | median)
+HS=$(printf '%s\n' "${T_HS[@]}" | median)
+CPS=$(printf '%s\n' "${T_CPS[@]}" | median)
+RSS=$(printf '%s\n' "${T_RSS[@]}" | median)
+
+# --- no-op sync vs rsync with nothing to do -------------------------------------------------
+declare -a N_H N_RS
+for round in $(seq 1 "$ROUNDS"); do
+    start=$(now)
+    "$CLI" sync --library "$CATALOG" --destination "$WORK/dst-harbory" >/dev/null
+    N_H+=("$(elapsed "$start")")
+    start=$(now)
+    rsync -a "$LIB/blobs/" "$WORK/dst-rsync/"
+    N_RS+=("$(elapsed "$start")")
+done
+NH=$(printf '%s\n' "${N_H[@]}" | median)
+NRS=$(printf '%s\n' "${N_RS[@]}" | median)
+rm -rf "$WORK"/dst-*
+
+# --- scans and listings ---------------------------------------------------------------------
+# scan_row KIND SIZE: generates the library, then times each operation in its own process.
+SCAN_ROWS=""
+scan_row() {
+    local kind=$1 size=$2 location out
+    out=$WORK/scan-$kind-$size
+    log "generating a $kind library of $size small assets"
+    location=$("$LIBGEN" --format "$kind" --assets "$size" --photo-size small --seed 5 \
+        --clips tools/libgen/clips --quiet --out "$out")
+    rm -rf "$XDG_DATA_HOME"
+    local cache=$WORK/size-cache-$kind-$size.sqlite
+    rm -f "$cache"
+    local first second full1 full2 signature
+    first=$("$SCAN" list "$location")
+    second=$("$SCAN" list "$location")
+    full1=$("$SCAN" full "$location" "$cache")
+    full2=$("$SCAN" full "$location" "$cache")
+    signature=$("$SCAN" signature "$location")
+    field() { sed -n "s/.*$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+    total() { awk -v a="$(field "$1" open_s)" -v b="$(field "$1" op_s)" 'BEGIN { printf "%.3f", a + b }'; }
+    SCAN_ROWS+="| $kind | $size | $(total "$first") / $(field "$first" maxrss_kb) | $(total "$second") / $(field "$second" maxrss_kb) | $(total "$full1") / $(field "$full1" maxrss_kb) | $(total "$full2") / $(field "$full2" maxrss_kb) | $(total "$signature") / $(field "$signature" maxrss_kb) |"$'\n'
+    rm -rf "$out"
+}
+for size in $SCAN_SIZES; do
+    scan_row catalog "$size"
+    scan_row folder "$size"
+done
+
+# --- micro benchmarks -----------------------------------------------------------------------
+log "micro benchmarks"
+MICRO_TABLE=$("$MICRO" --benchmark_min_time=0.2 --benchmark_format=console 2>/dev/null |
+    awk '/^[a-zA-Z]/ && $2 ~ /^[0-9.]+$/ { printf "| %s | %s %s | %s %s |\n", $1, $2, $3, $4, $5 }')
+rm -rf "$WORK"
+
+MB=$(awk -v b="$LIB_BYTES" 'BEGIN { printf "%.1f", b / 1e6 }')
+cat >"$RESULTS" <<EOF
+# Benchmark results
+
+Made by \`./run bench\` (bench/run-bench.sh). Wall times are medians of $ROUNDS alternating rounds in
+one session; all copies go from the same source folder into an empty folder on the same disk,
+so the source is in the page cache for every tool alike.
+
+- Machine: $(uname -srm), $(nproc) CPUs ($(awk -F: '/model name/ { print $2; exit }' /proc/cpuinfo | sed 's/^ *//')), $(free -g | awk '/Mem:/ { print $2 }') GB RAM
+- Disk: $(df -h "$BUILD" | awk 'NR == 2 { print $1 " (" $2 ")" }'), filesystem $(stat -f -c %T "$BUILD")
+- Date: $(date -u '+%Y-%m-%d %H:%M UTC')
+- Versions: harbory $(git describe --always --dirty 2>/dev/null || echo unknown), $(cp --version | head -1), $(rsync --version | head -1 | awk '{ print $1, $2, $3 }'), $(g++ --version | head -1), SQLite $(pkg-config --modversion sqlite3)
+
+## First sync: $ASSETS assets, $LIB_FILES files, $MB MB
+
+| | Harbory | cp -r | rsync -a |
+|---|---|---|---|
+| wall time (s) | $H | $CP | $RS |
+| wall time with a final \`sync\` (s) | $HS | $CPS | $RSS |
+| ratio Harbory / tool | | $(ratio "$H" "$CP") | $(ratio "$H" "$RS") |
+| ratio with \`sync\` | | $(ratio "$HS" "$CPS") | $(ratio "$HS" "$RSS") |
+| assets/s | $(awk -v n="$ASSETS" -v t="$H" 'BEGIN { printf "%.0f", n / t }') | | |
+| MB/s | $(awk -v b="$LIB_BYTES" -v t="$H" 'BEGIN { printf "%.1f", b / 1e6 / t }') | $(awk -v b="$LIB_BYTES" -v t="$CP" 'BEGIN { printf "%.1f", b / 1e6 / t }') | $(awk -v b="$LIB_BYTES" -v t="$RS" 'BEGIN { printf "%.1f", b / 1e6 / t }') |
+
+Harbory does more than the plain tools: it writes each file under a temporary name, checks the
+copy (image header or movie check), sets its dates and records it in the ledger.
+
+## No-op sync (everything already archived)
+
+| Harbory | rsync -a | ratio |
+|---|---|---|
+| $NH s | $NRS s | $(ratio "$NH" "$NRS") |
+
+## Library listing and scans (small photos; time in s / peak resident memory in KiB)
+
+Each figure is its own process (open + operation). "list" opens the library and lists every
+asset with its resources (for a folder library the first listing reads the files and fills the
+index, the second uses the index). "full" is the preflight's full scan with an empty, then a
+filled size cache; "signature" is the change test of a cached scan.
+
+| library | assets | list (first) | list (second) | full scan (cold size cache) | full scan (warm) | signature (cached scan) |
+|---|---|---|---|---|---|---|
+${SCAN_ROWS}
+## Micro benchmarks (Google Benchmark; ledger of 100 000 rows)
+
+| benchmark | time | CPU |
+|---|---|---|
+${MICRO_TABLE}
+EOF
+log "wrote $RESULTS"
+cat "$RESULTS"
