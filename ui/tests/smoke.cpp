@@ -37,7 +37,8 @@ QStringList& warnings() {
 
 // Platform noise of the offscreen backend that says nothing about the screens.
 bool isPlatformNoise(const QString& message) {
-    return message.contains(QLatin1String("propagateSizeHints"));
+    return message.contains(QLatin1String("propagateSizeHints")) ||
+           message.contains(QLatin1String("does not support raise()"));
 }
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -90,30 +91,41 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QObject* find(const char* name, QObject* root = nullptr) {
-        QObject* scope = root ? root : window;
-        QObject* found = scope->findChild<QObject*>(QString::fromLatin1(name));
-        if (!found && !root) {
-            found = window->contentItem()->findChild<QObject*>(QString::fromLatin1(name));
+    // Through the visual tree: items a Repeater made have no object parent.
+    static QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
+        for (QQuickItem* child : root->childItems()) {
+            if (child->objectName() == objectName) {
+                return child;
+            }
+            if (QQuickItem* found = findItem(child, objectName)) {
+                return found;
+            }
         }
-        return found;
+        return nullptr;
     }
 
-    QString text(const char* name, QObject* root = nullptr) {
-        QObject* object = find(name, root);
-        return object ? object->property("text").toString()
-                      : QStringLiteral("<missing %1>").arg(name);
+    QObject* find(const char* name, QQuickWindow* in = nullptr) {
+        QQuickWindow* scope = in ? in : window;
+        const QString objectName = QString::fromLatin1(name);
+        if (QQuickItem* found = findItem(scope->contentItem(), objectName)) {
+            return found;
+        }
+        return scope->findChild<QObject*>(objectName);
     }
 
-    bool isVisible(const char* name) {
-        QObject* object = find(name);
-        return object && object->property("visible").toBool();
+    QVariant property(const char* name, const char* property, QQuickWindow* in = nullptr) {
+        QObject* object = find(name, in);
+        return object ? object->property(property) : QVariant();
     }
 
-    bool isEnabled(const char* name) {
-        QObject* object = find(name);
-        return object && object->property("enabled").toBool();
+    QString text(const char* name, QQuickWindow* in = nullptr) {
+        const QVariant value = property(name, "text", in);
+        return value.isValid() ? value.toString() : QStringLiteral("<missing %1>").arg(name);
     }
+
+    bool isVisible(const char* name) { return property(name, "visible").toBool(); }
+
+    bool isEnabled(const char* name) { return property(name, "enabled").toBool(); }
 
     void screenshot(const QString& state, QQuickWindow* target = nullptr) {
         QQuickWindow* shown = target ? target : window;
@@ -201,14 +213,15 @@ TEST_F(SmokeTest, ReadyInEveryPreflightCase) {
         const char* name;
         PreflightVariant preflight;
         const char* button;
+        const char* firstCard;
     };
     const Case cases[] = {
-        {"ready-first-run", PreflightVariant::FirstRun{}, "Sync from Pictures"},
-        {"ready-resume", PreflightVariant::Resume{4000, 8345, 1'500'000'000, 0.32},
-         "Continue sync"},
+        {"ready-first-run", PreflightVariant::FirstRun{}, "Sync from Pictures", "12,345"},
+        {"ready-resume", PreflightVariant::Resume{4000, 8345, 1'500'000'000, 0.32}, "Continue sync",
+         "4,000"},
         {"ready-incremental", PreflightVariant::Incremental{1234, 300'000'000, test::march5},
-         "Sync 1234 new"},
-        {"ready-up-to-date", PreflightVariant::UpToDate{test::march5}, "Check for new photos"},
+         "Sync 1234 new", "1,234"},
+        {"ready-up-to-date", PreflightVariant::UpToDate{test::march5}, "Check for new photos", "0"},
     };
     for (const Case& c : cases) {
         facts.preflight = c.preflight;
@@ -217,6 +230,7 @@ TEST_F(SmokeTest, ReadyInEveryPreflightCase) {
         EXPECT_EQ(text("destinationTitle"), "Backup") << c.name;
         EXPECT_EQ(text("mainButton"), QString::fromUtf8(c.button)) << c.name;
         EXPECT_TRUE(isEnabled("mainButton")) << c.name;
+        EXPECT_EQ(property("statCard0", "value").toString(), c.firstCard) << c.name;
         EXPECT_TRUE(isVisible("verdictBar")) << c.name;
         screenshot(QString::fromLatin1(c.name));
     }
@@ -320,14 +334,14 @@ TEST_F(SmokeTest, SettingsAndAboutWindows) {
     auto* aboutWindow = window->findChild<QQuickWindow*>(QStringLiteral("aboutWindow"));
     ASSERT_NE(settingsWindow, nullptr);
     ASSERT_NE(aboutWindow, nullptr);
-    EXPECT_TRUE(find("resetButton", settingsWindow)->property("enabled").toBool());
-    EXPECT_TRUE(find("policyChoice0", settingsWindow)->property("checked").toBool());
+    EXPECT_TRUE(property("resetButton", "enabled", settingsWindow).toBool());
+    EXPECT_TRUE(property("policyChoice0", "checked", settingsWindow).toBool());
     screenshot(QStringLiteral("settings"), settingsWindow);
 
     facts.isSyncing = true;
     show(facts);
-    EXPECT_FALSE(find("resetButton", settingsWindow)->property("enabled").toBool());
-    EXPECT_FALSE(find("policyChoice1", settingsWindow)->property("enabled").toBool());
+    EXPECT_EQ(property("resetButton", "enabled", settingsWindow), QVariant(false));
+    EXPECT_EQ(property("policyChoice1", "enabled", settingsWindow), QVariant(false));
     screenshot(QStringLiteral("settings-while-syncing"), settingsWindow);
 
     EXPECT_EQ(text("aboutVersion", aboutWindow),
