@@ -3,9 +3,12 @@
 // screenshot per state into the build folder.
 #include "app/DesktopPlatformServices.h"
 #include "app/Exporter.h"
+#include "core/AppSettings.h"
+#include "core/FolderBookmark.h"
 #include "core/SettingsStore.h"
 #include "core/StatsCache.h"
 #include "core/tests/TestSupport.h"
+#include "engine/tests/CatalogTestSupport.h"
 #include "ui/AppContext.h"
 #include "ui/ChooserBridge.h"
 #include "ui/ScreenModel.h"
@@ -347,6 +350,67 @@ TEST_F(SmokeTest, SettingsAndAboutWindows) {
     EXPECT_EQ(text("aboutVersion", aboutWindow),
               QStringLiteral("Version %1 · for Linux").arg(QStringLiteral(HARBORY_VERSION)));
     screenshot(QStringLiteral("about"), aboutWindow);
+}
+
+// The real controller, not pinned: a catalog library and an empty destination remembered from
+// an earlier session, the launch check run by the window, then the sync started and finished
+// through the window's own button.
+TEST_F(SmokeTest, SyncsACatalogLibraryThroughTheMainButton) {
+    test::CatalogFolder catalog;
+    nlohmann::json assets = nlohmann::json::array();
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "IMG_" + std::to_string(100 + i) + ".JPG";
+        assets.push_back({{"id", "asset-" + std::to_string(i)},
+                          {"creationDate", 1614556800.0 + 86400.0 * i},
+                          {"modificationDate", 1614556800.0 + 86400.0 * i},
+                          {"mediaType", 1},
+                          {"resources", {catalog.resource(1, name, test::patternBytes(4000))}}});
+    }
+    catalog.writeCatalog({{"name", "Family photos"},
+                          {"authorization", 3},
+                          {"authorizationAfterRequest", 3},
+                          {"assets", assets}});
+    const std::filesystem::path destination = home.path() / "Archive";
+    std::filesystem::create_directories(destination);
+    AppSettings saved;
+    saved.libraryBookmark = FolderBookmark::create(catalog.catalogPath());
+    saved.destinationBookmark = FolderBookmark::create(destination);
+    ASSERT_TRUE(saved.libraryBookmark && saved.destinationBookmark);
+    settings.save(saved);
+
+    Exporter live(services, options());
+    ScreenModel liveScreens(&live);
+    AppContext liveContext(&live, &liveScreens, &chooser, true);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    engine->load(QUrl(QStringLiteral("qrc:/Harbory/qml/Main.qml")));
+    ASSERT_EQ(engine->rootObjects().size(), 1);
+    window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return liveScreens.screen() == "ready" && isEnabled("mainButton") && !live.isScanning();
+        },
+        20000))
+        << liveScreens.screen().toStdString() << " " << live.status();
+    EXPECT_EQ(text("sourceTitle"), "Family photos");
+    EXPECT_EQ(text("mainButton"), "Sync from Family photos");
+    screenshot(QStringLiteral("live-ready"));
+
+    auto* button = qobject_cast<QQuickItem*>(find("mainButton"));
+    ASSERT_NE(button, nullptr);
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liveScreens.screen() == "complete"; }, 30000))
+        << liveScreens.screen().toStdString() << " " << live.status();
+    EXPECT_EQ(text("completeTitle"), "Sync complete");
+    EXPECT_EQ(property("completionStat0", "value").toString(), "6");
+    EXPECT_FALSE(isVisible("retryButton"));
+    screenshot(QStringLiteral("live-complete"));
+    engine.reset();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
