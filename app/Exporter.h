@@ -256,6 +256,8 @@ public:
     double accumulatedPause() const { return accumulatedPause_; }
     long long runGeneration() const { return runGeneration_; }
     bool isRunActive() const { return runActive_; }
+    // The photo library's display name, empty before a library is open.
+    std::string sourceName() const { return library_ ? library_->displayName() : std::string(); }
     const std::optional<std::vector<std::uint8_t>>& savedBookmark() const { return savedBookmark_; }
 
 signals:

@@ -1,0 +1,49 @@
+#include "ui/AppContext.h"
+
+#include "app/Exporter.h"
+#include "ui/ChooserBridge.h"
+#include "ui/ScreenModel.h"
+
+#include <QJSEngine>
+
+namespace harbory {
+
+namespace {
+
+AppContext* current = nullptr;
+
+} // namespace
+
+AppContext::AppContext(Exporter* exporter, ScreenModel* screens, ChooserBridge* chooser,
+                       bool runsLaunchCheck, QObject* parent)
+    : QObject(parent), exporter_(exporter), screens_(screens), chooser_(chooser),
+      runsLaunchCheck_(runsLaunchCheck) {
+    current = this;
+}
+
+AppContext::~AppContext() {
+    if (current == this) {
+        current = nullptr;
+    }
+}
+
+AppContext* AppContext::create(QQmlEngine*, QJSEngine*) {
+    if (current) {
+        QJSEngine::setObjectOwnership(current, QJSEngine::CppOwnership);
+    }
+    return current;
+}
+
+QObject* AppContext::exporter() const {
+    return exporter_.data();
+}
+
+QObject* AppContext::screens() const {
+    return screens_.data();
+}
+
+QObject* AppContext::chooser() const {
+    return chooser_.data();
+}
+
+} // namespace harbory

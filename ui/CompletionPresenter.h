@@ -1,0 +1,34 @@
+// What the completion screen shows for a finished run: the subtitle, the three figures, the
+// failure explanation and the buttons. Pure; main thread (translations, the default locale).
+#pragma once
+
+#include "app/CompletionSummary.h"
+
+#include <QString>
+#include <array>
+
+namespace harbory {
+
+struct CompletionStatView {
+    QString value;
+    QString label;
+    bool warning = false;
+};
+
+struct CompletionScreen {
+    QString subtitle;
+    std::array<CompletionStatView, 3> stats;
+    bool hasFailures = false;
+    // Empty without failures.
+    QString warningText;
+    QString retryTitle;
+    bool retryEnabled = false;
+};
+
+namespace CompletionPresenter {
+
+CompletionScreen present(const CompletionSummary& summary, bool isSyncing,
+                         const QString& sourceName);
+
+} // namespace CompletionPresenter
+} // namespace harbory

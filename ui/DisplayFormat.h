@@ -1,0 +1,27 @@
+// How the screens write numbers, byte sizes, dates and times, and how they look texts up for
+// translation. Counts are grouped with the default QLocale (the user's locale in the
+// application; tests set it); dates are in the local time zone. Main thread (the default locale
+// is process-wide).
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace harbory::DisplayFormat {
+
+// The translation of an English text, which is its own key.
+QString tr(const char* english);
+
+// 12,345 in English.
+QString grouped(long long count);
+// Plain digits, as "%lld" writes them.
+QString plain(long long count);
+QString bytes(std::int64_t count);
+// "Mar 5": pattern "MMM d" with English month names whatever the user's language.
+QString monthDay(double secondsSince1970);
+// "14:03:59".
+QString timeOfDay(double secondsSince1970);
+// "2024-03-05" on the Gregorian calendar.
+QString calendarDate(double secondsSince1970);
+
+} // namespace harbory::DisplayFormat

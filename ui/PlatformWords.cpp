@@ -1,0 +1,37 @@
+#include "ui/PlatformWords.h"
+
+#include <array>
+#include <utility>
+
+namespace harbory::PlatformWords {
+
+namespace {
+
+// Longer words first, so "Apple Photos" is replaced whole before anything inside it.
+constexpr std::array<std::pair<const char*, const char*>, 3> fixedWords{{
+    {"System Settings", "Settings"},
+    {"this Mac", "this computer"},
+    {"macOS", "Linux"},
+}};
+
+constexpr std::array<const char*, 2> sourceWords{"Apple Photos", "iCloud"};
+
+} // namespace
+
+QString fallbackSourceName() {
+    return QStringLiteral("Photos");
+}
+
+QString apply(const QString& text, const QString& sourceName) {
+    QString result = text;
+    const QString source = sourceName.isEmpty() ? fallbackSourceName() : sourceName;
+    for (const char* word : sourceWords) {
+        result.replace(QLatin1String(word), source);
+    }
+    for (const auto& [word, replacement] : fixedWords) {
+        result.replace(QLatin1String(word), QLatin1String(replacement));
+    }
+    return result;
+}
+
+} // namespace harbory::PlatformWords

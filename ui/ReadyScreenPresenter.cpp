@@ -1,0 +1,230 @@
+#include "ui/ReadyScreenPresenter.h"
+
+#include "ui/DisplayFormat.h"
+#include "ui/PlatformWords.h"
+
+#include <algorithm>
+
+namespace harbory::ReadyScreenPresenter {
+
+namespace {
+
+using DisplayFormat::bytes;
+using DisplayFormat::grouped;
+
+constexpr const char* emDash = "—";
+constexpr const char* ellipsis = "…";
+
+struct Texts {
+    QString source;
+    QString operator()(const char* english) const {
+        return PlatformWords::apply(DisplayFormat::tr(english), source);
+    }
+};
+
+bool doesNotFit(const ScreenFacts& facts) {
+    return facts.spaceVerdict && !facts.spaceVerdict->fits;
+}
+
+QString freeText(const ScreenFacts& facts) {
+    return facts.freeBytes ? bytes(*facts.freeBytes) : QString::fromUtf8(emDash);
+}
+
+// The first run's library figures: the statistics, else the scan's running figures once it
+// knows its total, else an ellipsis while scanning and a dash when not.
+QString libraryFigure(const ScreenFacts& facts, const QString& fromStats, const QString& fromScan) {
+    if (facts.stats) {
+        return fromStats;
+    }
+    if (facts.isScanning && facts.scanTotal > 0) {
+        return fromScan;
+    }
+    return QString::fromUtf8(facts.isScanning ? ellipsis : emDash);
+}
+
+std::array<StatCardView, 3> cards(const ScreenFacts& facts, const Texts& text) {
+    const bool warn = doesNotFit(facts);
+    if (const auto* resume = facts.preflight.get<PreflightVariant::Resume>()) {
+        return {{{text("Already on disk"), grouped(resume->onDisk), false},
+                 {text("Left to sync"), grouped(resume->leftToSync), false},
+                 {text("Space needed now"), bytes(resume->neededBytes), warn}}};
+    }
+    if (const auto* incremental = facts.preflight.get<PreflightVariant::Incremental>()) {
+        return {{{text("New since last sync"), grouped(incremental->newCount), false},
+                 {text("Space needed"), bytes(incremental->neededBytes), warn},
+                 {text("Free on disk"), freeText(facts), false}}};
+    }
+    if (facts.preflight.is<PreflightVariant::UpToDate>()) {
+        return {{{text("New since last sync"), grouped(0), false},
+                 {text("Space needed"), bytes(0), false},
+                 {text("Free on disk"), freeText(facts), false}}};
+    }
+    const QString count = libraryFigure(facts, facts.stats ? grouped(facts.stats->totalAssets) : "",
+                                        grouped(facts.scanTotal));
+    const QString size = libraryFigure(facts, facts.stats ? bytes(facts.stats->totalBytes) : "",
+                                       bytes(facts.scanBytes));
+    return {{{text("Photos and videos"), count, false},
+             {text("Space needed"), size, false},
+             {text("Free on disk"), freeText(facts), warn}}};
+}
+
+std::optional<double> lastSynced(const PreflightVariant& preflight, bool& hasCase) {
+    hasCase = true;
+    if (const auto* incremental = preflight.get<PreflightVariant::Incremental>()) {
+        return incremental->lastSynced;
+    }
+    if (const auto* upToDate = preflight.get<PreflightVariant::UpToDate>()) {
+        return upToDate->lastSynced;
+    }
+    hasCase = false;
+    return std::nullopt;
+}
+
+VerdictBarView preflightSentence(const ScreenFacts& facts, const Texts& text) {
+    if (const auto* resume = facts.preflight.get<PreflightVariant::Resume>()) {
+        return {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("blue"),
+                text("Picking up where you left off — %1 already on disk, %2 to go. Nothing "
+                     "re-downloads.")
+                    .arg(grouped(resume->onDisk), grouped(resume->leftToSync))};
+    }
+    if (const auto* incremental = facts.preflight.get<PreflightVariant::Incremental>()) {
+        return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
+                text("Up to date — just %1 new photos and videos taken since %2.")
+                    .arg(grouped(incremental->newCount), lastSyncedText(incremental->lastSynced))};
+    }
+    if (facts.preflight.is<PreflightVariant::UpToDate>()) {
+        return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
+                text("Everything is synced.")};
+    }
+    return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
+            text("Fits with room to spare — %1 needed, %2 will remain free")
+                .arg(bytes(facts.spaceVerdict->neededBytes),
+                     bytes(facts.spaceVerdict->remainingBytes))};
+}
+
+void verdictArea(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
+    if (facts.isScanning) {
+        view.verdictKind = QStringLiteral("scanning");
+        view.scanIndeterminate = facts.scanTotal <= 0;
+        view.scanFraction = facts.scanTotal > 0
+                                ? std::clamp(static_cast<double>(facts.scanScanned) /
+                                                 static_cast<double>(facts.scanTotal),
+                                             0.0, 1.0)
+                                : 0.0;
+        view.scanText = facts.scanTotal < 1
+                            ? text("Calculating library size…")
+                            : text("Calculating library size… %1 / %2")
+                                  .arg(grouped(facts.scanScanned), grouped(facts.scanTotal));
+        return;
+    }
+    if (!facts.destinationPath) {
+        view.verdictKind = QStringLiteral("bar");
+        view.verdict = {QStringLiteral("externaldrive.badge.questionmark"),
+                        QStringLiteral("secondary"),
+                        text("Choose a destination to check available space.")};
+        return;
+    }
+    if (!facts.spaceVerdict) {
+        view.verdictKind = QStringLiteral("none");
+        return;
+    }
+    view.verdictKind = QStringLiteral("bar");
+    view.verdict = preflightSentence(facts, text);
+}
+
+void mainButton(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
+    if (const auto* incremental = facts.preflight.get<PreflightVariant::Incremental>()) {
+        view.mainButtonTitle = text("Sync %1 new").arg(DisplayFormat::plain(incremental->newCount));
+    } else if (facts.preflight.is<PreflightVariant::Resume>()) {
+        view.mainButtonTitle = text("Continue sync");
+    } else if (facts.preflight.is<PreflightVariant::UpToDate>()) {
+        view.mainButtonTitle = text("Check for new photos");
+    } else {
+        view.mainButtonTitle = text("Sync from iCloud");
+    }
+    if (facts.preflight.is<PreflightVariant::UpToDate>()) {
+        view.mainButtonEnabled =
+            facts.accessGranted && facts.destinationPath && !facts.isScanning && !facts.isSyncing;
+        view.mainButtonAction = QStringLiteral("scanLibrary");
+    } else {
+        view.mainButtonEnabled = facts.canSync;
+        view.mainButtonAction = QStringLiteral("startSync");
+    }
+}
+
+} // namespace
+
+QString lastSyncedText(const std::optional<double>& lastSynced) {
+    return lastSynced ? DisplayFormat::monthDay(*lastSynced) : DisplayFormat::tr("the last sync");
+}
+
+ReadyScreen present(const ScreenFacts& facts) {
+    const Texts text{QString::fromStdString(facts.sourceName)};
+    ReadyScreen view;
+
+    view.sourceTitle = text("Apple Photos");
+    if (facts.stats) {
+        view.sourceSubtitle =
+            text("%1 items · %2")
+                .arg(grouped(facts.stats->totalAssets), bytes(facts.stats->totalBytes));
+        bool hasDateCase = false;
+        const std::optional<double> date = lastSynced(facts.preflight, hasDateCase);
+        if (hasDateCase) {
+            view.sourceSubtitle += text(" · last synced %1").arg(lastSyncedText(date));
+        }
+    }
+
+    if (!facts.isSyncing) {
+        view.destinationButton = facts.destinationPath ? text("Change") : text("Choose…");
+    }
+    view.destinationTitle =
+        facts.destinationPath ? QString::fromStdString(facts.destinationName) : text("Not chosen");
+    if (facts.destinationPath) {
+        view.destinationPath = QString::fromStdString(*facts.destinationPath);
+    }
+
+    view.cards = cards(facts, text);
+
+    if (doesNotFit(facts)) {
+        const SpaceVerdict& verdict = *facts.spaceVerdict;
+        view.notEnoughSpace = true;
+        view.notEnoughSpaceHeading =
+            text("Not enough space on %1").arg(QString::fromStdString(facts.destinationName));
+        view.notEnoughSpaceDetail = text("Needs %1, only %2 free — %3 short.")
+                                        .arg(bytes(verdict.neededBytes), bytes(verdict.freeBytes),
+                                             bytes(verdict.shortfallBytes));
+        view.freeUpSpaceSubtitle =
+            text("Make at least %1 free on this disk").arg(bytes(verdict.shortfallBytes));
+        view.verdictKind = QStringLiteral("none");
+    } else {
+        if (const auto* resume = facts.preflight.get<PreflightVariant::Resume>()) {
+            view.showResumeBar = true;
+            view.resumeFraction = std::clamp(resume->fractionDone, 0.0, 1.0);
+        }
+        verdictArea(facts, text, view);
+        view.needsConfirmation = facts.destinationNeedsConfirmation;
+        if (view.needsConfirmation) {
+            view.confirmationText =
+                text("“%1” isn't empty. Harbory will add your date-organized archive here and "
+                     "never deletes anything already in it.")
+                    .arg(QString::fromStdString(facts.destinationName));
+        }
+    }
+    mainButton(facts, text, view);
+
+    if (!facts.isScanning) {
+        view.statusLine = QString::fromStdString(facts.status);
+    }
+
+    if (facts.preflight.is<PreflightVariant::Resume>()) {
+        view.footerItem = QStringLiteral("viewReport");
+    } else if (facts.preflight.is<PreflightVariant::FirstRun>()) {
+        view.footerItem = QStringLiteral("resumes");
+    } else {
+        view.footerItem = QStringLiteral("openArchive");
+    }
+    view.showExportReport = facts.destinationPath && !facts.isSyncing;
+    return view;
+}
+
+} // namespace harbory::ReadyScreenPresenter

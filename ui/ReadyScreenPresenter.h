@@ -1,0 +1,81 @@
+// What the ready screen shows: the source and destination cards, the three statistic cards,
+// the verdict area, the main button or what replaces it, the status line and the footer. The
+// source and destination cards are also used by the syncing screen. Pure; main thread
+// (translations and the default locale).
+#pragma once
+
+#include "ui/ScreenFacts.h"
+
+#include <QString>
+#include <array>
+
+namespace harbory {
+
+struct StatCardView {
+    QString title;
+    QString value;
+    bool warning = false;
+};
+
+// One line of icon and text in a tint: "secondary", "orange", "green" or "blue".
+struct VerdictBarView {
+    QString icon;
+    QString tint;
+    QString text;
+};
+
+struct ReadyScreen {
+    QString sourceTitle;
+    // Empty: no subtitle line.
+    QString sourceSubtitle;
+    // "Choose…", "Change", or empty while syncing (no button).
+    QString destinationButton;
+    QString destinationTitle;
+    // Empty without a destination.
+    QString destinationPath;
+
+    std::array<StatCardView, 3> cards;
+
+    // The not-enough-space section replaces the resume bar, the verdict area and the button.
+    bool notEnoughSpace = false;
+    QString notEnoughSpaceHeading;
+    QString notEnoughSpaceDetail;
+    QString freeUpSpaceSubtitle;
+
+    bool showResumeBar = false;
+    double resumeFraction = 0;
+
+    // The verdict area: "scanning", "bar" or "none".
+    QString verdictKind;
+    // While scanning: a spinner until the total is known, else a bar of scanned out of total.
+    bool scanIndeterminate = true;
+    double scanFraction = 0;
+    QString scanText;
+    VerdictBarView verdict;
+
+    // The non-empty-folder confirmation replaces the main button.
+    bool needsConfirmation = false;
+    QString confirmationText;
+
+    QString mainButtonTitle;
+    bool mainButtonEnabled = false;
+    // "scanLibrary" or "startSync".
+    QString mainButtonAction;
+
+    // Empty: no status line.
+    QString statusLine;
+
+    // The footer's third item: "viewReport", "openArchive" or "resumes".
+    QString footerItem;
+    bool showExportReport = false;
+};
+
+namespace ReadyScreenPresenter {
+
+ReadyScreen present(const ScreenFacts& facts);
+
+// The last-sync date as the texts use it: "Mar 5", or "the last sync" without a date.
+QString lastSyncedText(const std::optional<double>& lastSynced);
+
+} // namespace ReadyScreenPresenter
+} // namespace harbory

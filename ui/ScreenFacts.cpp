@@ -1,0 +1,49 @@
+#include "ui/ScreenFacts.h"
+
+#include "app/Exporter.h"
+
+namespace harbory {
+
+ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
+    ScreenFacts facts;
+    facts.didCompleteLaunchCheck = exporter.didCompleteLaunchCheck();
+    facts.onboardingStep = exporter.onboardingStep();
+    facts.accessGranted = exporter.accessGranted();
+    facts.sourceName = exporter.sourceName();
+    if (exporter.destination()) {
+        facts.destinationPath = exporter.destination()->string();
+    }
+    facts.destinationName = exporter.destinationName();
+    facts.freeBytes = exporter.freeBytes();
+    facts.destinationNeedsConfirmation = exporter.destinationNeedsConfirmation();
+    facts.destinationSafetyChecking = exporter.destinationSafetyChecking();
+    facts.stats = exporter.stats();
+    facts.isScanning = exporter.isScanning();
+    facts.scanScanned = exporter.scanScanned();
+    facts.scanTotal = exporter.scanTotal();
+    facts.scanBytes = exporter.scanBytes();
+    facts.preflight = exporter.preflight();
+    facts.spaceVerdict = exporter.spaceVerdict();
+    facts.canSync = exporter.canSync();
+    facts.status = exporter.status();
+    facts.isSyncing = exporter.isSyncing();
+    facts.isPaused = exporter.isPaused();
+    facts.syncedCount = exporter.syncedCount();
+    facts.totalToSync = exporter.totalToSync();
+    facts.failedCount = exporter.failedCount();
+    facts.copiedBytes = exporter.copiedBytes();
+    facts.failedBytes = exporter.failedBytes();
+    facts.totalBytesToSync = exporter.totalBytesToSync();
+    facts.etaText = exporter.etaText();
+    facts.activeDownloads = exporter.activeDownloads();
+    facts.recentActivity = exporter.recentActivity();
+    facts.activityLogged = exporter.activityLogged();
+    facts.showAllActivity = exporter.showAllActivity();
+    facts.activityFilter = exporter.activityFilter();
+    facts.activitySearch = exporter.activitySearch();
+    facts.completion = exporter.completion();
+    facts.resourcePolicy = exporter.resourcePolicy();
+    return facts;
+}
+
+} // namespace harbory

@@ -1,0 +1,224 @@
+#include "ui/ScreenModel.h"
+
+#include "app/Exporter.h"
+#include "ui/CompletionPresenter.h"
+#include "ui/OnboardingPresenter.h"
+#include "ui/ReadyScreenPresenter.h"
+#include "ui/ScreenSelection.h"
+#include "ui/SettingsPresenter.h"
+#include "ui/SymbolIcons.h"
+#include "ui/SyncScreenPresenter.h"
+
+#include <QVariantList>
+
+namespace harbory {
+
+namespace {
+
+QVariantMap toMap(const StatCardView& card) {
+    return {{"title", card.title}, {"value", card.value}, {"warning", card.warning}};
+}
+
+QVariantMap toMap(const VerdictBarView& bar) {
+    return {{"icon", bar.icon}, {"tint", bar.tint}, {"text", bar.text}};
+}
+
+QVariantMap toMap(const ActivityRowView& row) {
+    return {{"id", row.id},
+            {"failed", row.failed},
+            {"icon", row.icon},
+            {"filename", row.filename},
+            {"relativePath", row.relativePath},
+            {"note", row.note},
+            {"detail", row.detail},
+            {"time", row.time},
+            {"errorText", row.errorText},
+            {"trailing", row.trailing}};
+}
+
+QVariantList toList(const std::vector<ActivityRowView>& rows) {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(rows.size()));
+    for (const ActivityRowView& row : rows) {
+        list.append(toMap(row));
+    }
+    return list;
+}
+
+QString policyName(ResourcePolicy policy) {
+    switch (policy) {
+    case ResourcePolicy::originals:
+        return QStringLiteral("originals");
+    case ResourcePolicy::edited:
+        return QStringLiteral("edited");
+    case ResourcePolicy::both:
+        return QStringLiteral("both");
+    }
+    return QStringLiteral("both");
+}
+
+} // namespace
+
+ScreenModel::ScreenModel(Exporter* exporter, QObject* parent)
+    : QObject(parent), exporter_(exporter) {
+    if (exporter) {
+        // Every observable assignment of the controller ends with this signal.
+        connect(exporter, &Exporter::derivedValuesChanged, this, &ScreenModel::invalidate);
+    }
+}
+
+void ScreenModel::setFacts(std::optional<ScreenFacts> facts) {
+    pinned_ = std::move(facts);
+    invalidate();
+}
+
+void ScreenModel::invalidate() {
+    cached_.reset();
+    emit changed();
+}
+
+const ScreenFacts& ScreenModel::facts() const {
+    if (pinned_) {
+        return *pinned_;
+    }
+    if (!cached_) {
+        cached_ = exporter_ ? ScreenFacts::fromExporter(*exporter_) : ScreenFacts{};
+    }
+    return *cached_;
+}
+
+QString ScreenModel::screen() const {
+    return ScreenSelection::name(ScreenSelection::select(facts()));
+}
+
+QVariantMap ScreenModel::onboarding() const {
+    const OnboardingScreen view = OnboardingPresenter::screen(
+        facts().onboardingStep, QString::fromStdString(facts().sourceName));
+    QVariantList chips;
+    for (const OnboardingChipView& chip : view.chips) {
+        chips.append(QVariantMap{{"icon", chip.icon}, {"text", chip.text}});
+    }
+    return {{"visible", view.visible},
+            {"icon", view.icon},
+            {"title", view.title},
+            {"message", view.message},
+            {"chips", chips},
+            {"steps", view.steps},
+            {"reassurance", view.reassurance},
+            {"primaryTitle", view.primaryTitle},
+            {"primaryAction", view.primaryAction},
+            {"secondaryTitle", view.secondaryTitle},
+            {"secondaryAction", view.secondaryAction}};
+}
+
+QVariantMap ScreenModel::ready() const {
+    const ReadyScreen view = ReadyScreenPresenter::present(facts());
+    QVariantList cards;
+    for (const StatCardView& card : view.cards) {
+        cards.append(toMap(card));
+    }
+    return {{"sourceTitle", view.sourceTitle},
+            {"sourceSubtitle", view.sourceSubtitle},
+            {"destinationButton", view.destinationButton},
+            {"destinationTitle", view.destinationTitle},
+            {"destinationPath", view.destinationPath},
+            {"cards", cards},
+            {"notEnoughSpace", view.notEnoughSpace},
+            {"notEnoughSpaceHeading", view.notEnoughSpaceHeading},
+            {"notEnoughSpaceDetail", view.notEnoughSpaceDetail},
+            {"freeUpSpaceSubtitle", view.freeUpSpaceSubtitle},
+            {"showResumeBar", view.showResumeBar},
+            {"resumeFraction", view.resumeFraction},
+            {"verdictKind", view.verdictKind},
+            {"scanIndeterminate", view.scanIndeterminate},
+            {"scanFraction", view.scanFraction},
+            {"scanText", view.scanText},
+            {"verdict", toMap(view.verdict)},
+            {"needsConfirmation", view.needsConfirmation},
+            {"confirmationText", view.confirmationText},
+            {"mainButtonTitle", view.mainButtonTitle},
+            {"mainButtonEnabled", view.mainButtonEnabled},
+            {"mainButtonAction", view.mainButtonAction},
+            {"statusLine", view.statusLine},
+            {"footerItem", view.footerItem},
+            {"showExportReport", view.showExportReport}};
+}
+
+QVariantMap ScreenModel::sync() const {
+    const SyncScreen view = SyncScreenPresenter::present(facts());
+    return {{"paused", view.paused},
+            {"title", view.title},
+            {"eta", view.eta},
+            {"fraction", view.fraction},
+            {"percent", view.percent},
+            {"countsText", view.countsText},
+            {"bytesText", view.bytesText},
+            {"downloadLine", view.downloadLine},
+            {"pauseTitle", view.pauseTitle},
+            {"pauseIcon", view.pauseIcon},
+            {"compactText", view.compactText},
+            {"percentText", view.percentText},
+            {"failedSegment", view.failedSegment},
+            {"recentRows", toList(view.recentRows)},
+            {"filteredRows", toList(view.filteredRows)},
+            {"hiddenCount", view.hiddenCount},
+            {"hiddenText", view.hiddenText}};
+}
+
+QVariantMap ScreenModel::completion() const {
+    const auto& summary = facts().completion;
+    const CompletionScreen view =
+        CompletionPresenter::present(summary.value_or(CompletionSummary{}), facts().isSyncing,
+                                     QString::fromStdString(facts().sourceName));
+    QVariantList stats;
+    for (const CompletionStatView& stat : view.stats) {
+        stats.append(
+            QVariantMap{{"value", stat.value}, {"label", stat.label}, {"warning", stat.warning}});
+    }
+    return {{"subtitle", view.subtitle},       {"stats", stats},
+            {"hasFailures", view.hasFailures}, {"warningText", view.warningText},
+            {"retryTitle", view.retryTitle},   {"retryEnabled", view.retryEnabled}};
+}
+
+QVariantMap ScreenModel::settings() const {
+    const SettingsScreen view =
+        SettingsPresenter::present(facts().destinationPath.has_value(), facts().isSyncing);
+    QVariantList choices;
+    for (const PolicyChoiceView& choice : view.choices) {
+        choices.append(QVariantMap{{"label", choice.label}, {"policy", choice.policy}});
+    }
+    return {{"choices", choices},
+            {"policyEnabled", view.policyEnabled},
+            {"resetEnabled", view.resetEnabled}};
+}
+
+QString ScreenModel::resourcePolicy() const {
+    return policyName(facts().resourcePolicy);
+}
+
+QString ScreenModel::activityFilter() const {
+    const std::string_view name = activityFilterName(facts().activityFilter);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString ScreenModel::activitySearch() const {
+    return QString::fromStdString(facts().activitySearch);
+}
+
+QString ScreenModel::versionText() const {
+    return SettingsPresenter::versionText(QStringLiteral(HARBORY_VERSION));
+}
+
+QString ScreenModel::platformText() const {
+    return SettingsPresenter::platformText();
+}
+
+QString ScreenModel::aboutDescription() const {
+    return SettingsPresenter::aboutDescription(QString::fromStdString(facts().sourceName));
+}
+
+QStringList ScreenModel::iconNames(const QString& symbol) const {
+    return SymbolIcons::themeNames(symbol);
+}
+
+} // namespace harbory

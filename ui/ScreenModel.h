@@ -1,0 +1,71 @@
+// What the QML screens read: every presenter's answer for the controller's current values, as
+// maps QML binds to. It follows the controller's change signals and recomputes lazily on the
+// next read. Tests may pin the values (setFacts) to show a screen in any state.
+//
+// Main thread only.
+#pragma once
+
+#include "ui/ScreenFacts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+namespace harbory {
+
+class Exporter;
+
+class ScreenModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application creates the screen model.")
+    Q_PROPERTY(QString screen READ screen NOTIFY changed)
+    Q_PROPERTY(QVariantMap onboarding READ onboarding NOTIFY changed)
+    Q_PROPERTY(QVariantMap ready READ ready NOTIFY changed)
+    Q_PROPERTY(QVariantMap sync READ sync NOTIFY changed)
+    Q_PROPERTY(QVariantMap completion READ completion NOTIFY changed)
+    Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
+    Q_PROPERTY(QString resourcePolicy READ resourcePolicy NOTIFY changed)
+    Q_PROPERTY(QString activityFilter READ activityFilter NOTIFY changed)
+    Q_PROPERTY(QString activitySearch READ activitySearch NOTIFY changed)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(QString platformText READ platformText CONSTANT)
+    Q_PROPERTY(QString aboutDescription READ aboutDescription NOTIFY changed)
+
+public:
+    explicit ScreenModel(Exporter* exporter, QObject* parent = nullptr);
+
+    // Pins the values shown, or with none follows the controller again.
+    void setFacts(std::optional<ScreenFacts> facts);
+
+    QString screen() const;
+    QVariantMap onboarding() const;
+    QVariantMap ready() const;
+    QVariantMap sync() const;
+    QVariantMap completion() const;
+    QVariantMap settings() const;
+    QString resourcePolicy() const;
+    QString activityFilter() const;
+    QString activitySearch() const;
+    QString versionText() const;
+    QString platformText() const;
+    QString aboutDescription() const;
+
+    // The theme icon names for a symbol name, in the order to try.
+    Q_INVOKABLE QStringList iconNames(const QString& symbol) const;
+
+signals:
+    void changed();
+
+private:
+    const ScreenFacts& facts() const;
+    void invalidate();
+
+    QPointer<Exporter> exporter_;
+    std::optional<ScreenFacts> pinned_;
+    mutable std::optional<ScreenFacts> cached_;
+};
+
+} // namespace harbory

@@ -1,0 +1,5 @@
+#include "ui/HarboryApp.h"
+
+int main(int argc, char** argv) {
+    return harbory::HarboryApp::run(argc, argv);
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Item {
+    id: item
+    property var row
+    implicitHeight: line.implicitHeight + 17
+    RowLayout {
+        id: line
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 8
+        Symbol { name: item.row.icon }
+        Label {
+            text: item.row.filename
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+            Layout.minimumWidth: 40
+        }
+        Label {
+            visible: item.row.note !== ""
+            text: item.row.note
+            color: "#d70015"
+        }
+        Item { Layout.minimumWidth: 12 }
+        Label {
+            text: item.row.detail
+            color: palette.placeholderText
+        }
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: "#d1d1d6"
+        opacity: 0.5
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A full-width plain button with an icon, a title and a subtitle.
+AbstractButton {
+    id: row
+    property string symbol
+    property string title
+    property string subtitle
+    padding: 14
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    background: Rectangle {
+        radius: 10
+        color: Qt.rgba(0.5, 0.5, 0.5, row.down ? 0.16 : 0.06)
+        border.width: 1
+        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+    }
+    contentItem: RowLayout {
+        id: content
+        spacing: 12
+        Symbol { name: row.symbol; size: 20 }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Label {
+                text: row.title
+                font.weight: Font.DemiBold
+            }
+            Label {
+                objectName: "alternativeSubtitle"
+                text: row.subtitle
+                color: palette.placeholderText
+            }
+        }
+    }
+}

@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Layouts
+
+// A faint rounded box around a column of content.
+Rectangle {
+    default property alias content: column.data
+    implicitHeight: column.implicitHeight + 32
+    implicitWidth: column.implicitWidth + 32
+    radius: 12
+    color: Qt.rgba(0.5, 0.5, 0.5, 0.09)
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 6
+    }
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+ColumnLayout {
+    readonly property var view: AppContext.screens.completion
+    spacing: 16
+
+    Item { Layout.fillHeight: true }
+    Symbol {
+        name: "checkmark.circle.fill"
+        size: 52
+        Layout.alignment: Qt.AlignHCenter
+    }
+    Label {
+        objectName: "completeTitle"
+        text: qsTr("Sync complete")
+        font.pixelSize: 24
+        font.bold: true
+        Layout.alignment: Qt.AlignHCenter
+    }
+    Label {
+        objectName: "completeSubtitle"
+        text: view.subtitle
+        color: palette.placeholderText
+        Layout.alignment: Qt.AlignHCenter
+    }
+    RowLayout {
+        spacing: 12
+        Layout.fillWidth: true
+        Repeater {
+            model: view.stats
+            CompletionStat {
+                required property var modelData
+                required property int index
+                objectName: "completionStat" + index
+                value: modelData.value
+                label: modelData.label
+                warning: modelData.warning
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+            }
+        }
+    }
+    VerdictBar {
+        objectName: "failureBar"
+        visible: view.hasFailures
+        icon: "exclamationmark.circle"
+        tint: "orange"
+        text: view.warningText
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        spacing: 12
+        Layout.fillWidth: true
+        Button {
+            objectName: "retryButton"
+            visible: view.hasFailures
+            text: view.retryTitle
+            icon.source: "image://symbol/arrow.clockwise"
+            font.pixelSize: 18
+            font.bold: true
+            highlighted: true
+            enabled: view.retryEnabled
+            Layout.fillWidth: true
+            onClicked: AppContext.exporter.syncAgain()
+        }
+        Button {
+            objectName: "openArchiveButton"
+            text: qsTr("Open archive")
+            icon.source: view.hasFailures ? "" : "image://symbol/folder"
+            font.pixelSize: 18
+            font.bold: !view.hasFailures
+            highlighted: !view.hasFailures
+            Layout.fillWidth: !view.hasFailures
+            onClicked: AppContext.exporter.openArchive()
+        }
+    }
+    Rectangle { implicitHeight: 1; color: "#d1d1d6"; Layout.fillWidth: true }
+    RowLayout {
+        Layout.fillWidth: true
+        Label {
+            text: qsTr("Next time, only new photos will sync")
+            color: palette.placeholderText
+        }
+        Button {
+            objectName: "completeViewReport"
+            text: qsTr("View report")
+            flat: true
+            onClicked: AppContext.exporter.exportReport()
+        }
+    }
+    Item { Layout.fillHeight: true }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+ColumnLayout {
+    readonly property var view: AppContext.screens.sync
+    spacing: 0
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        Label {
+            text: qsTr("Activity")
+            font.weight: Font.DemiBold
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "showLessButton"
+            text: qsTr("Show less")
+            flat: true
+            onClicked: AppContext.exporter.showAllActivity = false
+        }
+        Button {
+            objectName: "exportLogButton"
+            text: qsTr("Export log")
+            icon.source: "image://symbol/square.and.arrow.up"
+            flat: true
+            onClicked: AppContext.exporter.exportReport()
+        }
+    }
+    RowLayout {
+        spacing: 12
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        TabBar {
+            objectName: "activityFilter"
+            currentIndex: AppContext.screens.activityFilter === "failed" ? 1 : 0
+            TabButton {
+                text: qsTr("All")
+                width: implicitWidth
+                onClicked: AppContext.exporter.activityFilter = "all"
+            }
+            TabButton {
+                objectName: "failedSegment"
+                text: view.failedSegment
+                width: implicitWidth
+                onClicked: AppContext.exporter.activityFilter = "failed"
+            }
+        }
+        Item { Layout.fillWidth: true }
+        TextField {
+            objectName: "activitySearch"
+            placeholderText: qsTr("Search filename")
+            text: AppContext.screens.activitySearch
+            Layout.maximumWidth: 240
+            Layout.preferredWidth: 240
+            onTextEdited: AppContext.exporter.activitySearch = text
+        }
+    }
+    Rectangle { implicitHeight: 1; color: "#d1d1d6"; Layout.fillWidth: true }
+    ListView {
+        objectName: "detailedList"
+        clip: true
+        model: view.filteredRows
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        ScrollBar.vertical: ScrollBar {}
+        delegate: DetailedActivityRow {
+            required property var modelData
+            row: modelData
+            width: ListView.view.width
+        }
+        footer: Label {
+            objectName: "hiddenText"
+            visible: view.hiddenText !== ""
+            text: view.hiddenText
+            color: palette.placeholderText
+            padding: 12
+            width: ListView.view ? ListView.view.width : 0
+            height: visible ? implicitHeight : 0
+        }
+    }
+}

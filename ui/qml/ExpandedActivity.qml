@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+ColumnLayout {
+    readonly property var view: AppContext.screens.sync
+    spacing: 14
+
+    RowLayout {
+        spacing: 10
+        Layout.fillWidth: true
+        StatusDot { paused: view.paused }
+        Label {
+            objectName: "compactText"
+            text: view.compactText
+        }
+        ProgressBar {
+            value: view.fraction
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "compactPercent"
+            text: view.percentText
+            color: palette.placeholderText
+        }
+    }
+    DetailedActivityLog {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+    }
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+RowLayout {
+    id: feature
+    property string icon
+    property string text
+    spacing: 6
+    Symbol { name: feature.icon }
+    Label {
+        text: feature.text
+        color: palette.placeholderText
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+RowLayout {
+    readonly property var view: AppContext.screens.ready
+    spacing: 28
+    FeatureLabel { icon: "calendar"; text: qsTr("Organized by date") }
+    FeatureLabel { icon: "checkmark.shield"; text: qsTr("Originals preserved") }
+    Button {
+        objectName: "footerViewReport"
+        visible: view.footerItem === "viewReport"
+        text: qsTr("View report")
+        flat: true
+        onClicked: AppContext.exporter.exportReport()
+    }
+    Button {
+        objectName: "footerOpenArchive"
+        visible: view.footerItem === "openArchive"
+        text: qsTr("Open archive")
+        flat: true
+        onClicked: AppContext.exporter.openArchive()
+    }
+    FeatureLabel {
+        visible: view.footerItem === "resumes"
+        icon: "arrow.clockwise"
+        text: qsTr("Resumes if interrupted")
+    }
+    Item { Layout.fillWidth: true }
+    Button {
+        objectName: "exportReportButton"
+        visible: view.showExportReport
+        text: qsTr("Export report…")
+        flat: true
+        onClicked: AppContext.exporter.exportReport()
+    }
+}

@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+RowLayout {
+    id: line
+    property int number
+    property string text
+    spacing: 8
+    Label {
+        text: line.number
+        font.bold: true
+        color: palette.highlight
+    }
+    Label {
+        text: line.text
+        color: palette.placeholderText
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+}

@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+// The statistics, the verdict, the main button (or what replaces it) and the status line.
+ColumnLayout {
+    readonly property var view: AppContext.screens.ready
+    spacing: 18
+
+    RowLayout {
+        spacing: 12
+        Layout.fillWidth: true
+        Repeater {
+            model: view.cards
+            StatCard {
+                required property var modelData
+                required property int index
+                objectName: "statCard" + index
+                title: modelData.title
+                value: modelData.value
+                warning: modelData.warning
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+            }
+        }
+    }
+
+    NotEnoughSpaceSection {
+        visible: view.notEnoughSpace
+        Layout.fillWidth: true
+    }
+
+    ProgressBar {
+        objectName: "resumeBar"
+        visible: !view.notEnoughSpace && view.showResumeBar
+        value: view.resumeFraction
+        Layout.fillWidth: true
+    }
+
+    Rectangle {
+        objectName: "scanBox"
+        visible: !view.notEnoughSpace && view.verdictKind === "scanning"
+        implicitHeight: scanColumn.implicitHeight + 28
+        radius: 10
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.18)
+        Layout.fillWidth: true
+        ColumnLayout {
+            id: scanColumn
+            anchors.fill: parent
+            anchors.margins: 14
+            BusyIndicator {
+                visible: view.scanIndeterminate
+                running: visible
+                implicitWidth: 24
+                implicitHeight: 24
+            }
+            ProgressBar {
+                visible: !view.scanIndeterminate
+                value: view.scanFraction
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 10
+                Symbol { name: "hourglass" }
+                Label {
+                    objectName: "scanText"
+                    text: view.scanText
+                    color: palette.placeholderText
+                    font.weight: Font.Medium
+                }
+            }
+        }
+    }
+
+    VerdictBar {
+        objectName: "verdictBar"
+        visible: !view.notEnoughSpace && view.verdictKind === "bar"
+        icon: view.verdict.icon
+        tint: view.verdict.tint
+        text: view.verdict.text
+        Layout.fillWidth: true
+    }
+
+    ColumnLayout {
+        visible: !view.notEnoughSpace && view.needsConfirmation
+        spacing: 10
+        Layout.fillWidth: true
+        VerdictBar {
+            icon: "exclamationmark.triangle.fill"
+            tint: "orange"
+            text: view.confirmationText
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "confirmButton"
+            text: qsTr("Use this folder")
+            icon.source: "image://symbol/checkmark.circle"
+            highlighted: true
+            Layout.fillWidth: true
+            onClicked: AppContext.exporter.confirmDestination()
+        }
+    }
+
+    Button {
+        objectName: "mainButton"
+        visible: !view.notEnoughSpace && !view.needsConfirmation
+        text: view.mainButtonTitle
+        icon.source: "image://symbol/icloud.and.arrow.down"
+        font.pixelSize: 18
+        font.bold: true
+        highlighted: true
+        enabled: view.mainButtonEnabled
+        opacity: enabled ? 1.0 : 0.45
+        Layout.fillWidth: true
+        onClicked: AppContext.exporter[view.mainButtonAction]()
+    }
+
+    Label {
+        objectName: "statusLine"
+        visible: view.statusLine !== ""
+        text: view.statusLine
+        color: palette.placeholderText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+
+    Item { Layout.fillHeight: true }
+}

@@ -1,0 +1,11 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Label {
+    Layout.maximumWidth: 460
+    Layout.alignment: Qt.AlignHCenter
+    horizontalAlignment: Text.AlignHCenter
+    wrapMode: Text.Wrap
+    color: palette.placeholderText
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+Rectangle {
+    readonly property var view: AppContext.screens.sync
+    radius: 10
+    color: Qt.rgba(0.5, 0.5, 0.5, 0.08)
+    implicitHeight: column.implicitHeight
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            Label {
+                text: qsTr("Recent activity")
+                font.weight: Font.DemiBold
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "showAllButton"
+                text: qsTr("Show all")
+                flat: true
+                onClicked: AppContext.exporter.showAllActivity = true
+            }
+        }
+        Rectangle { implicitHeight: 1; color: "#d1d1d6"; Layout.fillWidth: true }
+        ListView {
+            objectName: "recentList"
+            clip: true
+            model: view.recentRows
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumHeight: 170
+            Layout.preferredHeight: 170
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            delegate: ActivityRow {
+                required property var modelData
+                row: modelData
+                width: ListView.view.width
+            }
+        }
+    }
+}

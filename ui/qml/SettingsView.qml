@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+Pane {
+    readonly property var view: AppContext.screens.settings
+    padding: 20
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 14
+
+        Label {
+            text: qsTr("When a photo is edited")
+            font.weight: Font.DemiBold
+        }
+        ButtonGroup { id: policies }
+        Repeater {
+            model: view.choices
+            RadioButton {
+                required property var modelData
+                required property int index
+                objectName: "policyChoice" + index
+                text: modelData.label
+                checked: AppContext.screens.resourcePolicy === modelData.policy
+                enabled: view.policyEnabled
+                ButtonGroup.group: policies
+                onClicked: AppContext.exporter.resourcePolicy = modelData.policy
+            }
+        }
+        Label {
+            text: qsTr("“Both” never destroys anything: for edited photos it saves the original and the edited version side by side (e.g. IMG_1183.HEIC and IMG_1183_edited.HEIC). Unedited photos are always a single original file.")
+            color: palette.placeholderText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Label {
+                    text: qsTr("Re-download everything")
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    text: qsTr("Clears the resume log so the next sync starts from scratch.")
+                    color: palette.placeholderText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+            Button {
+                objectName: "resetButton"
+                text: qsTr("Reset progress…")
+                enabled: view.resetEnabled
+                onClicked: AppContext.exporter.resetProgress()
+            }
+        }
+    }
+}

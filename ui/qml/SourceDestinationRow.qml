@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+RowLayout {
+    readonly property var view: AppContext.screens.ready
+    spacing: 12
+
+    Card {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.fillHeight: true
+        Label {
+            text: qsTr("Source")
+            color: palette.placeholderText
+        }
+        RowLayout {
+            spacing: 8
+            Symbol { name: "photo.on.rectangle.angled"; size: 20 }
+            Label {
+                objectName: "sourceTitle"
+                text: view.sourceTitle
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        Label {
+            objectName: "sourceSubtitle"
+            visible: view.sourceSubtitle !== ""
+            text: view.sourceSubtitle
+            color: palette.placeholderText
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+        }
+    }
+
+    Symbol { name: "arrow.right"; size: 18 }
+
+    Card {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.fillHeight: true
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: qsTr("Destination")
+                color: palette.placeholderText
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "destinationButton"
+                visible: view.destinationButton !== ""
+                text: view.destinationButton
+                flat: true
+                onClicked: AppContext.exporter.chooseDestination()
+            }
+        }
+        RowLayout {
+            spacing: 8
+            Symbol { name: "externaldrive"; size: 20 }
+            Label {
+                objectName: "destinationTitle"
+                text: view.destinationTitle
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        Label {
+            objectName: "destinationPath"
+            visible: view.destinationPath !== ""
+            text: view.destinationPath
+            color: palette.placeholderText
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+        }
+    }
+}

@@ -1,0 +1,10 @@
+import QtQuick
+
+// The 8-point status circle: accent while running, grey while paused.
+Rectangle {
+    property bool paused: false
+    implicitWidth: 8
+    implicitHeight: 8
+    radius: 4
+    color: paused ? "#8e8e93" : "#1f6fd1"
+}

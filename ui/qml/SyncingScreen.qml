@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+ColumnLayout {
+    readonly property var view: AppContext.screens.sync
+    spacing: 10
+
+    RowLayout {
+        spacing: 8
+        Layout.fillWidth: true
+        StatusDot { paused: view.paused }
+        Label {
+            objectName: "syncTitle"
+            text: view.title
+            font.weight: Font.DemiBold
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "etaText"
+            text: view.eta
+            color: palette.placeholderText
+        }
+    }
+    ProgressBar {
+        objectName: "syncProgress"
+        value: view.fraction
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Label {
+            objectName: "syncCounts"
+            text: view.countsText
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "syncBytes"
+            text: view.bytesText
+        }
+    }
+    RowLayout {
+        visible: view.downloadLine !== ""
+        spacing: 6
+        Layout.fillWidth: true
+        Symbol { name: "icloud.and.arrow.down"; size: 12 }
+        Label {
+            objectName: "downloadLine"
+            text: view.downloadLine
+            font.pixelSize: 11
+            color: palette.placeholderText
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+        }
+    }
+    RecentActivityBox {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+    }
+    RowLayout {
+        spacing: 12
+        Layout.fillWidth: true
+        Button {
+            objectName: "pauseButton"
+            text: view.pauseTitle
+            icon.source: "image://symbol/" + view.pauseIcon
+            font.pixelSize: 18
+            font.bold: true
+            highlighted: true
+            Layout.fillWidth: true
+            onClicked: AppContext.exporter.togglePause()
+        }
+        Button {
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            font.pixelSize: 18
+            onClicked: AppContext.exporter.stopSync()
+        }
+    }
+}

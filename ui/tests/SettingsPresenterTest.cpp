@@ -1,0 +1,63 @@
+#include "ui/SettingsPresenter.h"
+
+#include "ui/AppPhase.h"
+#include "ui/tests/FactsSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace harbory {
+namespace {
+
+TEST(SettingsPresenterTest, ChoicesInOrderAndEnabledRules) {
+    struct Case {
+        bool hasDestination, syncing, policyEnabled, resetEnabled;
+    };
+    const Case cases[] = {{true, false, true, true},
+                          {false, false, true, false},
+                          {true, true, false, false},
+                          {false, true, false, false}};
+    for (const Case& c : cases) {
+        const SettingsScreen view = SettingsPresenter::present(c.hasDestination, c.syncing);
+        EXPECT_EQ(view.policyEnabled, c.policyEnabled);
+        EXPECT_EQ(view.resetEnabled, c.resetEnabled);
+    }
+    const SettingsScreen view = SettingsPresenter::present(true, false);
+    EXPECT_EQ(view.choices[0].policy, "both");
+    EXPECT_EQ(view.choices[0].label, "Keep both originals and edited versions");
+    EXPECT_EQ(view.choices[1].policy, "edited");
+    EXPECT_EQ(view.choices[2].policy, "originals");
+    EXPECT_EQ(view.choices[2].label, "Originals only (straight from the camera)");
+}
+
+TEST(SettingsPresenterTest, AboutTexts) {
+    EXPECT_EQ(SettingsPresenter::versionText("0.1.0"), "Version 0.1.0");
+    EXPECT_EQ(SettingsPresenter::versionText(""), "Version 1.0");
+    EXPECT_EQ(SettingsPresenter::platformText(), "for Linux");
+    EXPECT_TRUE(SettingsPresenter::aboutDescription("Pictures")
+                    .startsWith("Downloads all your photos and videos from Pictures straight"));
+}
+
+TEST(AppPhaseTest, BackgroundCheckpointsAndActivationRefreshesOnlyAfterTheLaunchCheck) {
+    using AppPhase::Action;
+    struct Case {
+        Qt::ApplicationState state;
+        bool launchChecked;
+        bool preview;
+        Action expected;
+    };
+    const Case cases[] = {
+        {Qt::ApplicationActive, true, false, Action::refreshAuthStatus},
+        {Qt::ApplicationActive, false, false, Action::none},
+        {Qt::ApplicationActive, true, true, Action::none},
+        {Qt::ApplicationHidden, false, false, Action::checkpointLedger},
+        {Qt::ApplicationSuspended, true, false, Action::checkpointLedger},
+        {Qt::ApplicationInactive, true, false, Action::checkpointLedger},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppPhase::onStateChange(c.state, c.launchChecked, c.preview), c.expected)
+            << c.state << c.launchChecked << c.preview;
+    }
+}
+
+} // namespace
+} // namespace harbory

@@ -1,0 +1,433 @@
+// Loads the real QML offscreen with the screens pinned to one state after another, fails on any
+// QML warning, checks key texts and enabled states through object names, and saves a
+// screenshot per state into the build folder.
+#include "app/DesktopPlatformServices.h"
+#include "app/Exporter.h"
+#include "core/AppSettings.h"
+#include "core/FolderBookmark.h"
+#include "core/SettingsStore.h"
+#include "core/StatsCache.h"
+#include "core/tests/TestSupport.h"
+#include "engine/tests/CatalogTestSupport.h"
+#include "ui/AppContext.h"
+#include "ui/ChooserBridge.h"
+#include "ui/ScreenModel.h"
+#include "ui/SymbolImageProvider.h"
+#include "ui/tests/FactsSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(HarboryPlugin)
+
+namespace harbory {
+namespace {
+
+QStringList& warnings() {
+    static QStringList list;
+    return list;
+}
+
+// Platform noise of the offscreen backend that says nothing about the screens.
+bool isPlatformNoise(const QString& message) {
+    return message.contains(QLatin1String("propagateSizeHints")) ||
+           message.contains(QLatin1String("does not support raise()"));
+}
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg && !isPlatformNoise(message)) {
+        warnings().append(message);
+    }
+}
+
+class SmokeTest : public ::testing::Test {
+protected:
+    SmokeTest()
+        : settings(home.path() / "settings.json"), stats(home.path() / "library-stats.json"),
+          chooser(services), exporter(services, options()), screens(&exporter),
+          context(&exporter, &screens, &chooser, false) {
+        warnings().clear();
+    }
+
+    ~SmokeTest() override {
+        engine.reset();
+        QCoreApplication::processEvents();
+    }
+
+    ExporterOptions options() {
+        ExporterOptions result;
+        result.settings = &settings;
+        result.statsCache = &stats;
+        result.sizeCache = home.path() / "size-cache.sqlite";
+        return result;
+    }
+
+    void load(const ScreenFacts& facts) {
+        screens.setFacts(facts);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+        engine->load(QUrl(QStringLiteral("qrc:/Harbory/qml/Main.qml")));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        settle();
+    }
+
+    void show(const ScreenFacts& facts) {
+        screens.setFacts(facts);
+        settle();
+    }
+
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+    }
+
+    // Through the visual tree: items a Repeater made have no object parent.
+    static QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
+        for (QQuickItem* child : root->childItems()) {
+            if (child->objectName() == objectName) {
+                return child;
+            }
+            if (QQuickItem* found = findItem(child, objectName)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    QObject* find(const char* name, QQuickWindow* in = nullptr) {
+        QQuickWindow* scope = in ? in : window;
+        const QString objectName = QString::fromLatin1(name);
+        if (QQuickItem* found = findItem(scope->contentItem(), objectName)) {
+            return found;
+        }
+        return scope->findChild<QObject*>(objectName);
+    }
+
+    QVariant property(const char* name, const char* property, QQuickWindow* in = nullptr) {
+        QObject* object = find(name, in);
+        return object ? object->property(property) : QVariant();
+    }
+
+    QString text(const char* name, QQuickWindow* in = nullptr) {
+        const QVariant value = property(name, "text", in);
+        return value.isValid() ? value.toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+    bool isVisible(const char* name) { return property(name, "visible").toBool(); }
+
+    bool isEnabled(const char* name) { return property(name, "enabled").toBool(); }
+
+    void screenshot(const QString& state, QQuickWindow* target = nullptr) {
+        QQuickWindow* shown = target ? target : window;
+        QDir().mkpath(QStringLiteral(HARBORY_SCREENSHOT_DIR));
+        const QImage image = shown->grabWindow();
+        EXPECT_FALSE(image.isNull()) << state.toStdString();
+        image.save(QStringLiteral(HARBORY_SCREENSHOT_DIR "/%1.png").arg(state));
+        EXPECT_TRUE(warnings().isEmpty())
+            << state.toStdString() << ": " << warnings().join('\n').toStdString();
+        warnings().clear();
+    }
+
+    test::TempDir home;
+    SettingsStore settings;
+    StatsCache stats;
+    DesktopPlatformServices services;
+    ChooserBridge chooser;
+    Exporter exporter;
+    ScreenModel screens;
+    AppContext context;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+};
+
+ScreenFacts syncing() {
+    ScreenFacts facts = test::readyFacts();
+    facts.isSyncing = true;
+    facts.canSync = false;
+    facts.syncedCount = 1234;
+    facts.totalToSync = 5000;
+    facts.copiedBytes = 250'000'000;
+    facts.totalBytesToSync = 1'000'000'000;
+    facts.etaText = "About 3 minutes left";
+    facts.activeDownloads = {{"IMG_0001.HEIC", 0.42}};
+    for (long long i = 0; i < 100; ++i) {
+        ActivityItem row = test::item(i, "IMG_" + std::to_string(1000 + i) + ".HEIC", i % 10 == 3);
+        if (row.failed) {
+            row.errorDetail = "Network unreachable";
+        } else {
+            row.date = Timestamp(Seconds(test::march5));
+        }
+        facts.recentActivity.push_back(row);
+    }
+    facts.activityLogged = 250;
+    facts.failedCount = 10;
+    return facts;
+}
+
+TEST_F(SmokeTest, OnboardingSteps) {
+    ScreenFacts facts;
+    facts.didCompleteLaunchCheck = true;
+    load(facts);
+    struct Case {
+        OnboardingStep step;
+        const char* name;
+        const char* title;
+        const char* button;
+    };
+    const Case cases[] = {
+        {OnboardingStep::welcome, "onboarding-welcome", "Bring your photos home", "Get started"},
+        {OnboardingStep::grantPhotos, "onboarding-grant", "Let Harbory see your photos",
+         "Continue"},
+        {OnboardingStep::photosDenied, "onboarding-denied",
+         "Harbory needs permission to read your photos", "Open Settings"},
+        {OnboardingStep::limitedAccess, "onboarding-limited", "Allow access to all photos",
+         "Open Photos settings"},
+        {OnboardingStep::chooseFolder, "onboarding-folder", "Choose where your archive lives",
+         "Choose folder…"},
+    };
+    for (const Case& c : cases) {
+        facts.onboardingStep = c.step;
+        show(facts);
+        EXPECT_EQ(text("onboardingTitle"), QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(text("onboardingPrimary"), QString::fromUtf8(c.button)) << c.name;
+        EXPECT_EQ(isVisible("onboardingSecondary"), c.step == OnboardingStep::limitedAccess)
+            << c.name;
+        screenshot(QString::fromLatin1(c.name));
+    }
+}
+
+TEST_F(SmokeTest, ReadyInEveryPreflightCase) {
+    ScreenFacts facts = test::readyFacts();
+    load(facts);
+    struct Case {
+        const char* name;
+        PreflightVariant preflight;
+        const char* button;
+        const char* firstCard;
+    };
+    const Case cases[] = {
+        {"ready-first-run", PreflightVariant::FirstRun{}, "Sync from Pictures", "12,345"},
+        {"ready-resume", PreflightVariant::Resume{4000, 8345, 1'500'000'000, 0.32}, "Continue sync",
+         "4,000"},
+        {"ready-incremental", PreflightVariant::Incremental{1234, 300'000'000, test::march5},
+         "Sync 1234 new", "1,234"},
+        {"ready-up-to-date", PreflightVariant::UpToDate{test::march5}, "Check for new photos", "0"},
+    };
+    for (const Case& c : cases) {
+        facts.preflight = c.preflight;
+        show(facts);
+        EXPECT_EQ(text("sourceTitle"), "Pictures") << c.name;
+        EXPECT_EQ(text("destinationTitle"), "Backup") << c.name;
+        EXPECT_EQ(text("mainButton"), QString::fromUtf8(c.button)) << c.name;
+        EXPECT_TRUE(isEnabled("mainButton")) << c.name;
+        EXPECT_EQ(property("statCard0", "value").toString(), c.firstCard) << c.name;
+        EXPECT_TRUE(isVisible("verdictBar")) << c.name;
+        screenshot(QString::fromLatin1(c.name));
+    }
+
+    facts = test::readyFacts();
+    facts.destinationPath.reset();
+    facts.spaceVerdict.reset();
+    facts.canSync = false;
+    show(facts);
+    EXPECT_EQ(text("destinationTitle"), "Not chosen");
+    EXPECT_FALSE(isEnabled("mainButton"));
+    EXPECT_FALSE(isVisible("exportReportButton"));
+    screenshot(QStringLiteral("ready-no-destination"));
+
+    facts = test::readyFacts();
+    facts.stats.reset();
+    facts.spaceVerdict.reset();
+    facts.isScanning = true;
+    facts.scanTotal = 4000;
+    facts.scanScanned = 1000;
+    show(facts);
+    EXPECT_TRUE(isVisible("scanBox"));
+    EXPECT_EQ(text("scanText"), QString::fromUtf8("Calculating library size… 1,000 / 4,000"));
+    screenshot(QStringLiteral("ready-scanning"));
+}
+
+TEST_F(SmokeTest, NotEnoughSpaceAndConfirmation) {
+    ScreenFacts facts = test::readyFacts();
+    facts.freeBytes = 1'000'000'000;
+    facts.spaceVerdict = SpaceVerdict::evaluate(2'500'000'000, 1'000'000'000);
+    facts.canSync = false;
+    load(facts);
+    EXPECT_FALSE(isVisible("mainButton"));
+    EXPECT_EQ(text("notEnoughSpaceHeading"), "Not enough space on Backup");
+    EXPECT_TRUE(isVisible("chooseAnotherDisk"));
+    screenshot(QStringLiteral("ready-not-enough-space"));
+
+    facts = test::readyFacts();
+    facts.destinationNeedsConfirmation = true;
+    facts.canSync = false;
+    show(facts);
+    EXPECT_FALSE(isVisible("mainButton"));
+    EXPECT_TRUE(isVisible("confirmButton"));
+    EXPECT_EQ(text("confirmButton"), "Use this folder");
+    screenshot(QStringLiteral("ready-needs-confirmation"));
+}
+
+TEST_F(SmokeTest, SyncingPausedAndExpandedLog) {
+    ScreenFacts facts = syncing();
+    load(facts);
+    EXPECT_EQ(text("syncTitle"), QString::fromUtf8("Syncing from Pictures…"));
+    EXPECT_EQ(text("syncCounts"), "1,234 / 5,000 photos");
+    EXPECT_EQ(text("downloadLine"), QString::fromUtf8("Downloading IMG_0001.HEIC — 42%"));
+    EXPECT_EQ(text("pauseButton"), "Pause");
+    EXPECT_FALSE(isVisible("destinationButton"));
+    screenshot(QStringLiteral("syncing"));
+
+    facts.isPaused = true;
+    show(facts);
+    EXPECT_EQ(text("syncTitle"), "Paused");
+    EXPECT_EQ(text("pauseButton"), "Resume");
+    EXPECT_FALSE(isVisible("downloadLine"));
+    screenshot(QStringLiteral("syncing-paused"));
+
+    facts.isPaused = false;
+    facts.showAllActivity = true;
+    show(facts);
+    EXPECT_EQ(text("compactText"), QString::fromUtf8("Syncing… 1,234 / 5,000"));
+    EXPECT_EQ(text("compactPercent"), "25%");
+    EXPECT_EQ(text("failedSegment"), QString::fromUtf8("Failed · 10"));
+    EXPECT_EQ(text("hiddenText"), QString::fromUtf8("…and 150 more"));
+    screenshot(QStringLiteral("syncing-expanded-log"));
+}
+
+TEST_F(SmokeTest, CompletionWithAndWithoutFailures) {
+    ScreenFacts facts = test::readyFacts();
+    facts.completion = CompletionSummary{12345, 2'500'000'000, 0, "Backup"};
+    load(facts);
+    EXPECT_EQ(text("completeTitle"), "Sync complete");
+    EXPECT_FALSE(isVisible("retryButton"));
+    EXPECT_FALSE(isVisible("failureBar"));
+    EXPECT_TRUE(isVisible("openArchiveButton"));
+    screenshot(QStringLiteral("complete"));
+
+    facts.completion = CompletionSummary{12000, 2'400'000'000, 345, "Backup"};
+    show(facts);
+    EXPECT_TRUE(isVisible("retryButton"));
+    EXPECT_EQ(text("retryButton"), "Retry 345 failed");
+    EXPECT_TRUE(isEnabled("retryButton"));
+    EXPECT_TRUE(isVisible("failureBar"));
+    screenshot(QStringLiteral("complete-with-failures"));
+}
+
+TEST_F(SmokeTest, SettingsAndAboutWindows) {
+    ScreenFacts facts = test::readyFacts();
+    load(facts);
+    QMetaObject::invokeMethod(window, "showSettings");
+    QMetaObject::invokeMethod(window, "showAbout");
+    settle();
+    auto* settingsWindow = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
+    auto* aboutWindow = window->findChild<QQuickWindow*>(QStringLiteral("aboutWindow"));
+    ASSERT_NE(settingsWindow, nullptr);
+    ASSERT_NE(aboutWindow, nullptr);
+    EXPECT_TRUE(property("resetButton", "enabled", settingsWindow).toBool());
+    EXPECT_TRUE(property("policyChoice0", "checked", settingsWindow).toBool());
+    screenshot(QStringLiteral("settings"), settingsWindow);
+
+    facts.isSyncing = true;
+    show(facts);
+    EXPECT_EQ(property("resetButton", "enabled", settingsWindow), QVariant(false));
+    EXPECT_EQ(property("policyChoice1", "enabled", settingsWindow), QVariant(false));
+    screenshot(QStringLiteral("settings-while-syncing"), settingsWindow);
+
+    EXPECT_EQ(text("aboutVersion", aboutWindow),
+              QStringLiteral("Version %1 · for Linux").arg(QStringLiteral(HARBORY_VERSION)));
+    screenshot(QStringLiteral("about"), aboutWindow);
+}
+
+// The real controller, not pinned: a catalog library and an empty destination remembered from
+// an earlier session, the launch check run by the window, then the sync started and finished
+// through the window's own button.
+TEST_F(SmokeTest, SyncsACatalogLibraryThroughTheMainButton) {
+    test::CatalogFolder catalog;
+    nlohmann::json assets = nlohmann::json::array();
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "IMG_" + std::to_string(100 + i) + ".JPG";
+        assets.push_back({{"id", "asset-" + std::to_string(i)},
+                          {"creationDate", 1614556800.0 + 86400.0 * i},
+                          {"modificationDate", 1614556800.0 + 86400.0 * i},
+                          {"mediaType", 1},
+                          {"resources", {catalog.resource(1, name, test::patternBytes(4000))}}});
+    }
+    catalog.writeCatalog({{"name", "Family photos"},
+                          {"authorization", 3},
+                          {"authorizationAfterRequest", 3},
+                          {"assets", assets}});
+    const std::filesystem::path destination = home.path() / "Archive";
+    std::filesystem::create_directories(destination);
+    AppSettings saved;
+    saved.libraryBookmark = FolderBookmark::create(catalog.catalogPath());
+    saved.destinationBookmark = FolderBookmark::create(destination);
+    ASSERT_TRUE(saved.libraryBookmark && saved.destinationBookmark);
+    settings.save(saved);
+
+    Exporter live(services, options());
+    ScreenModel liveScreens(&live);
+    AppContext liveContext(&live, &liveScreens, &chooser, true);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    engine->load(QUrl(QStringLiteral("qrc:/Harbory/qml/Main.qml")));
+    ASSERT_EQ(engine->rootObjects().size(), 1);
+    window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return liveScreens.screen() == "ready" && isEnabled("mainButton") && !live.isScanning();
+        },
+        20000))
+        << liveScreens.screen().toStdString() << " " << live.status();
+    EXPECT_EQ(text("sourceTitle"), "Family photos");
+    EXPECT_EQ(text("mainButton"), "Sync from Family photos");
+    screenshot(QStringLiteral("live-ready"));
+
+    auto* button = qobject_cast<QQuickItem*>(find("mainButton"));
+    ASSERT_NE(button, nullptr);
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liveScreens.screen() == "complete"; }, 30000))
+        << liveScreens.screen().toStdString() << " " << live.status();
+    EXPECT_EQ(text("completeTitle"), "Sync complete");
+    EXPECT_EQ(property("completionStat0", "value").toString(), "6");
+    EXPECT_FALSE(isVisible("retryButton"));
+    screenshot(QStringLiteral("live-complete"));
+    engine.reset();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace harbory
+
+int main(int argc, char** argv) {
+    harbory::test::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    qInstallMessageHandler(harbory::collectWarnings);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
