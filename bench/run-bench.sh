@@ -166,5 +166,5 @@ ${SCAN_ROWS}
 |---|---|---|
 ${MICRO_TABLE}
 EOF
-log "wrote $RESULTS"
+log "wrote $RESULTS (add notes on the figures by hand)"
 cat "$RESULTS"

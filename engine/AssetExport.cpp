@@ -190,6 +190,9 @@ void createDateFolder(const EngineState& state, const fs::path& root, const fs::
         throw PlatformError::posix(ENODEV, "The destination folder " + root.string() +
                                                " is no longer on the disk the sync started on");
     }
+    if (fs::is_directory(folder, error)) {
+        return; // most assets land in a date folder that is already there
+    }
     // One level at a time below the root, so a root that vanishes right after the test above
     // makes this fail instead of being recreated with the date folders.
     fs::path level = root;
