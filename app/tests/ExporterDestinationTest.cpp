@@ -51,8 +51,8 @@ TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
     exporter.confirmDestination();
     EXPECT_FALSE(exporter.destinationNeedsConfirmation());
     EXPECT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
-    settle();
-    EXPECT_TRUE(exporter.canSync());
+    // The remaining work is recomputed in the background after the confirmation.
+    EXPECT_TRUE(waitFor([&] { return exporter.canSync(); }));
 }
 
 TEST_F(ExporterDestinationTest, FoldersThatNeedNoConfirmation) {
