@@ -9,7 +9,9 @@
 #include "ui/SymbolIcons.h"
 #include "ui/SyncScreenPresenter.h"
 
+#include <QIcon>
 #include <QVariantList>
+#include <algorithm>
 
 namespace harbory {
 
@@ -219,6 +221,20 @@ QString ScreenModel::aboutDescription() const {
 
 QStringList ScreenModel::iconNames(const QString& symbol) const {
     return SymbolIcons::themeNames(symbol);
+}
+
+} // namespace harbory
+
+namespace harbory {
+
+bool ScreenModel::hasThemeIcon(const QString& symbol) const {
+    const QStringList names = SymbolIcons::themeNames(symbol);
+    return std::any_of(names.begin(), names.end(),
+                       [](const QString& name) { return QIcon::hasThemeIcon(name); });
+}
+
+QString ScreenModel::symbolGlyph(const QString& symbol) const {
+    return SymbolIcons::glyph(symbol);
 }
 
 } // namespace harbory

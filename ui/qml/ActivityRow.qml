@@ -14,7 +14,10 @@ Item {
         anchors.topMargin: 8
         anchors.bottomMargin: 8
         spacing: 8
-        Symbol { name: item.row.icon }
+        Symbol {
+            name: item.row.icon
+            color: item.row.failed ? "#d70015" : "#2e9d4f"
+        }
         Label {
             text: item.row.filename
             elide: Text.ElideMiddle

@@ -19,7 +19,10 @@ Rectangle {
             text: item.row.time
             color: palette.placeholderText
         }
-        Symbol { name: item.row.icon }
+        Symbol {
+            name: item.row.icon
+            color: item.row.failed ? "#d70015" : "#2e9d4f"
+        }
         Label {
             text: item.row.relativePath
             elide: Text.ElideMiddle
