@@ -25,28 +25,6 @@ QVariantMap toMap(const VerdictBarView& bar) {
     return {{"icon", bar.icon}, {"tint", bar.tint}, {"text", bar.text}};
 }
 
-QVariantMap toMap(const ActivityRowView& row) {
-    return {{"id", row.id},
-            {"failed", row.failed},
-            {"icon", row.icon},
-            {"filename", row.filename},
-            {"relativePath", row.relativePath},
-            {"note", row.note},
-            {"detail", row.detail},
-            {"time", row.time},
-            {"errorText", row.errorText},
-            {"trailing", row.trailing}};
-}
-
-QVariantList toList(const std::vector<ActivityRowView>& rows) {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(rows.size()));
-    for (const ActivityRowView& row : rows) {
-        list.append(toMap(row));
-    }
-    return list;
-}
-
 QString policyName(ResourcePolicy policy) {
     switch (policy) {
     case ResourcePolicy::originals:
@@ -67,6 +45,7 @@ ScreenModel::ScreenModel(Exporter* exporter, QObject* parent)
         // Every observable assignment of the controller ends with this signal.
         connect(exporter, &Exporter::derivedValuesChanged, this, &ScreenModel::invalidate);
     }
+    invalidate();
 }
 
 void ScreenModel::setFacts(std::optional<ScreenFacts> facts) {
@@ -76,6 +55,10 @@ void ScreenModel::setFacts(std::optional<ScreenFacts> facts) {
 
 void ScreenModel::invalidate() {
     cached_.reset();
+    // The lists are models so that their views keep their place; they follow at once.
+    SyncScreen view = SyncScreenPresenter::present(facts());
+    recentRows_.update(std::move(view.recentRows));
+    filteredRows_.update(std::move(view.filteredRows));
     emit changed();
 }
 
@@ -161,8 +144,6 @@ QVariantMap ScreenModel::sync() const {
             {"compactText", view.compactText},
             {"percentText", view.percentText},
             {"failedSegment", view.failedSegment},
-            {"recentRows", toList(view.recentRows)},
-            {"filteredRows", toList(view.filteredRows)},
             {"hiddenCount", view.hiddenCount},
             {"hiddenText", view.hiddenText}};
 }
