@@ -9,7 +9,9 @@
 #include "ui/SymbolIcons.h"
 #include "ui/SyncScreenPresenter.h"
 
+#include <QIcon>
 #include <QVariantList>
+#include <algorithm>
 
 namespace harbory {
 
@@ -21,28 +23,6 @@ QVariantMap toMap(const StatCardView& card) {
 
 QVariantMap toMap(const VerdictBarView& bar) {
     return {{"icon", bar.icon}, {"tint", bar.tint}, {"text", bar.text}};
-}
-
-QVariantMap toMap(const ActivityRowView& row) {
-    return {{"id", row.id},
-            {"failed", row.failed},
-            {"icon", row.icon},
-            {"filename", row.filename},
-            {"relativePath", row.relativePath},
-            {"note", row.note},
-            {"detail", row.detail},
-            {"time", row.time},
-            {"errorText", row.errorText},
-            {"trailing", row.trailing}};
-}
-
-QVariantList toList(const std::vector<ActivityRowView>& rows) {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(rows.size()));
-    for (const ActivityRowView& row : rows) {
-        list.append(toMap(row));
-    }
-    return list;
 }
 
 QString policyName(ResourcePolicy policy) {
@@ -65,6 +45,7 @@ ScreenModel::ScreenModel(Exporter* exporter, QObject* parent)
         // Every observable assignment of the controller ends with this signal.
         connect(exporter, &Exporter::derivedValuesChanged, this, &ScreenModel::invalidate);
     }
+    invalidate();
 }
 
 void ScreenModel::setFacts(std::optional<ScreenFacts> facts) {
@@ -74,6 +55,10 @@ void ScreenModel::setFacts(std::optional<ScreenFacts> facts) {
 
 void ScreenModel::invalidate() {
     cached_.reset();
+    // The lists are models so that their views keep their place; they follow at once.
+    SyncScreen view = SyncScreenPresenter::present(facts());
+    recentRows_.update(std::move(view.recentRows));
+    filteredRows_.update(std::move(view.filteredRows));
     emit changed();
 }
 
@@ -159,8 +144,6 @@ QVariantMap ScreenModel::sync() const {
             {"compactText", view.compactText},
             {"percentText", view.percentText},
             {"failedSegment", view.failedSegment},
-            {"recentRows", toList(view.recentRows)},
-            {"filteredRows", toList(view.filteredRows)},
             {"hiddenCount", view.hiddenCount},
             {"hiddenText", view.hiddenText}};
 }
@@ -219,6 +202,20 @@ QString ScreenModel::aboutDescription() const {
 
 QStringList ScreenModel::iconNames(const QString& symbol) const {
     return SymbolIcons::themeNames(symbol);
+}
+
+} // namespace harbory
+
+namespace harbory {
+
+bool ScreenModel::hasThemeIcon(const QString& symbol) const {
+    const QStringList names = SymbolIcons::themeNames(symbol);
+    return std::any_of(names.begin(), names.end(),
+                       [](const QString& name) { return QIcon::hasThemeIcon(name); });
+}
+
+QString ScreenModel::symbolGlyph(const QString& symbol) const {
+    return SymbolIcons::glyph(symbol);
 }
 
 } // namespace harbory

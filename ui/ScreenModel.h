@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include "ui/ActivityListModel.h"
 #include "ui/ScreenFacts.h"
 
 #include <QObject>
@@ -30,6 +31,9 @@ class ScreenModel : public QObject {
     Q_PROPERTY(QString resourcePolicy READ resourcePolicy NOTIFY changed)
     Q_PROPERTY(QString activityFilter READ activityFilter NOTIFY changed)
     Q_PROPERTY(QString activitySearch READ activitySearch NOTIFY changed)
+    // The recent activity and the detailed log's filtered items, as list models.
+    Q_PROPERTY(QObject* recentRows READ recentRows CONSTANT)
+    Q_PROPERTY(QObject* filteredRows READ filteredRows CONSTANT)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString platformText READ platformText CONSTANT)
     Q_PROPERTY(QString aboutDescription READ aboutDescription NOTIFY changed)
@@ -49,12 +53,17 @@ public:
     QString resourcePolicy() const;
     QString activityFilter() const;
     QString activitySearch() const;
+    QObject* recentRows() { return &recentRows_; }
+    QObject* filteredRows() { return &filteredRows_; }
     QString versionText() const;
     QString platformText() const;
     QString aboutDescription() const;
 
     // The theme icon names for a symbol name, in the order to try.
     Q_INVOKABLE QStringList iconNames(const QString& symbol) const;
+    // Whether the desktop's icon theme draws the symbol; else QML shows its glyph.
+    Q_INVOKABLE bool hasThemeIcon(const QString& symbol) const;
+    Q_INVOKABLE QString symbolGlyph(const QString& symbol) const;
 
 signals:
     void changed();
@@ -66,6 +75,8 @@ private:
     QPointer<Exporter> exporter_;
     std::optional<ScreenFacts> pinned_;
     mutable std::optional<ScreenFacts> cached_;
+    ActivityListModel recentRows_;
+    ActivityListModel filteredRows_;
 };
 
 } // namespace harbory

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 
 Item {
     id: item
-    property var row
+    property var entry
     implicitHeight: line.implicitHeight + 17
     RowLayout {
         id: line
@@ -14,21 +14,24 @@ Item {
         anchors.topMargin: 8
         anchors.bottomMargin: 8
         spacing: 8
-        Symbol { name: item.row.icon }
+        Symbol {
+            name: item.entry.icon
+            color: item.entry.failed ? "#d70015" : "#2e9d4f"
+        }
         Label {
-            text: item.row.filename
+            text: item.entry.filename
             elide: Text.ElideMiddle
             Layout.fillWidth: true
             Layout.minimumWidth: 40
         }
         Label {
-            visible: item.row.note !== ""
-            text: item.row.note
+            visible: item.entry.note !== ""
+            text: item.entry.note
             color: "#d70015"
         }
         Item { Layout.minimumWidth: 12 }
         Label {
-            text: item.row.detail
+            text: item.entry.detail
             color: palette.placeholderText
         }
     }

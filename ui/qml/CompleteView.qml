@@ -11,6 +11,7 @@ ColumnLayout {
     Symbol {
         name: "checkmark.circle.fill"
         size: 52
+        color: "#2e9d4f"
         Layout.alignment: Qt.AlignHCenter
     }
     Label {

@@ -68,13 +68,13 @@ ColumnLayout {
     ListView {
         objectName: "detailedList"
         clip: true
-        model: view.filteredRows
+        model: AppContext.screens.filteredRows
         Layout.fillWidth: true
         Layout.fillHeight: true
         ScrollBar.vertical: ScrollBar {}
         delegate: DetailedActivityRow {
-            required property var modelData
-            row: modelData
+            required property var row
+            entry: row
             width: ListView.view.width
         }
         footer: Label {

@@ -4,9 +4,9 @@ import QtQuick.Layouts
 
 Rectangle {
     id: item
-    property var row
+    property var entry
     implicitHeight: line.implicitHeight + 15
-    color: item.row.failed ? Qt.rgba(0.91, 0.54, 0.05, 0.18) : "transparent"
+    color: item.entry.failed ? Qt.rgba(0.91, 0.54, 0.05, 0.18) : "transparent"
     RowLayout {
         id: line
         anchors.fill: parent
@@ -16,26 +16,29 @@ Rectangle {
         anchors.bottomMargin: 7
         spacing: 8
         Label {
-            text: item.row.time
+            text: item.entry.time
             color: palette.placeholderText
         }
-        Symbol { name: item.row.icon }
+        Symbol {
+            name: item.entry.icon
+            color: item.entry.failed ? "#d70015" : "#2e9d4f"
+        }
         Label {
-            text: item.row.relativePath
+            text: item.entry.relativePath
             elide: Text.ElideMiddle
             Layout.fillWidth: true
             Layout.minimumWidth: 60
         }
         Label {
-            visible: item.row.errorText !== ""
-            text: item.row.errorText
+            visible: item.entry.errorText !== ""
+            text: item.entry.errorText
             color: "#d70015"
             elide: Text.ElideRight
             Layout.maximumWidth: 260
         }
         Item { Layout.minimumWidth: 12 }
         Label {
-            text: item.row.trailing
+            text: item.entry.trailing
             color: palette.placeholderText
         }
     }

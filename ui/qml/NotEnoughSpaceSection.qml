@@ -17,7 +17,10 @@ ColumnLayout {
             anchors.fill: parent
             anchors.margins: 14
             RowLayout {
-                Symbol { name: "exclamationmark.triangle.fill" }
+                Symbol {
+                    name: "exclamationmark.triangle.fill"
+                    color: "#e8890c"
+                }
                 Label {
                     objectName: "notEnoughSpaceHeading"
                     text: view.notEnoughSpaceHeading

@@ -16,6 +16,7 @@ Item {
         Symbol {
             name: view.icon
             size: 44
+            color: "#1f6fd1"
             Layout.alignment: Qt.AlignHCenter
         }
         Label {

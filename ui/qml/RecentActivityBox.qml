@@ -34,15 +34,15 @@ Rectangle {
         ListView {
             objectName: "recentList"
             clip: true
-            model: view.recentRows
+            model: AppContext.screens.recentRows
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.maximumHeight: 170
             Layout.preferredHeight: 170
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
             delegate: ActivityRow {
-                required property var modelData
-                row: modelData
+                required property var row
+                entry: row
                 width: ListView.view.width
             }
         }

@@ -56,7 +56,6 @@ ColumnLayout {
     }
     RecentActivityBox {
         Layout.fillWidth: true
-        Layout.fillHeight: true
     }
     RowLayout {
         spacing: 12
@@ -77,5 +76,8 @@ ColumnLayout {
             font.pixelSize: 18
             onClicked: AppContext.exporter.stopSync()
         }
+    }
+    Item {
+        Layout.fillHeight: true
     }
 }

@@ -19,7 +19,10 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 14
         spacing: 10
-        Symbol { name: bar.icon }
+        Symbol {
+            name: bar.icon
+            color: bar.tintColor
+        }
         Label {
             objectName: "verdictText"
             text: bar.text

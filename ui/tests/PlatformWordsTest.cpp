@@ -64,8 +64,10 @@ TEST(SymbolIconsTest, EverySymbolTheScreensUseHasThemeNames) {
         const QStringList names = SymbolIcons::themeNames(QString::fromLatin1(symbol));
         ASSERT_EQ(names.size(), 2) << symbol;
         EXPECT_FALSE(names.first().isEmpty()) << symbol;
+        EXPECT_FALSE(SymbolIcons::glyph(QString::fromLatin1(symbol)).isEmpty()) << symbol;
     }
     EXPECT_TRUE(SymbolIcons::themeNames("no.such.symbol").isEmpty());
+    EXPECT_TRUE(SymbolIcons::glyph("no.such.symbol").isEmpty());
     EXPECT_EQ(SymbolIcons::knownSymbols().removeDuplicates(), 0);
 }
 

@@ -61,6 +61,8 @@ protected:
 
     ~SmokeTest() override {
         engine.reset();
+        // Scene-graph resources go with deleteLater, which processEvents alone does not run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 
@@ -410,6 +412,7 @@ TEST_F(SmokeTest, SyncsACatalogLibraryThroughTheMainButton) {
     EXPECT_FALSE(isVisible("retryButton"));
     screenshot(QStringLiteral("live-complete"));
     engine.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
 
