@@ -330,13 +330,12 @@ ExportPaths writeAssetFiles(AssetJob& job) {
     return paths;
 }
 
-bool readableVideo(AssetJob& job, const fs::path& file) {
-    Released released(job.lock);
-    return MetadataInspector::isReadableVideo(file);
-}
-
-void verifyAssetFiles(AssetJob& job, bool hasEditedResource, const ExportPaths& paths) {
-    const PhotoAsset& asset = job.asset;
+// Reads only the asset and the written files, never the engine's state or the ledger, so it runs
+// without the engine mutex: the other workers keep planning and recording meanwhile.
+void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const ExportPaths& paths) {
+    const auto readableVideo = [](const fs::path& file) {
+        return MetadataInspector::isReadableVideo(file);
+    };
     auto require = [](bool holds, ExportError::Case failure) {
         if (!holds) {
             throw ExportError(failure);
@@ -349,7 +348,7 @@ void verifyAssetFiles(AssetJob& job, bool hasEditedResource, const ExportPaths& 
             // The library's pixel size describes the developed image, not the sensor data.
             verified = fileSizeOnDisk(original) > 0;
         } else if (asset.isVideo()) {
-            verified = readableVideo(job, original);
+            verified = readableVideo(original);
         } else if (hasEditedResource) {
             verified = MetadataInspector::meetsOrExceedsResolution(original, asset.pixelWidth,
                                                                    asset.pixelHeight);
@@ -363,13 +362,13 @@ void verifyAssetFiles(AssetJob& job, bool hasEditedResource, const ExportPaths& 
         require(fileSizeOnDisk(*paths.alternate) >= 1, ExportError::Case::integrityCheckFailed);
     }
     if (paths.edited) {
-        require(asset.isVideo() ? readableVideo(job, *paths.edited)
+        require(asset.isVideo() ? readableVideo(*paths.edited)
                                 : MetadataInspector::isReadableImage(*paths.edited),
                 ExportError::Case::integrityCheckFailed);
     }
     for (const auto* video : {&paths.pairedVideo, &paths.editedPairedVideo}) {
         if (*video) {
-            require(readableVideo(job, **video), ExportError::Case::pairedVideoCheckFailed);
+            require(readableVideo(**video), ExportError::Case::pairedVideoCheckFailed);
         }
     }
 }
@@ -390,7 +389,23 @@ AssetOutcome recordSuccess(AssetJob& job, const ExportPaths& paths, long long it
                            const std::string& name, std::int64_t expectedBytes) {
     const PhotoAsset& asset = job.asset;
     const std::vector<fs::path> files = allFilePaths(paths);
-    stampFileDates(files, ArchiveLayout::archivalDate(creationDateOf(asset), now()));
+    ExportedAsset record;
+    record.width = asset.pixelWidth;
+    record.height = asset.pixelHeight;
+    {
+        // Only the asset's own files are touched here, so the other workers need not wait.
+        Released released(job.lock);
+        stampFileDates(files, ArchiveLayout::archivalDate(creationDateOf(asset), now()));
+        record.bytes = bytesOnDisk(files, expectedBytes);
+        if (!asset.isVideo()) {
+            // The file's own size wins: the library's may describe a different rendition.
+            if (auto metadata = MetadataInspector::read(paths.main);
+                metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
+                record.width = metadata->pixelWidth;
+                record.height = metadata->pixelHeight;
+            }
+        }
+    }
 
     auto relative = [&](const std::optional<fs::path>& path) -> std::optional<std::string> {
         if (!path) {
@@ -399,22 +414,10 @@ AssetOutcome recordSuccess(AssetJob& job, const ExportPaths& paths, long long it
         return ArchiveLayout::relativePath(*path, job.root);
     };
 
-    ExportedAsset record;
     record.id = asset.localIdentifier;
     record.filename = name;
     record.creationDate = asset.creationDate;
     record.relativePath = ArchiveLayout::relativePath(paths.main, job.root);
-    record.bytes = bytesOnDisk(files, expectedBytes);
-    record.width = asset.pixelWidth;
-    record.height = asset.pixelHeight;
-    if (!asset.isVideo()) {
-        // The file's own size wins: the library's may describe a different rendition.
-        if (auto metadata = MetadataInspector::read(paths.main);
-            metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
-            record.width = metadata->pixelWidth;
-            record.height = metadata->pixelHeight;
-        }
-    }
     record.kind = kindOf(asset);
     record.isLive = asset.isLivePhoto();
     record.pairedRelativePath = relative(paths.pairedVideo);
@@ -493,7 +496,8 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
         try {
             ExportPaths paths = writeAssetFiles(job);
             try {
-                verifyAssetFiles(job, hasEditedResource, paths);
+                Released released(job.lock);
+                verifyAssetFiles(job.asset, hasEditedResource, paths);
             } catch (...) {
                 // Files kept from earlier runs go too: they just failed the same check.
                 removeFiles(allFilePaths(paths));

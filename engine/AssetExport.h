@@ -4,8 +4,9 @@
 // failures stop the run instead.
 //
 // Called by the engine's worker threads while they hold the engine's mutex through `lock`.
-// Planning and claiming happen without releasing it; downloads, renders, movie checks and the
-// retry waits release it and take it again. `state` and `ledger` are touched only while the
+// Planning, claiming and the ledger's writes happen without releasing it; downloads, renders,
+// the checks of the written files, their date stamps and the retry waits release it and take it
+// again. `state` and `ledger` are touched only while the
 // mutex is held. Never throws.
 #pragma once
 
