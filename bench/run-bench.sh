@@ -83,6 +83,43 @@ NH=$(printf '%s\n' "${N_H[@]}" | median)
 NRS=$(printf '%s\n' "${N_RS[@]}" | median)
 rm -rf "$WORK"/dst-*
 
+# --- resume of a half-done archive ----------------------------------------------------------
+# Each tool first archives the first half of the library (Harbory from a catalog of those
+# assets, rsync from their files), untimed; then the whole library is synced, timed.
+HALF=$LIB/half.json
+HALF_FILES=$WORK/half-files.txt
+python3 - "$CATALOG" "$HALF" "$HALF_FILES" <<'PY'
+import json, sys
+catalog = json.load(open(sys.argv[1]))
+catalog["assets"] = catalog["assets"][: len(catalog["assets"]) // 2]
+kept = {asset["id"] for asset in catalog["assets"]}
+for album in catalog.get("albums", []):
+    album["assets"] = [i for i in album.get("assets", []) if i in kept]
+json.dump(catalog, open(sys.argv[2], "w"))
+with open(sys.argv[3], "w") as files:
+    for asset in catalog["assets"]:
+        for resource in asset["resources"]:
+            files.write(resource["file"].removeprefix("blobs/") + "\n")
+PY
+declare -a R_H R_RS
+for round in $(seq 1 "$ROUNDS"); do
+    rm -rf "$WORK"/dst-* "$XDG_DATA_HOME"
+    mkdir -p "$WORK/dst-harbory" "$WORK/dst-rsync"
+    "$CLI" sync --library "$HALF" --destination "$WORK/dst-harbory" >/dev/null
+    rsync -a --files-from="$HALF_FILES" "$LIB/blobs/" "$WORK/dst-rsync/"
+    sync
+    start=$(now)
+    "$CLI" sync --library "$CATALOG" --destination "$WORK/dst-harbory" >/dev/null
+    R_H+=("$(elapsed "$start")")
+    start=$(now)
+    rsync -a "$LIB/blobs/" "$WORK/dst-rsync/"
+    R_RS+=("$(elapsed "$start")")
+    log "round $round resume: harbory ${R_H[-1]}s, rsync ${R_RS[-1]}s"
+done
+RH=$(printf '%s\n' "${R_H[@]}" | median)
+RRS=$(printf '%s\n' "${R_RS[@]}" | median)
+rm -rf "$WORK"/dst-*
+
 # --- scans and listings ---------------------------------------------------------------------
 # scan_row KIND SIZE: generates the library, then times each operation in its own process.
 SCAN_ROWS=""
@@ -149,6 +186,12 @@ copy (image header or movie check), sets its dates and records it in the ledger.
 | Harbory | rsync -a | ratio |
 |---|---|---|
 | $NH s | $NRS s | $(ratio "$NH" "$NRS") |
+
+## Resume of a half-done archive (the first half already archived)
+
+| Harbory | rsync -a | ratio |
+|---|---|---|
+| $RH s | $RRS s | $(ratio "$RH" "$RRS") |
 
 ## Library listing and scans (small photos; time in s / peak resident memory in KiB)
 
