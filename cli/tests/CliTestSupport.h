@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/tests/TestSupport.h"
+#include "engine/tests/CatalogTestSupport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,10 +21,6 @@
 extern char** environ;
 
 namespace harbory::test {
-
-inline std::string mediaFixture(const std::string& name) {
-    return readFile(std::filesystem::path(HARBORY_CORE_TEST_DATA_DIR) / name);
-}
 
 // A catalog of `photos` dated 40×30 JPEG photos and `livePhotos` Live Photos (JPEG + MOV),
 // every download slowed to `bytesPerSecond` when it is above 0.
