@@ -178,6 +178,24 @@ Statement prepare(sqlite3* db, const char* sql) {
     return Statement(raw);
 }
 
+// Returns a kept statement to its initial state when a call ends, however it ends; resetting
+// also ends the statement's read transaction, so it never holds back checkpoints.
+class KeptUse {
+public:
+    explicit KeptUse(sqlite3_stmt* statement) : statement_(statement) {}
+    ~KeptUse() {
+        if (statement_ != nullptr) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+        }
+    }
+    KeptUse(const KeptUse&) = delete;
+    KeptUse& operator=(const KeptUse&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
 void exec(sqlite3* db, const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -306,55 +324,63 @@ SQLiteLedgerStore::~SQLiteLedgerStore() {
     close();
 }
 
+sqlite3_stmt* SQLiteLedgerStore::keptStatement(const char* sql, bool strict) {
+    if (auto found = kept_.find(sql); found != kept_.end()) {
+        return found->second.get();
+    }
+    Statement prepared = strict ? prepare(db_.get(), sql) : tryPrepare(db_.get(), sql);
+    if (!prepared) {
+        return nullptr;
+    }
+    sqlite3_stmt* statement = prepared.get();
+    kept_.emplace(sql, prepared.release());
+    return statement;
+}
+
 bool SQLiteLedgerStore::isDone(const std::string& id) {
-    Statement statement = tryPrepare(db_.get(), isDoneSQL);
-    if (!statement) {
+    sqlite3_stmt* statement = keptStatement(isDoneSQL, false);
+    if (statement == nullptr) {
         return false;
     }
-    bindText(statement.get(), 1, id);
-    return sqlite3_step(statement.get()) == SQLITE_ROW;
+    KeptUse use(statement);
+    bindText(statement, 1, id);
+    return sqlite3_step(statement) == SQLITE_ROW;
 }
 
 std::optional<std::int64_t> SQLiteLedgerStore::doneByteSize(const std::string& id) {
-    if (!doneByteSizeStmt_) {
-        Statement prepared = tryPrepare(db_.get(), doneByteSizeSQL);
-        if (!prepared) {
-            return std::nullopt;
-        }
-        doneByteSizeStmt_.reset(prepared.release());
+    sqlite3_stmt* statement = keptStatement(doneByteSizeSQL, false);
+    if (statement == nullptr) {
+        return std::nullopt;
     }
-    sqlite3_stmt* statement = doneByteSizeStmt_.get();
+    KeptUse use(statement);
     bindText(statement, 1, id);
-    std::optional<std::int64_t> bytes;
-    if (sqlite3_step(statement) == SQLITE_ROW) {
-        bytes = sqlite3_column_int64(statement, 0);
+    if (sqlite3_step(statement) != SQLITE_ROW) {
+        return std::nullopt;
     }
-    // Resetting also ends the statement's read transaction, so it never holds back checkpoints.
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    return bytes;
+    return sqlite3_column_int64(statement, 0);
 }
 
 bool SQLiteLedgerStore::isPathTaken(const std::string& relativePath, const std::string& excluding) {
     if (relativePath.empty()) {
         return false;
     }
-    Statement statement = tryPrepare(db_.get(), isPathTakenSQL);
-    if (!statement) {
+    sqlite3_stmt* statement = keptStatement(isPathTakenSQL, false);
+    if (statement == nullptr) {
         return false;
     }
-    bindText(statement.get(), 1, excluding);
+    KeptUse use(statement);
+    bindText(statement, 1, excluding);
     for (int index = 2; index <= 6; ++index) {
-        bindText(statement.get(), index, relativePath);
+        bindText(statement, index, relativePath);
     }
-    return sqlite3_step(statement.get()) == SQLITE_ROW;
+    return sqlite3_step(statement) == SQLITE_ROW;
 }
 
 void SQLiteLedgerStore::writeAsset(const char* sql, const ExportedAsset& asset,
                                    const std::string& status,
                                    const std::optional<std::string>& error, double syncedAt) {
-    Statement statement = prepare(db_.get(), sql);
-    sqlite3_stmt* s = statement.get();
+    sqlite3_stmt* s = keptStatement(sql, true);
+    KeptUse use(s);
     bindText(s, 1, asset.id);
     bindText(s, 2, asset.filename);
     bindOptionalDouble(s, 3, asset.creationDate);
@@ -520,7 +546,7 @@ void SQLiteLedgerStore::checkpoint() {
 }
 
 void SQLiteLedgerStore::close() {
-    doneByteSizeStmt_.reset();
+    kept_.clear();
     db_.reset();
 }
 

@@ -2,8 +2,8 @@
 // with a 5000 ms busy timeout. The engine keeps one read-write store for a whole run; the
 // controller opens short-lived read-write or read-only stores on the same file.
 //
-// Threads: the connection is opened with SQLite's default threading mode and the store keeps a
-// prepared statement between calls without a lock, so one instance must be used by one thread
+// Threads: the connection is opened with SQLite's default threading mode and the store keeps
+// prepared statements between calls without a lock, so one instance must be used by one thread
 // (or one serialized context) at a time. Different instances on the same file may run on
 // different threads at the same time; SQLite's file locks, the write-ahead log and the busy
 // timeout coordinate them. The static functions are pure and safe on any thread.
@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -98,9 +99,14 @@ private:
     void writeAsset(const char* sql, const ExportedAsset& asset, const std::string& status,
                     const std::optional<std::string>& error, double syncedAt);
 
+    // A statement prepared on first use and kept until close(), for the calls made once per
+    // asset during scans and runs (doneByteSize, isDone, the collision test and the writes).
+    // Null when the store is closed or the statement cannot be prepared; with `strict` that
+    // throws instead. The caller resets it when done (KeptUse).
+    sqlite3_stmt* keptStatement(const char* sql, bool strict);
+
     std::unique_ptr<sqlite3, ConnectionCloser> db_;
-    // Kept between calls: doneByteSize runs once per asset during scans and runs.
-    std::unique_ptr<sqlite3_stmt, StatementFinalizer> doneByteSizeStmt_;
+    std::unordered_map<const char*, std::unique_ptr<sqlite3_stmt, StatementFinalizer>> kept_;
 };
 
 } // namespace harbory
