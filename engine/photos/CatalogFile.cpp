@@ -8,7 +8,8 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace harbory {
@@ -32,11 +33,16 @@ public:
     explicit CatalogReader(fs::path path) : path_(std::move(path)) {}
 
     CatalogFile read() {
-        const json root = parse();
+        // The folder is resolved before parsing because assets are checked while the file is
+        // read; a failure is reported in its usual place, after the JSON itself.
+        std::optional<std::string> folderProblem = resolveFolder();
+        const json root = parse(!folderProblem);
         if (!root.is_object()) {
             fail("the top level must be an object");
         }
-        folder_ = canonicalFolder();
+        if (folderProblem) {
+            fail(*folderProblem);
+        }
 
         CatalogFile catalog;
         catalog.name = text(root, "name", "").value_or(path_.stem().string());
@@ -51,26 +57,18 @@ public:
         if (!assets->is_array()) {
             fail("assets must be an array");
         }
-        std::unordered_map<std::string, std::pair<std::size_t, AssetPtr>> byIdentifier;
-        for (std::size_t i = 0; i < assets->size(); ++i) {
-            const std::string where = "assets[" + std::to_string(i) + "]";
-            auto asset = readAsset((*assets)[i], where);
-            auto [it, inserted] = byIdentifier.try_emplace(asset->localIdentifier, i, AssetPtr{});
-            if (!inserted) {
-                fail(where + ".id " + inQuotes(asset->localIdentifier) +
-                     " is already used by assets[" + std::to_string(it->second.first) + "]");
-            }
-            it->second.second = asset;
-            catalog.assets.push_back(std::move(asset));
+        if (streamed_.problem) {
+            throw *streamed_.problem;
         }
+        catalog.assets = std::move(streamed_.assets);
 
         if (const json* albums = member(root, "albums")) {
             if (!albums->is_array()) {
                 fail("albums must be an array");
             }
             for (std::size_t i = 0; i < albums->size(); ++i) {
-                catalog.albums.push_back(
-                    readAlbum((*albums)[i], "albums[" + std::to_string(i) + "]", byIdentifier));
+                catalog.albums.push_back(readAlbum((*albums)[i], "albums[" + std::to_string(i) + "]",
+                                                   streamed_.byIdentifier));
             }
         }
         return catalog;
@@ -81,23 +79,91 @@ private:
         throw CatalogError("The catalog " + path_.string() + " can't be used: " + problem + ".");
     }
 
-    json parse() const {
+    // The assets of the top-level "assets" array, read one element at a time while the file is
+    // parsed so that only one asset's JSON is held at once. The first problem found is kept and
+    // raised after the JSON as a whole has been found valid, so errors come in the same order
+    // as when checking a fully parsed document.
+    struct StreamedAssets {
+        std::vector<AssetPtr> assets;
+        std::unordered_map<std::string, std::pair<std::size_t, AssetPtr>> byIdentifier;
+        std::optional<CatalogError> problem;
+        std::size_t next = 0;
+        bool inside = false;
+
+        void reset() { *this = StreamedAssets{}; }
+    };
+
+    void takeAsset(const json& value) {
+        const std::size_t i = streamed_.next++;
+        if (streamed_.problem) {
+            return;
+        }
+        const std::string where = "assets[" + std::to_string(i) + "]";
+        try {
+            auto asset = readAsset(value, where);
+            auto [it, inserted] =
+                streamed_.byIdentifier.try_emplace(asset->localIdentifier, i, AssetPtr{});
+            if (!inserted) {
+                fail(where + ".id " + inQuotes(asset->localIdentifier) +
+                     " is already used by assets[" + std::to_string(it->second.first) + "]");
+            }
+            it->second.second = asset;
+            streamed_.assets.push_back(std::move(asset));
+        } catch (const CatalogError& error) {
+            streamed_.problem = error;
+            streamed_.assets.clear();
+            streamed_.byIdentifier.clear();
+        }
+    }
+
+    // Depths as the parser counts them: the top-level object's keys and values at 1, the
+    // elements of its arrays at 2. A repeated "assets" key replaces the earlier array, as it
+    // does in a parsed document.
+    bool onParseEvent(int depth, json::parse_event_t event, json& parsed, bool checkAssets) {
+        using Event = json::parse_event_t;
+        if (depth == 1) {
+            if (event == Event::key) {
+                topLevelKey_ = parsed.get<std::string>();
+            } else if (event == Event::array_start && topLevelKey_ == "assets") {
+                streamed_.reset();
+                streamed_.inside = true;
+            } else if (event == Event::array_end) {
+                streamed_.inside = false;
+            }
+            return true;
+        }
+        if (depth == 2 && streamed_.inside &&
+            (event == Event::object_end || event == Event::array_end || event == Event::value)) {
+            if (checkAssets) {
+                takeAsset(parsed);
+            }
+            return false;
+        }
+        return true;
+    }
+
+    json parse(bool checkAssets) {
         std::error_code ignored;
         if (fs::is_directory(path_, ignored)) {
             fail("it is a folder, not a file");
         }
-        std::ifstream in(path_, std::ios::binary);
+        std::vector<char> buffer(1 << 20);
+        std::ifstream in;
+        in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        in.open(path_, std::ios::binary);
         if (!in) {
             fail(std::string("it can't be opened (") + std::strerror(errno) + ")");
         }
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        if (in.bad()) {
-            fail("it can't be read");
-        }
+        json root;
         try {
-            return json::parse(contents.str());
+            root = json::parse(in, [this, checkAssets](int depth, json::parse_event_t event,
+                                                       json& parsed) {
+                return onParseEvent(depth, event, parsed, checkAssets);
+            });
         } catch (const json::parse_error& error) {
+            if (in.bad()) {
+                fail("it can't be read");
+            }
             // what() starts with the library's own tag; the rest reads "parse error at line 3,
             // column 7: syntax error while parsing ...".
             std::string message = error.what();
@@ -106,15 +172,19 @@ private:
             }
             fail("it is not valid JSON: " + message);
         }
+        if (in.bad()) {
+            fail("it can't be read");
+        }
+        return root;
     }
 
-    fs::path canonicalFolder() const {
+    std::optional<std::string> resolveFolder() {
         std::error_code error;
-        fs::path folder = fs::weakly_canonical(fs::absolute(path_, error).parent_path(), error);
+        folder_ = fs::weakly_canonical(fs::absolute(path_, error).parent_path(), error);
         if (error) {
-            fail("its folder can't be resolved (" + error.message() + ")");
+            return "its folder can't be resolved (" + error.message() + ")";
         }
-        return folder;
+        return std::nullopt;
     }
 
     static const json* member(const json& object, const char* key) {
@@ -203,7 +273,10 @@ private:
     // Resolves a path the catalog names to an absolute path of a regular file inside the
     // catalog's folder. Symbolic links are resolved first, so a link pointing out of the folder
     // is refused like "../".
-    fs::path resolveFile(const std::string& relative, const std::string& where) const {
+    fs::path resolveFile(const std::string& relative, const std::string& where) {
+        if (auto resolved = resolveCommonFile(relative)) {
+            return *std::move(resolved);
+        }
         if (relative.empty()) {
             fail(where + " is empty");
         }
@@ -233,6 +306,74 @@ private:
         return resolved;
     }
 
+    // The usual case, at one system call per file: a plain relative path ("blobs/000/a.jpg",
+    // no "." or ".." parts) naming a regular file, not a link, in a folder already resolved
+    // inside the catalog's folder. Many resources share few folders, so each folder is resolved
+    // once. Anything else answers nothing and takes the full resolution, which gives the
+    // precise error.
+    std::optional<fs::path> resolveCommonFile(const std::string& relative) {
+        const std::size_t slash = relative.rfind('/');
+        const std::string_view name =
+            slash == std::string::npos ? std::string_view(relative)
+                                       : std::string_view(relative).substr(slash + 1);
+        if (!isPlainRelativePath(relative) || name == "." || name == "..") {
+            return std::nullopt;
+        }
+        const std::string parent =
+            slash == std::string::npos ? std::string() : relative.substr(0, slash);
+        auto found = resolvedFolders_.find(parent);
+        if (found == resolvedFolders_.end()) {
+            found = resolvedFolders_.emplace(parent, resolveInnerFolder(parent)).first;
+        }
+        if (!found->second) {
+            return std::nullopt;
+        }
+        fs::path file = *found->second / name;
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            return std::nullopt;
+        }
+        return file;
+    }
+
+    // Non-empty, not absolute, and no empty, "." or ".." part.
+    static bool isPlainRelativePath(std::string_view relative) {
+        if (relative.empty() || relative.front() == '/') {
+            return false;
+        }
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t end = relative.find('/', start);
+            const std::string_view part =
+                relative.substr(start, end == std::string_view::npos ? end : end - start);
+            if (part.empty() || part == "." || part == "..") {
+                return false;
+            }
+            if (end == std::string_view::npos) {
+                return true;
+            }
+            start = end + 1;
+        }
+    }
+
+    // The canonical form of `folder` (relative to the catalog's folder, empty for the folder
+    // itself) when it is an existing folder inside the catalog's folder; none otherwise.
+    std::optional<fs::path> resolveInnerFolder(const std::string& folder) const {
+        if (folder.empty()) {
+            return folder_;
+        }
+        std::error_code error;
+        fs::path resolved = fs::canonical(folder_ / folder, error);
+        if (error || !fs::is_directory(resolved, error) || error) {
+            return std::nullopt;
+        }
+        fs::path inside = resolved.lexically_relative(folder_);
+        if (inside.empty() || inside == "." || *inside.begin() == "..") {
+            return std::nullopt;
+        }
+        return resolved;
+    }
+
     TransferBehaviour readBehaviour(const json& object, const std::string& where,
                                     const std::string& defaultError, bool withFailTimes) const {
         TransferBehaviour behaviour;
@@ -248,7 +389,7 @@ private:
 
     std::shared_ptr<const CatalogResource> readResource(const json& value, const std::string& where,
                                                         const std::string& assetIdentifier,
-                                                        std::size_t index) const {
+                                                        std::size_t index) {
         requireObject(value, where);
         auto resource = std::make_shared<CatalogResource>();
         auto type = integer(value, "type", where);
@@ -275,8 +416,7 @@ private:
         return resource;
     }
 
-    std::shared_ptr<const CatalogAsset> readAsset(const json& value,
-                                                  const std::string& where) const {
+    std::shared_ptr<const CatalogAsset> readAsset(const json& value, const std::string& where) {
         requireObject(value, where);
         auto asset = std::make_shared<CatalogAsset>();
         asset->localIdentifier = requiredText(value, "id", where);
@@ -367,6 +507,9 @@ private:
 
     fs::path path_;
     fs::path folder_;
+    std::string topLevelKey_;
+    std::unordered_map<std::string, std::optional<fs::path>> resolvedFolders_;
+    StreamedAssets streamed_;
 };
 
 } // namespace
