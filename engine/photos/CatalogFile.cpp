@@ -67,8 +67,8 @@ public:
                 fail("albums must be an array");
             }
             for (std::size_t i = 0; i < albums->size(); ++i) {
-                catalog.albums.push_back(readAlbum((*albums)[i], "albums[" + std::to_string(i) + "]",
-                                                   streamed_.byIdentifier));
+                catalog.albums.push_back(readAlbum(
+                    (*albums)[i], "albums[" + std::to_string(i) + "]", streamed_.byIdentifier));
             }
         }
         return catalog;
@@ -156,10 +156,10 @@ private:
         }
         json root;
         try {
-            root = json::parse(in, [this, checkAssets](int depth, json::parse_event_t event,
-                                                       json& parsed) {
-                return onParseEvent(depth, event, parsed, checkAssets);
-            });
+            root = json::parse(
+                in, [this, checkAssets](int depth, json::parse_event_t event, json& parsed) {
+                    return onParseEvent(depth, event, parsed, checkAssets);
+                });
         } catch (const json::parse_error& error) {
             if (in.bad()) {
                 fail("it can't be read");
@@ -273,7 +273,7 @@ private:
     // Resolves a path the catalog names to an absolute path of a regular file inside the
     // catalog's folder. Symbolic links are resolved first, so a link pointing out of the folder
     // is refused like "../".
-    fs::path resolveFile(const std::string& relative, const std::string& where) {
+    std::string resolveFile(const std::string& relative, const std::string& where) {
         if (auto resolved = resolveCommonFile(relative)) {
             return *std::move(resolved);
         }
@@ -303,7 +303,7 @@ private:
         if (status.type() != fs::file_type::regular) {
             fail(where + " " + inQuotes(relative) + " is not a regular file");
         }
-        return resolved;
+        return resolved.native();
     }
 
     // The usual case, at one system call per file: a plain relative path ("blobs/000/a.jpg",
@@ -311,12 +311,12 @@ private:
     // inside the catalog's folder. Many resources share few folders, so each folder is resolved
     // once. Anything else answers nothing and takes the full resolution, which gives the
     // precise error.
-    std::optional<fs::path> resolveCommonFile(const std::string& relative) {
+    std::optional<std::string> resolveCommonFile(const std::string& relative) {
         const std::size_t slash = relative.rfind('/');
-        const std::string_view name =
-            slash == std::string::npos ? std::string_view(relative)
-                                       : std::string_view(relative).substr(slash + 1);
-        if (!isPlainRelativePath(relative) || name == "." || name == "..") {
+        const std::string_view name = slash == std::string::npos
+                                          ? std::string_view(relative)
+                                          : std::string_view(relative).substr(slash + 1);
+        if (!isPlainRelativePath(relative)) {
             return std::nullopt;
         }
         const std::string parent =
@@ -328,7 +328,11 @@ private:
         if (!found->second) {
             return std::nullopt;
         }
-        fs::path file = *found->second / name;
+        std::string file = *found->second;
+        if (file.back() != '/') {
+            file += '/';
+        }
+        file += name;
         struct stat info {};
         if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             return std::nullopt;
@@ -358,9 +362,9 @@ private:
 
     // The canonical form of `folder` (relative to the catalog's folder, empty for the folder
     // itself) when it is an existing folder inside the catalog's folder; none otherwise.
-    std::optional<fs::path> resolveInnerFolder(const std::string& folder) const {
+    std::optional<std::string> resolveInnerFolder(const std::string& folder) const {
         if (folder.empty()) {
-            return folder_;
+            return folder_.native();
         }
         std::error_code error;
         fs::path resolved = fs::canonical(folder_ / folder, error);
@@ -371,7 +375,7 @@ private:
         if (inside.empty() || inside == "." || *inside.begin() == "..") {
             return std::nullopt;
         }
-        return resolved;
+        return resolved.native();
     }
 
     TransferBehaviour readBehaviour(const json& object, const std::string& where,
@@ -470,7 +474,7 @@ private:
             source.catalogPath = requiredText(*render, "file", at);
             source.file = resolveFile(source.catalogPath, at + ".file");
             source.behaviour = readBehaviour(*render, at, defaultRenderError, false);
-            asset->render = std::move(source);
+            asset->render = std::make_shared<const RenderSource>(std::move(source));
         }
         return asset;
     }
@@ -508,7 +512,7 @@ private:
     fs::path path_;
     fs::path folder_;
     std::string topLevelKey_;
-    std::unordered_map<std::string, std::optional<fs::path>> resolvedFolders_;
+    std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
     StreamedAssets streamed_;
 };
 
