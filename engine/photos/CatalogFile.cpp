@@ -1,9 +1,11 @@
 #include "engine/photos/CatalogFile.h"
 
 #include "engine/photos/CatalogError.h"
+#include "engine/photos/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -60,17 +62,18 @@ public:
         if (streamed_.problem) {
             throw *streamed_.problem;
         }
-        catalog.assets = std::move(streamed_.assets);
-
         if (const json* albums = member(root, "albums")) {
             if (!albums->is_array()) {
                 fail("albums must be an array");
             }
             for (std::size_t i = 0; i < albums->size(); ++i) {
-                catalog.albums.push_back(readAlbum(
-                    (*albums)[i], "albums[" + std::to_string(i) + "]", streamed_.byIdentifier));
+                catalog.albums.push_back(
+                    readAlbum((*albums)[i], "albums[" + std::to_string(i) + "]", streamed_));
             }
         }
+        // Last: the albums look their assets up in the streamed list.
+        streamed_.byIdentifier.clear();
+        catalog.assets = std::move(streamed_.assets);
         return catalog;
     }
 
@@ -85,7 +88,8 @@ private:
     // as when checking a fully parsed document.
     struct StreamedAssets {
         std::vector<AssetPtr> assets;
-        std::unordered_map<std::string, std::pair<std::size_t, AssetPtr>> byIdentifier;
+        // Each identifier to its asset's position; the keys view the assets' own identifiers.
+        std::unordered_map<std::string_view, std::size_t> byIdentifier;
         std::optional<CatalogError> problem;
         std::size_t next = 0;
         bool inside = false;
@@ -101,18 +105,16 @@ private:
         const std::string where = "assets[" + std::to_string(i) + "]";
         try {
             auto asset = readAsset(value, where);
-            auto [it, inserted] =
-                streamed_.byIdentifier.try_emplace(asset->localIdentifier, i, AssetPtr{});
+            auto [it, inserted] = streamed_.byIdentifier.try_emplace(asset->localIdentifier, i);
             if (!inserted) {
                 fail(where + ".id " + inQuotes(asset->localIdentifier) +
-                     " is already used by assets[" + std::to_string(it->second.first) + "]");
+                     " is already used by assets[" + std::to_string(it->second) + "]");
             }
-            it->second.second = asset;
             streamed_.assets.push_back(std::move(asset));
         } catch (const CatalogError& error) {
             streamed_.problem = error;
-            streamed_.assets.clear();
             streamed_.byIdentifier.clear();
+            streamed_.assets.clear();
         }
     }
 
@@ -328,13 +330,23 @@ private:
         if (!found->second) {
             return std::nullopt;
         }
-        std::string file = *found->second;
+        const std::string& folder = *found->second;
+        // Looked up through the folder's descriptor: one name to find instead of the whole path.
+        if (openFolder_ != folder || !openFolderFd_.valid()) {
+            openFolderFd_ = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            openFolder_ = folder;
+        }
+        std::string file = folder;
         if (file.back() != '/') {
             file += '/';
         }
         file += name;
         struct stat info {};
-        if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int status = openFolderFd_.valid()
+                               ? ::fstatat(openFolderFd_.get(), std::string(name).c_str(), &info,
+                                           AT_SYMLINK_NOFOLLOW)
+                               : ::lstat(file.c_str(), &info);
+        if (status != 0 || !S_ISREG(info.st_mode)) {
             return std::nullopt;
         }
         return file;
@@ -479,9 +491,8 @@ private:
         return asset;
     }
 
-    CollectionPtr readAlbum(
-        const json& value, const std::string& where,
-        const std::unordered_map<std::string, std::pair<std::size_t, AssetPtr>>& assets) const {
+    CollectionPtr readAlbum(const json& value, const std::string& where,
+                            const StreamedAssets& assets) const {
         requireObject(value, where);
         auto album = std::make_shared<CatalogAlbum>();
         if (const json* title = member(value, "title"); title && !title->is_null()) {
@@ -501,8 +512,9 @@ private:
                     fail(where + ".assets[" + std::to_string(i) + "] must be text");
                 }
                 // Albums may name assets the catalog no longer holds; they are skipped.
-                if (auto it = assets.find(identifier.get<std::string>()); it != assets.end()) {
-                    album->assets.push_back(it->second.second);
+                const auto it = assets.byIdentifier.find(identifier.get_ref<const std::string&>());
+                if (it != assets.byIdentifier.end()) {
+                    album->assets.push_back(assets.assets[it->second]);
                 }
             }
         }
@@ -513,6 +525,8 @@ private:
     fs::path folder_;
     std::string topLevelKey_;
     std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
+    std::string openFolder_;
+    UniqueFd openFolderFd_;
     StreamedAssets streamed_;
 };
 
