@@ -290,11 +290,10 @@ void FolderIndex::finish() {
     std::vector<std::int64_t> unseen;
     {
         Statement rows(db_, "SELECT rowid FROM files WHERE root = ?;");
-        if (!rows) {
-            return;
+        if (rows) {
+            rows.text(1, root_);
         }
-        rows.text(1, root_);
-        while (rows.step()) {
+        while (rows && rows.step()) {
             const std::int64_t row = sqlite3_column_int64(rows.get(), 0);
             if (!std::binary_search(seen_.begin(), seen_.end(), row)) {
                 unseen.push_back(row);
