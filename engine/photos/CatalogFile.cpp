@@ -1,14 +1,17 @@
 #include "engine/photos/CatalogFile.h"
 
 #include "engine/photos/CatalogError.h"
+#include "engine/photos/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace harbory {
@@ -32,11 +35,16 @@ public:
     explicit CatalogReader(fs::path path) : path_(std::move(path)) {}
 
     CatalogFile read() {
-        const json root = parse();
+        // The folder is resolved before parsing because assets are checked while the file is
+        // read; a failure is reported in its usual place, after the JSON itself.
+        std::optional<std::string> folderProblem = resolveFolder();
+        const json root = parse(!folderProblem);
         if (!root.is_object()) {
             fail("the top level must be an object");
         }
-        folder_ = canonicalFolder();
+        if (folderProblem) {
+            fail(*folderProblem);
+        }
 
         CatalogFile catalog;
         catalog.name = text(root, "name", "").value_or(path_.stem().string());
@@ -51,28 +59,21 @@ public:
         if (!assets->is_array()) {
             fail("assets must be an array");
         }
-        std::unordered_map<std::string, std::pair<std::size_t, AssetPtr>> byIdentifier;
-        for (std::size_t i = 0; i < assets->size(); ++i) {
-            const std::string where = "assets[" + std::to_string(i) + "]";
-            auto asset = readAsset((*assets)[i], where);
-            auto [it, inserted] = byIdentifier.try_emplace(asset->localIdentifier, i, AssetPtr{});
-            if (!inserted) {
-                fail(where + ".id " + inQuotes(asset->localIdentifier) +
-                     " is already used by assets[" + std::to_string(it->second.first) + "]");
-            }
-            it->second.second = asset;
-            catalog.assets.push_back(std::move(asset));
+        if (streamed_.problem) {
+            throw *streamed_.problem;
         }
-
         if (const json* albums = member(root, "albums")) {
             if (!albums->is_array()) {
                 fail("albums must be an array");
             }
             for (std::size_t i = 0; i < albums->size(); ++i) {
                 catalog.albums.push_back(
-                    readAlbum((*albums)[i], "albums[" + std::to_string(i) + "]", byIdentifier));
+                    readAlbum((*albums)[i], "albums[" + std::to_string(i) + "]", streamed_));
             }
         }
+        // Last: the albums look their assets up in the streamed list.
+        streamed_.byIdentifier.clear();
+        catalog.assets = std::move(streamed_.assets);
         return catalog;
     }
 
@@ -81,23 +82,90 @@ private:
         throw CatalogError("The catalog " + path_.string() + " can't be used: " + problem + ".");
     }
 
-    json parse() const {
+    // The assets of the top-level "assets" array, read one element at a time while the file is
+    // parsed so that only one asset's JSON is held at once. The first problem found is kept and
+    // raised after the JSON as a whole has been found valid, so errors come in the same order
+    // as when checking a fully parsed document.
+    struct StreamedAssets {
+        std::vector<AssetPtr> assets;
+        // Each identifier to its asset's position; the keys view the assets' own identifiers.
+        std::unordered_map<std::string_view, std::size_t> byIdentifier;
+        std::optional<CatalogError> problem;
+        std::size_t next = 0;
+        bool inside = false;
+
+        void reset() { *this = StreamedAssets{}; }
+    };
+
+    void takeAsset(const json& value) {
+        const std::size_t i = streamed_.next++;
+        if (streamed_.problem) {
+            return;
+        }
+        const std::string where = "assets[" + std::to_string(i) + "]";
+        try {
+            auto asset = readAsset(value, where);
+            auto [it, inserted] = streamed_.byIdentifier.try_emplace(asset->localIdentifier, i);
+            if (!inserted) {
+                fail(where + ".id " + inQuotes(asset->localIdentifier) +
+                     " is already used by assets[" + std::to_string(it->second) + "]");
+            }
+            streamed_.assets.push_back(std::move(asset));
+        } catch (const CatalogError& error) {
+            streamed_.problem = error;
+            streamed_.byIdentifier.clear();
+            streamed_.assets.clear();
+        }
+    }
+
+    // Depths as the parser counts them: the top-level object's keys and values at 1, the
+    // elements of its arrays at 2. A repeated "assets" key replaces the earlier array, as it
+    // does in a parsed document.
+    bool onParseEvent(int depth, json::parse_event_t event, json& parsed, bool checkAssets) {
+        using Event = json::parse_event_t;
+        if (depth == 1) {
+            if (event == Event::key) {
+                topLevelKey_ = parsed.get<std::string>();
+            } else if (event == Event::array_start && topLevelKey_ == "assets") {
+                streamed_.reset();
+                streamed_.inside = true;
+            } else if (event == Event::array_end) {
+                streamed_.inside = false;
+            }
+            return true;
+        }
+        if (depth == 2 && streamed_.inside &&
+            (event == Event::object_end || event == Event::array_end || event == Event::value)) {
+            if (checkAssets) {
+                takeAsset(parsed);
+            }
+            return false;
+        }
+        return true;
+    }
+
+    json parse(bool checkAssets) {
         std::error_code ignored;
         if (fs::is_directory(path_, ignored)) {
             fail("it is a folder, not a file");
         }
-        std::ifstream in(path_, std::ios::binary);
+        std::vector<char> buffer(1 << 20);
+        std::ifstream in;
+        in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        in.open(path_, std::ios::binary);
         if (!in) {
             fail(std::string("it can't be opened (") + std::strerror(errno) + ")");
         }
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        if (in.bad()) {
-            fail("it can't be read");
-        }
+        json root;
         try {
-            return json::parse(contents.str());
+            root = json::parse(
+                in, [this, checkAssets](int depth, json::parse_event_t event, json& parsed) {
+                    return onParseEvent(depth, event, parsed, checkAssets);
+                });
         } catch (const json::parse_error& error) {
+            if (in.bad()) {
+                fail("it can't be read");
+            }
             // what() starts with the library's own tag; the rest reads "parse error at line 3,
             // column 7: syntax error while parsing ...".
             std::string message = error.what();
@@ -106,15 +174,19 @@ private:
             }
             fail("it is not valid JSON: " + message);
         }
+        if (in.bad()) {
+            fail("it can't be read");
+        }
+        return root;
     }
 
-    fs::path canonicalFolder() const {
+    std::optional<std::string> resolveFolder() {
         std::error_code error;
-        fs::path folder = fs::weakly_canonical(fs::absolute(path_, error).parent_path(), error);
+        folder_ = fs::weakly_canonical(fs::absolute(path_, error).parent_path(), error);
         if (error) {
-            fail("its folder can't be resolved (" + error.message() + ")");
+            return "its folder can't be resolved (" + error.message() + ")";
         }
-        return folder;
+        return std::nullopt;
     }
 
     static const json* member(const json& object, const char* key) {
@@ -203,7 +275,10 @@ private:
     // Resolves a path the catalog names to an absolute path of a regular file inside the
     // catalog's folder. Symbolic links are resolved first, so a link pointing out of the folder
     // is refused like "../".
-    fs::path resolveFile(const std::string& relative, const std::string& where) const {
+    std::string resolveFile(const std::string& relative, const std::string& where) {
+        if (auto resolved = resolveCommonFile(relative)) {
+            return *std::move(resolved);
+        }
         if (relative.empty()) {
             fail(where + " is empty");
         }
@@ -230,7 +305,89 @@ private:
         if (status.type() != fs::file_type::regular) {
             fail(where + " " + inQuotes(relative) + " is not a regular file");
         }
-        return resolved;
+        return resolved.native();
+    }
+
+    // The usual case, at one system call per file: a plain relative path ("blobs/000/a.jpg",
+    // no "." or ".." parts) naming a regular file, not a link, in a folder already resolved
+    // inside the catalog's folder. Many resources share few folders, so each folder is resolved
+    // once. Anything else answers nothing and takes the full resolution, which gives the
+    // precise error.
+    std::optional<std::string> resolveCommonFile(const std::string& relative) {
+        const std::size_t slash = relative.rfind('/');
+        const std::string_view name = slash == std::string::npos
+                                          ? std::string_view(relative)
+                                          : std::string_view(relative).substr(slash + 1);
+        if (!isPlainRelativePath(relative)) {
+            return std::nullopt;
+        }
+        const std::string parent =
+            slash == std::string::npos ? std::string() : relative.substr(0, slash);
+        auto found = resolvedFolders_.find(parent);
+        if (found == resolvedFolders_.end()) {
+            found = resolvedFolders_.emplace(parent, resolveInnerFolder(parent)).first;
+        }
+        if (!found->second) {
+            return std::nullopt;
+        }
+        const std::string& folder = *found->second;
+        // Looked up through the folder's descriptor: one name to find instead of the whole path.
+        if (openFolder_ != folder || !openFolderFd_.valid()) {
+            openFolderFd_ = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            openFolder_ = folder;
+        }
+        std::string file = folder;
+        if (file.back() != '/') {
+            file += '/';
+        }
+        file += name;
+        struct stat info {};
+        const int status = openFolderFd_.valid()
+                               ? ::fstatat(openFolderFd_.get(), std::string(name).c_str(), &info,
+                                           AT_SYMLINK_NOFOLLOW)
+                               : ::lstat(file.c_str(), &info);
+        if (status != 0 || !S_ISREG(info.st_mode)) {
+            return std::nullopt;
+        }
+        return file;
+    }
+
+    // Non-empty, not absolute, and no empty, "." or ".." part.
+    static bool isPlainRelativePath(std::string_view relative) {
+        if (relative.empty() || relative.front() == '/') {
+            return false;
+        }
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t end = relative.find('/', start);
+            const std::string_view part =
+                relative.substr(start, end == std::string_view::npos ? end : end - start);
+            if (part.empty() || part == "." || part == "..") {
+                return false;
+            }
+            if (end == std::string_view::npos) {
+                return true;
+            }
+            start = end + 1;
+        }
+    }
+
+    // The canonical form of `folder` (relative to the catalog's folder, empty for the folder
+    // itself) when it is an existing folder inside the catalog's folder; none otherwise.
+    std::optional<std::string> resolveInnerFolder(const std::string& folder) const {
+        if (folder.empty()) {
+            return folder_.native();
+        }
+        std::error_code error;
+        fs::path resolved = fs::canonical(folder_ / folder, error);
+        if (error || !fs::is_directory(resolved, error) || error) {
+            return std::nullopt;
+        }
+        fs::path inside = resolved.lexically_relative(folder_);
+        if (inside.empty() || inside == "." || *inside.begin() == "..") {
+            return std::nullopt;
+        }
+        return resolved.native();
     }
 
     TransferBehaviour readBehaviour(const json& object, const std::string& where,
@@ -248,7 +405,7 @@ private:
 
     std::shared_ptr<const CatalogResource> readResource(const json& value, const std::string& where,
                                                         const std::string& assetIdentifier,
-                                                        std::size_t index) const {
+                                                        std::size_t index) {
         requireObject(value, where);
         auto resource = std::make_shared<CatalogResource>();
         auto type = integer(value, "type", where);
@@ -275,8 +432,7 @@ private:
         return resource;
     }
 
-    std::shared_ptr<const CatalogAsset> readAsset(const json& value,
-                                                  const std::string& where) const {
+    std::shared_ptr<const CatalogAsset> readAsset(const json& value, const std::string& where) {
         requireObject(value, where);
         auto asset = std::make_shared<CatalogAsset>();
         asset->localIdentifier = requiredText(value, "id", where);
@@ -330,14 +486,13 @@ private:
             source.catalogPath = requiredText(*render, "file", at);
             source.file = resolveFile(source.catalogPath, at + ".file");
             source.behaviour = readBehaviour(*render, at, defaultRenderError, false);
-            asset->render = std::move(source);
+            asset->render = std::make_shared<const RenderSource>(std::move(source));
         }
         return asset;
     }
 
-    CollectionPtr readAlbum(
-        const json& value, const std::string& where,
-        const std::unordered_map<std::string, std::pair<std::size_t, AssetPtr>>& assets) const {
+    CollectionPtr readAlbum(const json& value, const std::string& where,
+                            const StreamedAssets& assets) const {
         requireObject(value, where);
         auto album = std::make_shared<CatalogAlbum>();
         if (const json* title = member(value, "title"); title && !title->is_null()) {
@@ -357,8 +512,9 @@ private:
                     fail(where + ".assets[" + std::to_string(i) + "] must be text");
                 }
                 // Albums may name assets the catalog no longer holds; they are skipped.
-                if (auto it = assets.find(identifier.get<std::string>()); it != assets.end()) {
-                    album->assets.push_back(it->second.second);
+                const auto it = assets.byIdentifier.find(identifier.get_ref<const std::string&>());
+                if (it != assets.byIdentifier.end()) {
+                    album->assets.push_back(assets.assets[it->second]);
                 }
             }
         }
@@ -367,6 +523,11 @@ private:
 
     fs::path path_;
     fs::path folder_;
+    std::string topLevelKey_;
+    std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
+    std::string openFolder_;
+    UniqueFd openFolderFd_;
+    StreamedAssets streamed_;
 };
 
 } // namespace

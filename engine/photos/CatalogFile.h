@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ struct TransferBehaviour {
 
 struct CatalogResource final : AssetResource {
     // The bytes, as an absolute path inside the catalog's folder, and as the catalog names them.
-    std::filesystem::path file;
+    // Plain text rather than a path object: a catalog holds one per resource, and a path keeps
+    // each of its parts as well.
+    std::string file;
     std::string catalogPath;
     std::string assetIdentifier;
     // Position in the asset's resource list; with the asset's identifier it keys the count of
@@ -49,7 +52,8 @@ struct RenderSource {
 
 struct CatalogAsset final : PhotoAsset {
     ResourceList resources;
-    std::optional<RenderSource> render;
+    // Null when the asset has none; most assets don't, so it is kept out of line.
+    std::shared_ptr<const RenderSource> render;
 };
 
 struct CatalogAlbum final : AssetCollection {

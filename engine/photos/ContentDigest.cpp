@@ -7,7 +7,6 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <unistd.h>
-#include <vector>
 
 namespace harbory::ContentDigest {
 
@@ -17,10 +16,18 @@ struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
+// Fetched once and kept for the life of the process: naming the algorithm on every
+// initialisation makes OpenSSL look it up in its provider tables each time, which costs more
+// than hashing a small file.
+const EVP_MD* sha256Algorithm() {
+    static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+}
+
 class Sha256 {
 public:
     Sha256() : context_(EVP_MD_CTX_new()) {
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+        if (!context_ || EVP_DigestInit_ex(context_.get(), sha256Algorithm(), nullptr) != 1) {
             throw PlatformError::library("The content digest could not be set up.");
         }
     }
@@ -52,12 +59,14 @@ private:
 } // namespace
 
 std::string ofFile(int fd, const std::string& what) {
+    // Large reads keep the system calls few for big movies; the buffer is not cleared first,
+    // which for the many small photos of a library would cost more than reading them.
     constexpr std::size_t bufferSize = 1024 * 1024;
-    std::vector<char> buffer(bufferSize);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     Sha256 digest;
     off_t offset = 0;
     for (;;) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+        const ssize_t got = ::pread(fd, buffer.get(), bufferSize, offset);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -70,7 +79,7 @@ std::string ofFile(int fd, const std::string& what) {
         if (got == 0) {
             break;
         }
-        digest.update(buffer.data(), static_cast<std::size_t>(got));
+        digest.update(buffer.get(), static_cast<std::size_t>(got));
         offset += got;
     }
     return digest.hex();

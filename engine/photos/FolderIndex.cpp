@@ -1,5 +1,6 @@
 #include "engine/photos/FolderIndex.h"
 
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 #include <string_view>
@@ -114,10 +115,9 @@ void exec(sqlite3* db, const char* sql) {
 // The statements a listing runs once per file, prepared once.
 struct FolderIndex::Statements {
     explicit Statements(sqlite3* db)
-        : byPath(db, std::string("SELECT size, modified_ns, ") + entryColumns +
-                         " FROM files WHERE root = ? AND path = ?;"),
-          touch(db, "UPDATE files SET generation = ?, device = ?, inode = ? "
-                    "WHERE root = ? AND path = ?;"),
+        : byPath(db, std::string("SELECT rowid, size, modified_ns, device, inode, ") +
+                         entryColumns + " FROM files WHERE root = ? AND path = ?;"),
+          touch(db, "UPDATE files SET generation = ?, device = ?, inode = ? WHERE rowid = ?;"),
           byInode(db, std::string("SELECT ") + entryColumns +
                           " FROM files WHERE root = ? AND device = ? AND inode = ? AND "
                           "size = ? AND modified_ns = ? LIMIT 1;"),
@@ -197,18 +197,24 @@ std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
     byPath.reset();
     byPath.text(1, root_);
     byPath.text(2, relativePath);
-    if (byPath.step() && sqlite3_column_int64(byPath.get(), 0) == stamp.size &&
-        sqlite3_column_int64(byPath.get(), 1) == stamp.modifiedNs) {
-        IndexedFile entry = entryFrom(byPath.get(), 2);
+    if (byPath.step() && sqlite3_column_int64(byPath.get(), 1) == stamp.size &&
+        sqlite3_column_int64(byPath.get(), 2) == stamp.modifiedNs) {
+        const std::int64_t row = sqlite3_column_int64(byPath.get(), 0);
+        // Written only when the file now lives elsewhere on disk: a listing of an unchanged
+        // library then writes nothing, where rewriting every row would cost more than reading.
+        const bool moved =
+            sqlite3_column_int64(byPath.get(), 3) != static_cast<std::int64_t>(stamp.device) ||
+            sqlite3_column_int64(byPath.get(), 4) != static_cast<std::int64_t>(stamp.inode);
+        IndexedFile entry = entryFrom(byPath.get(), 5);
         byPath.reset();
+        seen_.push_back(row);
         Statement& touch = statements_->touch;
-        if (touch) {
+        if (moved && touch) {
             touch.reset();
             touch.integer(1, generation_);
             touch.integer(2, static_cast<std::int64_t>(stamp.device));
             touch.integer(3, static_cast<std::int64_t>(stamp.inode));
-            touch.text(4, root_);
-            touch.text(5, relativePath);
+            touch.integer(4, row);
             touch.step();
             touch.reset();
             countWrite();
@@ -264,7 +270,9 @@ void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
     insert.optional(13, entry.facts.longitude);
     insert.optional(14, entry.facts.rating);
     insert.optional(15, entry.facts.durationSeconds);
-    insert.step();
+    if (sqlite3_step(insert.get()) == SQLITE_DONE) {
+        seen_.push_back(sqlite3_last_insert_rowid(db_));
+    }
     insert.reset();
     countWrite();
 }
@@ -278,11 +286,27 @@ void FolderIndex::countWrite() {
 }
 
 void FolderIndex::finish() {
-    Statement drop(db_, "DELETE FROM files WHERE root = ? AND generation < ?;");
+    std::sort(seen_.begin(), seen_.end());
+    std::vector<std::int64_t> unseen;
+    {
+        Statement rows(db_, "SELECT rowid FROM files WHERE root = ?;");
+        if (rows) {
+            rows.text(1, root_);
+        }
+        while (rows && rows.step()) {
+            const std::int64_t row = sqlite3_column_int64(rows.get(), 0);
+            if (!std::binary_search(seen_.begin(), seen_.end(), row)) {
+                unseen.push_back(row);
+            }
+        }
+    }
+    Statement drop(db_, "DELETE FROM files WHERE rowid = ?;");
     if (drop) {
-        drop.text(1, root_);
-        drop.integer(2, generation_);
-        drop.step();
+        for (const std::int64_t row : unseen) {
+            drop.reset();
+            drop.integer(1, row);
+            drop.step();
+        }
     }
     exec(db_, "COMMIT;");
     exec(db_, "BEGIN;");

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -73,6 +74,8 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
     std::int64_t generation_ = 1;
+    // Rows found or written by this listing; finish() drops the root's other rows.
+    std::vector<std::int64_t> seen_;
     int pendingWrites_ = 0;
 };
 

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace harbory {
 
@@ -42,8 +44,10 @@ std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// Paths are kept as plain text: a library holds one per file, and a path object would keep each
+// of its parts as well.
 struct FolderResource final : AssetResource {
-    std::filesystem::path file;
+    std::string file;
     FileStamp stamp;
 };
 
@@ -57,7 +61,8 @@ struct FolderAlbum final : AssetCollection {
 
 // One media file of the folder being listed.
 struct ListedFile {
-    std::filesystem::path path;
+    std::string path;
+    std::string_view name;
     FolderFileType type;
     FileStamp stamp;
     IndexedFile indexed;
@@ -82,7 +87,7 @@ std::filesystem::path defaultIndexFile() {
 }
 
 // Opens a file of the library without following a link that replaced it since the listing.
-UniqueFd openListed(const std::filesystem::path& file, const std::string& what) {
+UniqueFd openListed(const std::string& file, const std::string& what) {
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid()) {
         const int code = errno;
@@ -126,10 +131,10 @@ PlatformError changedError(const std::string& what) {
 // Reads the digest and facts of a file that the index does not know. None when the file
 // cannot be read or changes while it is read (a copy still being written): it is left out of
 // this listing, and its next change brings a new one.
-std::optional<std::pair<FileStamp, IndexedFile>> readFile(const std::filesystem::path& path,
+std::optional<std::pair<FileStamp, IndexedFile>> readFile(const std::string& path,
                                                           const FolderFileType& type) {
     try {
-        const std::string what = "file " + path.string();
+        const std::string what = "file " + path;
         UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (!fd.valid()) {
             return std::nullopt;
@@ -184,7 +189,7 @@ makeAsset(const GroupedAsset& group, const std::vector<ListedFile>& files, std::
         }
         auto resource = std::make_shared<FolderResource>();
         resource->type = grouped.type;
-        resource->originalFilename = file.path.filename().string();
+        resource->originalFilename = std::string(file.name);
         resource->uniformTypeIdentifier = std::string(file.type.uniformTypeIdentifier);
         resource->fileSize = file.stamp.size;
         resource->file = file.path;
@@ -314,6 +319,12 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     const FolderTreeWalk walk = FolderTree::walk(root_, [&](const FolderTreeFolder& folder) {
         std::vector<ListedFile> files;
         std::vector<FolderGroupingFile> grouping;
+        files.reserve(folder.files.size());
+        grouping.reserve(folder.files.size());
+        std::string folderPath = folder.path.native();
+        if (folderPath.empty() || folderPath.back() != '/') {
+            folderPath += '/';
+        }
         for (const auto& entry : folder.files) {
             const FolderFileType type = FolderFileTypes::typeOf(entry.name);
             if (type.kind == FolderFileKind::other) {
@@ -322,7 +333,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             ++stats.files;
             const std::string relativePath =
                 folder.relativePath.empty() ? entry.name : folder.relativePath + "/" + entry.name;
-            ListedFile file{folder.path / entry.name, type, stampOf(entry.info), {}};
+            ListedFile file{folderPath + entry.name, entry.name, type, stampOf(entry.info), {}};
             if (auto known = index.find(relativePath, file.stamp)) {
                 file.indexed = std::move(*known);
             } else {
@@ -341,6 +352,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         }
 
         std::vector<AssetPtr> albumAssets;
+        std::unordered_set<const PhotoAsset*> inAlbum;
         for (const GroupedAsset& group : FolderGrouping::group(grouping)) {
             std::string identifier = identifierOf(group, files);
             auto& asset = byIdentifier[identifier];
@@ -348,8 +360,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
                 asset = makeAsset(group, files, std::move(identifier));
                 listing->assets.push_back(asset);
             }
-            if (!folder.relativePath.empty() &&
-                std::find(albumAssets.begin(), albumAssets.end(), asset) == albumAssets.end()) {
+            if (!folder.relativePath.empty() && inAlbum.insert(asset.get()).second) {
                 albumAssets.push_back(asset);
             }
         }
@@ -408,7 +419,7 @@ void FolderLibrary::writeResourceData(const AssetResource& resource,
                                      " does not belong to the photo folder " + root_.string() +
                                      ".");
     }
-    const std::string what = "file " + listed->file.string();
+    const std::string what = "file " + listed->file;
     UniqueFd in = openListed(listed->file, what);
     if (!sameVersion(stampOfOpen(in, what), listed->stamp)) {
         throw changedError(what);

@@ -119,6 +119,93 @@ TEST(CatalogFileTest, MissingCatalogNamesTheFile) {
     EXPECT_THAT(message, HasSubstr("No such file or directory"));
 }
 
+TEST(CatalogFileTest, AlbumsMayComeBeforeTheAssetsAndShareTheirObjects) {
+    CatalogFolder folder;
+    const std::string file = folder.blob("a.jpg", "a");
+    // Written by hand so that "albums" precedes "assets" in the text.
+    folder.writeCatalogText(
+        R"({"albums": [{"title": "Trip", "assets": ["b", "gone", "a", "b"]}, {"title": null}],)"
+        R"( "name": "Ordered", "assets": [{"id": "a", "resources": [{"type": 1,)"
+        R"( "originalFilename": "A.JPG", "file": ")" +
+        file + R"("}]}, {"id": "b", "creationDate": 5}, {"id": "c"}]})");
+    CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+    EXPECT_EQ(catalog.name, "Ordered");
+    ASSERT_EQ(catalog.assets.size(), 3u);
+    EXPECT_EQ(catalog.assets[0]->localIdentifier, "a");
+    EXPECT_EQ(catalog.assets[1]->localIdentifier, "b");
+    EXPECT_EQ(catalog.assets[2]->localIdentifier, "c");
+    ASSERT_EQ(catalog.albums.size(), 2u);
+    const auto& trip = dynamic_cast<const CatalogAlbum&>(*catalog.albums[0]);
+    EXPECT_EQ(trip.localizedTitle, "Trip");
+    ASSERT_EQ(trip.assets.size(), 3u);
+    EXPECT_EQ(trip.assets[0], catalog.assets[1]);
+    EXPECT_EQ(trip.assets[1], catalog.assets[0]);
+    EXPECT_EQ(trip.assets[2], catalog.assets[1]);
+    EXPECT_TRUE(dynamic_cast<const CatalogAlbum&>(*catalog.albums[1]).assets.empty());
+}
+
+TEST(CatalogFileTest, ARepeatedAssetsKeyReplacesTheEarlierList) {
+    CatalogFolder folder;
+    folder.writeCatalogText(R"({"assets": [{"id": "old"}, {"id": 7}], "assets": [{"id": "new"}]})");
+    CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+    ASSERT_EQ(catalog.assets.size(), 1u);
+    EXPECT_EQ(catalog.assets[0]->localIdentifier, "new");
+}
+
+// Assets are checked while the file is read; the errors must still come in the order of a
+// check of the whole document: the JSON first, then the top level, then the assets in order.
+TEST(CatalogFileTest, ProblemsAreReportedInDocumentOrder) {
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"({"assets": [{"id": 1}], "name": "x",})", "not valid JSON"},
+        {R"({"assets": [{"id": 1}], "name": 3})", "name must be text"},
+        {R"({"assets": [{"id": 1}, {"id": "a"}, {"id": "a"}]})", "assets[0].id must be text"},
+        {R"({"assets": [{"id": "a"}, [], {"id": "a"}]})", "assets[1] must be an object"},
+        {R"({"assets": [{"id": "a"}, 4, {"id": "a"}]})", "assets[1] must be an object"},
+        {R"({"assets": [{"id": "a"}, {"id": "b"}, {"id": "a"}], "albums": {}})",
+         "assets[2].id \"a\" is already used by assets[0]"},
+        {R"({"assets": [{"id": "a"}], "albums": {}})", "albums must be an array"},
+    };
+    for (const Case& c : cases) {
+        CatalogFolder folder;
+        folder.writeCatalogText(c.text);
+        EXPECT_THAT(loadError(folder), HasSubstr(c.problem)) << c.text;
+    }
+}
+
+TEST(CatalogFileTest, ResourceFilesResolveToTheirRealPathInsideTheFolder) {
+    CatalogFolder folder;
+    folder.blob("a.jpg", "a");
+    std::filesystem::create_directories(folder.path() / "real/deeper");
+    test::writeFile(folder.path() / "real/deeper/b.jpg", "b");
+    test::writeFile(folder.path() / "top.jpg", "t");
+    std::filesystem::create_directory_symlink("real", folder.path() / "linked");
+    std::filesystem::create_symlink("a.jpg", folder.path() / "blobs/link.jpg");
+    const std::vector<std::string> files = {"blobs/a.jpg",    "linked/deeper/b.jpg", "top.jpg",
+                                            "blobs/link.jpg", "real/../blobs/a.jpg", "./top.jpg"};
+    json resources = json::array();
+    for (const std::string& file : files) {
+        resources.push_back(resourceJson(1, "x", file));
+    }
+    folder.writeCatalog({{"assets", {{{"id", "a"}, {"resources", resources}}}}});
+    CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+
+    const auto root = std::filesystem::canonical(folder.path());
+    const std::vector<std::filesystem::path> expected = {
+        root / "blobs/a.jpg", root / "real/deeper/b.jpg", root / "top.jpg",
+        root / "blobs/a.jpg", root / "blobs/a.jpg",       root / "top.jpg"};
+    const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets.at(0));
+    ASSERT_EQ(asset.resources.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& resource = dynamic_cast<const CatalogResource&>(*asset.resources[i]);
+        EXPECT_EQ(resource.file, expected[i].string()) << files[i];
+        EXPECT_EQ(resource.catalogPath, files[i]);
+    }
+}
+
 struct BadCatalog {
     const char* name;
     // Builds the catalog's JSON text in the folder (blobs may be written first).
@@ -251,6 +338,23 @@ INSTANTIATE_TEST_SUITE_P(
                        return oneAsset(resourceJson(1, "passwd", "blobs/etc/passwd")).dump();
                    },
                    "\"blobs/etc/passwd\" leaves the catalog's folder"},
+        BadCatalog{"fileLinkEscape",
+                   [](CatalogFolder& f) {
+                       std::filesystem::create_symlink("/etc/passwd", f.path() / "blobs/p.jpg");
+                       return oneAsset(resourceJson(1, "p.jpg", "blobs/p.jpg")).dump();
+                   },
+                   "\"blobs/p.jpg\" leaves the catalog's folder"},
+        BadCatalog{"missingInKnownFolder",
+                   [](CatalogFolder& f) {
+                       f.blob("here.jpg", "1");
+                       return json{{"assets",
+                                    {{{"id", "a"},
+                                      {"resources",
+                                       {resourceJson(1, "a", "blobs/here.jpg"),
+                                        resourceJson(1, "b", "blobs/gone.jpg")}}}}}}
+                           .dump();
+                   },
+                   "assets[0].resources[1].file \"blobs/gone.jpg\" does not exist"},
         BadCatalog{"theFolderItself",
                    [](CatalogFolder&) { return oneAsset(resourceJson(1, "a", "blobs/..")).dump(); },
                    "leaves the catalog's folder"},

@@ -379,6 +379,42 @@ TEST(FolderLibraryTest, ChangedFilesAreReadAgainAndVanishedOnesLeaveTheIndex) {
     EXPECT_THAT(paths, ElementsAre("a/changed.jpg", "a/kept.jpg"));
 }
 
+// The index keeps exactly the files the last complete listing met, whether it found them by
+// path, by inode after a move, or by reading them.
+TEST(FolderLibraryTest, IndexFollowsMovesAndListingsAfterThemReadNothing) {
+    PhotoFolder folder;
+    folder.jpeg("a/one.jpg");
+    folder.jpeg("a/two.jpg");
+    folder.jpeg("b/three.jpg");
+    folder.open()->fetchAssets(AssetSortOrder::creationDateAscending);
+
+    fs::rename(folder.root() / "a", folder.root() / "moved");
+    folder.jpeg("b/new.jpg");
+    {
+        auto library = folder.open();
+        library->fetchAssets(AssetSortOrder::creationDateAscending);
+        EXPECT_EQ(library->lastListing().filesRead, 1u) << "only the new file is read";
+    }
+    for (int round = 0; round < 2; ++round) {
+        auto library = folder.open();
+        EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 4u);
+        EXPECT_EQ(library->lastListing().filesRead, 0u) << "round " << round;
+    }
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.indexFile().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM files ORDER BY path", -1, &stmt, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> paths;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_THAT(paths, ElementsAre("b/new.jpg", "b/three.jpg", "moved/one.jpg", "moved/two.jpg"));
+}
+
 TEST(FolderLibraryTest, FollowsNoLinkAndNeverLoops) {
     PhotoFolder folder;
     folder.jpeg("a/inside.jpg");
