@@ -1,7 +1,8 @@
 #include "core/MediaDecoders.h"
 
-#include <exiv2/exiv2.hpp>
-#include <libheif/heif.h>
+#include <cstdint>
+#include <fstream>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -59,6 +60,49 @@ const AVStream* firstVideoStream(const AVFormatContext& context) {
         }
     }
     return nullptr;
+}
+
+bool looksLikeHeif(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> head(64);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const auto length = static_cast<int>(in.gcount());
+    return heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.data()), length) ==
+           heif_filetype_yes_supported;
+}
+
+// An EXIF item of a HEIF image starts with a 4-byte offset to the TIFF header that follows.
+std::vector<Exiv2::ExifData> heifExifBlocks(heif_image_handle* handle) {
+    std::vector<Exiv2::ExifData> blocks;
+    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, "Exif");
+    if (count <= 0) {
+        return blocks;
+    }
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", ids.data(), count);
+    for (const heif_item_id id : ids) {
+        const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+        if (size < 4 || size > std::numeric_limits<std::uint32_t>::max()) {
+            continue;
+        }
+        std::vector<Exiv2::byte> data(size);
+        if (heif_image_handle_get_metadata(handle, id, data.data()).code != heif_error_Ok) {
+            continue;
+        }
+        const std::size_t offset = (std::size_t{data[0]} << 24) | (std::size_t{data[1]} << 16) |
+                                   (std::size_t{data[2]} << 8) | std::size_t{data[3]};
+        if (offset > size - 4) {
+            continue;
+        }
+        const std::size_t start = 4 + offset;
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, data.data() + start,
+                                  static_cast<std::uint32_t>(size - start));
+        if (!exif.empty()) {
+            blocks.push_back(std::move(exif));
+        }
+    }
+    return blocks;
 }
 
 } // namespace harbory::MediaDecoders

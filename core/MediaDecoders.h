@@ -1,11 +1,15 @@
 // What the integrity checks and the photo-folder fact reader share about the media libraries:
-// their process-wide set-up (made once) and opening a file as a movie container without letting
-// its path act as a URL or a still image pass as a movie. For core's own sources only; it exposes
-// FFmpeg types. Any thread may call these.
+// their process-wide set-up (made once), opening a file as a movie container without letting its
+// path act as a URL or a still image pass as a movie, and finding and decoding a HEIF image's
+// EXIF blocks. For core's own sources only; it exposes FFmpeg, libheif and Exiv2 types. Any
+// thread may call these.
 #pragma once
 
+#include <exiv2/exiv2.hpp>
 #include <filesystem>
+#include <libheif/heif.h>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -30,5 +34,21 @@ MovieContainer openMovie(const std::filesystem::path& file);
 // The first real video stream, skipping cover art (a one-picture "video" in audio files); null
 // when there is none.
 const AVStream* firstVideoStream(const AVFormatContext& context);
+
+// The file starts like a HEIF-family image (HEIC, AVIF) that libheif can read.
+bool looksLikeHeif(const std::filesystem::path& file);
+
+struct HeifContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifHandleRelease {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+using HeifContext = std::unique_ptr<heif_context, HeifContextFree>;
+using HeifImageHandle = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
+
+// The image's EXIF blocks that decode to at least one entry, in the file's order. A block that
+// cannot be fetched or whose offset to its TIFF header points outside it is left out.
+std::vector<Exiv2::ExifData> heifExifBlocks(heif_image_handle* handle);
 
 } // namespace harbory::MediaDecoders

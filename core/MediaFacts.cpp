@@ -7,8 +7,6 @@
 #include <cmath>
 #include <ctime>
 #include <exiv2/exiv2.hpp>
-#include <fstream>
-#include <libheif/heif.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -181,63 +179,20 @@ void addExifFacts(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, MediaF
 
 // --- HEIF family ----------------------------------------------------------------------------
 
-bool looksLikeHeif(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> head(64);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    const auto length = static_cast<int>(in.gcount());
-    return heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.data()), length) ==
-           heif_filetype_yes_supported;
-}
-
-struct HeifContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleRelease {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-
-// The primary image's EXIF block. It starts with a 4-byte offset to the TIFF header.
+// The primary image's first EXIF block with any entries.
 Exiv2::ExifData heifExif(const std::filesystem::path& file) {
-    Exiv2::ExifData exif;
-    std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
+    const MediaDecoders::HeifContext context(heif_context_alloc());
     if (!context ||
         heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
-        return exif;
+        return {};
     }
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
-        return exif;
+        return {};
     }
-    std::unique_ptr<heif_image_handle, HeifHandleRelease> handle(rawHandle);
-    const int count = heif_image_handle_get_number_of_metadata_blocks(handle.get(), "Exif");
-    if (count <= 0) {
-        return exif;
-    }
-    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
-    heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", ids.data(), count);
-    for (const heif_item_id id : ids) {
-        const std::size_t size = heif_image_handle_get_metadata_size(handle.get(), id);
-        if (size < 4 || size > std::numeric_limits<std::uint32_t>::max()) {
-            continue;
-        }
-        std::vector<Exiv2::byte> data(size);
-        if (heif_image_handle_get_metadata(handle.get(), id, data.data()).code != heif_error_Ok) {
-            continue;
-        }
-        const std::size_t offset = (std::size_t{data[0]} << 24) | (std::size_t{data[1]} << 16) |
-                                   (std::size_t{data[2]} << 8) | std::size_t{data[3]};
-        if (offset > size - 4) {
-            continue;
-        }
-        const std::size_t start = 4 + offset;
-        Exiv2::ExifParser::decode(exif, data.data() + start,
-                                  static_cast<std::uint32_t>(size - start));
-        if (!exif.empty()) {
-            break;
-        }
-    }
-    return exif;
+    const MediaDecoders::HeifImageHandle handle(rawHandle);
+    auto blocks = MediaDecoders::heifExifBlocks(handle.get());
+    return blocks.empty() ? Exiv2::ExifData() : std::move(blocks.front());
 }
 
 // --- movies ---------------------------------------------------------------------------------
@@ -415,7 +370,7 @@ MediaFacts readImage(const std::filesystem::path& file) noexcept {
             facts.pixelWidth = metadata->pixelWidth;
             facts.pixelHeight = metadata->pixelHeight;
         }
-        if (looksLikeHeif(file)) {
+        if (MediaDecoders::looksLikeHeif(file)) {
             addExifFacts(heifExif(file), Exiv2::XmpData(), facts);
         } else {
             // A FileIo of our own: given a string, Exiv2 would treat "http://…" as a URL.

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <exiv2/exiv2.hpp>
 #include <exiv2/webpimage.hpp>
-#include <fstream>
-#include <libheif/heif.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -43,60 +41,11 @@ bool hasTextDateTimeOriginal(const Exiv2::ExifData& exif) {
 
 // --- HEIF family (HEIC, AVIF) through libheif ------------------------------------------------
 
-bool looksLikeHeif(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> head(64);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    const auto length = static_cast<int>(in.gcount());
-    return heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.data()), length) ==
-           heif_filetype_yes_supported;
-}
-
-struct HeifContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleRelease {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-
-// The EXIF item of a HEIF image starts with a 4-byte offset to the TIFF header that follows.
-bool heifHasExifDate(heif_image_handle* handle) {
-    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, "Exif");
-    if (count <= 0) {
-        return false;
-    }
-    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
-    heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", ids.data(), count);
-    for (const heif_item_id id : ids) {
-        const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
-        if (size < 4 || size > std::numeric_limits<std::uint32_t>::max()) {
-            continue;
-        }
-        std::vector<Exiv2::byte> data(size);
-        if (heif_image_handle_get_metadata(handle, id, data.data()).code != heif_error_Ok) {
-            continue;
-        }
-        const std::size_t offset = (std::size_t{data[0]} << 24) | (std::size_t{data[1]} << 16) |
-                                   (std::size_t{data[2]} << 8) | std::size_t{data[3]};
-        if (offset > size - 4) {
-            continue;
-        }
-        Exiv2::ExifData exif;
-        const std::size_t start = 4 + offset;
-        Exiv2::ExifParser::decode(exif, data.data() + start,
-                                  static_cast<std::uint32_t>(size - start));
-        if (hasTextDateTimeOriginal(exif)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::optional<ImageMetadata> readHeif(const std::filesystem::path& file) {
     if (!MediaCompleteness::isoBoxesAreComplete(file)) {
         return std::nullopt;
     }
-    std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
+    const MediaDecoders::HeifContext context(heif_context_alloc());
     if (!context ||
         heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
         return std::nullopt;
@@ -105,7 +54,7 @@ std::optional<ImageMetadata> readHeif(const std::filesystem::path& file) {
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
         return std::nullopt;
     }
-    std::unique_ptr<heif_image_handle, HeifHandleRelease> handle(rawHandle);
+    const MediaDecoders::HeifImageHandle handle(rawHandle);
 
     // libheif answers the size after the file's crop and rotation properties. A rotation by a
     // quarter turn without a crop is undone here so that, as for every other format, the size is
@@ -120,7 +69,8 @@ std::optional<ImageMetadata> readHeif(const std::filesystem::path& file) {
         metadata.pixelWidth = storedWidth;
         metadata.pixelHeight = storedHeight;
     }
-    metadata.hasExifDate = heifHasExifDate(handle.get());
+    const auto blocks = MediaDecoders::heifExifBlocks(handle.get());
+    metadata.hasExifDate = std::any_of(blocks.begin(), blocks.end(), hasTextDateTimeOriginal);
     return metadata;
 }
 
@@ -235,6 +185,12 @@ double durationSeconds(const AVFormatContext& context, const AVStream& video) {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+// The demuxer named the codec of a real video track while reading the header.
+bool headerDescribesVideo(const AVFormatContext& context) {
+    const AVStream* video = MediaDecoders::firstVideoStream(context);
+    return video != nullptr && video->codecpar->codec_id != AV_CODEC_ID_NONE;
+}
+
 // A movie whose index sits at the front opens and reports its full duration even when the
 // sample data behind the index was cut off; the index itself tells where the samples should be.
 bool indexedSamplesPresent(AVFormatContext& context) {
@@ -271,7 +227,7 @@ std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept {
         if (!std::filesystem::is_regular_file(file, error)) {
             return std::nullopt;
         }
-        return looksLikeHeif(file) ? readHeif(file) : readWithExiv2(file);
+        return MediaDecoders::looksLikeHeif(file) ? readHeif(file) : readWithExiv2(file);
     } catch (...) {
         // Exiv2 reports unknown and malformed files by throwing.
         return std::nullopt;
@@ -318,7 +274,13 @@ bool isReadableVideo(const std::filesystem::path& file) noexcept {
         if (!context) {
             return false;
         }
-        if (avformat_find_stream_info(context.get(), nullptr) < 0) {
+        // A QuickTime or MPEG-4 header already holds the tracks, their codecs and durations and
+        // the sample tables; decoding the first frames for the stream info would add nothing the
+        // verdict uses and costs most of the check. Other containers may only learn their
+        // streams by reading packets.
+        const bool isoMedia = std::string_view(context->iformat->name).starts_with("mov,");
+        if (!(isoMedia && headerDescribesVideo(*context)) &&
+            avformat_find_stream_info(context.get(), nullptr) < 0) {
             return false;
         }
         const AVStream* video = MediaDecoders::firstVideoStream(*context);
@@ -331,7 +293,6 @@ bool isReadableVideo(const std::filesystem::path& file) noexcept {
         }
         // A QuickTime or MPEG-4 file cut short inside its trailing index still opens: FFmpeg
         // reads what there is of a box, so the boxes' own sizes must be checked.
-        const bool isoMedia = std::string_view(context->iformat->name).starts_with("mov,");
         if (isoMedia && !MediaCompleteness::isoBoxesAreComplete(file)) {
             return false;
         }

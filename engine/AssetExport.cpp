@@ -11,11 +11,14 @@
 #include "engine/ResourceSelection.h"
 #include "engine/ResourceTransfer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -204,6 +207,45 @@ void createDateFolder(const EngineState& state, const fs::path& root, const fs::
     }
 }
 
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Another asset's claim on this name, or on one that differs from it only in case: on a disk
+// that ignores case (FAT, exFAT, the usual macOS formats) both are one file, and so are their
+// ".part" siblings. Whether this disk does is not known here, so every case variant counts.
+bool claimedByAnother(const EngineState& state, const std::string& relative,
+                      const std::string& identifier) {
+    for (const auto& [path, owner] : state.inFlightPaths) {
+        if (owner != identifier && equalIgnoringAsciiCase(path, relative)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The name finds a file, yet no entry of its folder is spelled that way: the disk ignores case
+// and the file is another name's (an asset archived in an earlier run), which the transfer would
+// take as complete or replace. A folder that cannot be listed leaves the name as it is.
+bool spellsAnotherFile(const fs::path& location) {
+    struct stat status {};
+    if (::lstat(location.c_str(), &status) != 0) {
+        return false;
+    }
+    const fs::path name = location.filename();
+    std::error_code error;
+    for (fs::directory_iterator entry(location.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename() == name) {
+            return false;
+        }
+    }
+    return !error;
+}
+
 ExportPaths writeAssetFiles(AssetJob& job) {
     const PhotoAsset& asset = job.asset;
     const std::string& identifier = asset.localIdentifier;
@@ -253,9 +295,8 @@ ExportPaths writeAssetFiles(AssetJob& job) {
     bool collides = false;
     for (const auto& name : names.inOrder()) {
         const std::string relative = relativeOf(name);
-        const auto claim = job.state.inFlightPaths.find(relative);
         if (job.ledger.isPathTaken(relative, identifier) ||
-            (claim != job.state.inFlightPaths.end() && claim->second != identifier)) {
+            claimedByAnother(job.state, relative, identifier) || spellsAnotherFile(folder / name)) {
             collides = true;
             break;
         }

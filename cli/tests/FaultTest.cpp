@@ -1,7 +1,8 @@
 // The headless command under faults a person's machine produces: a destination disk that goes
 // away or turns read-only mid-run, damaged support files, a process killed at any moment, and
-// library file names that try to escape the archive. Nothing may be lost, misfiled or half
-// written. Tests that need mounts run only as root and skip with a message otherwise.
+// library file names that try to escape the archive, names that differ only in case on a disk
+// that does not tell them apart. Nothing may be lost, misfiled or half written. Tests that need
+// mounts run only as root and skip with a message otherwise.
 #include "cli/HeadlessCommand.h"
 #include "cli/tests/CliTestSupport.h"
 #include "core/SQLiteLedgerStore.h"
@@ -10,12 +11,18 @@
 #include "core/StatsCache.h"
 #include "core/SupportFolder.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <set>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace harbory::cli {
@@ -52,6 +59,91 @@ public:
 private:
     fs::path at_;
     bool mounted_ = false;
+};
+
+// Runs a system tool found on PATH with its output discarded; true when it exits with 0.
+bool runTool(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    }
+    pid_t pid = -1;
+    const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A disk that looks names up without regard to case but keeps them as written, mounted for the
+// test's lifetime: a small FAT image through a loop device, or, where the kernel has no FAT
+// driver, the case-folding FUSE stand-in built beside the tests. `why()` tells what was missing
+// when neither could be mounted.
+class ScopedCaseInsensitiveDisk {
+public:
+    ScopedCaseInsensitiveDisk(const fs::path& scratch, const fs::path& at) : at_(at) {
+        if (::geteuid() != 0) {
+            why_ = "needs root to mount a disk";
+            return;
+        }
+        fs::create_directories(at_);
+        const fs::path image = scratch / "vfat.img";
+        { std::ofstream(image, std::ios::binary); }
+        fs::resize_file(image, 64u << 20);
+        if (runTool({"mkfs.vfat", image.string()}) &&
+            runTool({"mount", "-t", "vfat", "-o", "loop", image.string(), at_.string()})) {
+            mounted_ = true;
+            return;
+        }
+        fs::remove(image);
+#ifdef HARBORY_CASEFOLD_FS_PATH
+        const fs::path backing = scratch / "casefold-backing";
+        fs::create_directories(backing);
+        struct statfs facts {};
+        constexpr decltype(facts.f_type) fuseMagic = 0x65735546;
+        if (fs::exists("/dev/fuse") &&
+            runTool({HARBORY_CASEFOLD_FS_PATH, backing.string(), at_.string()}) &&
+            ::statfs(at_.c_str(), &facts) == 0 && facts.f_type == fuseMagic) {
+            mounted_ = true;
+            return;
+        }
+        why_ = "neither a vfat loop mount nor the case-folding FUSE file system works here";
+#else
+        why_ = "cannot mount a vfat image through a loop device (and libfuse3 was not there to "
+               "build the stand-in)";
+#endif
+    }
+    // Also on a failed assertion: a mount left behind would outlive the temporary folder.
+    ~ScopedCaseInsensitiveDisk() {
+        if (mounted_ && ::umount2(at_.c_str(), 0) != 0) {
+            ::umount2(at_.c_str(), MNT_DETACH);
+        }
+    }
+    ScopedCaseInsensitiveDisk(const ScopedCaseInsensitiveDisk&) = delete;
+    ScopedCaseInsensitiveDisk& operator=(const ScopedCaseInsensitiveDisk&) = delete;
+
+    bool mounted() const {
+        return mounted_;
+    }
+    const std::string& why() const {
+        return why_;
+    }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+    std::string why_;
 };
 
 #define SKIP_UNLESS_MOUNTED(tmpfs)                                                                 \
@@ -314,6 +406,93 @@ TEST(Fault, HostileOriginalFileNamesStayInsideTheArchive) {
             EXPECT_NE(c, 0x7f) << relative;
         }
     }
+}
+
+// On FAT, exFAT and the default macOS formats "IMG_0001.JPG" and "img_0001.jpg" are one file.
+// Three photos taken in the same second under such names must still land in three files, each
+// with its own bytes, and a second run must find all of them complete.
+TEST(Fault, NamesDifferingOnlyInCaseStayApartOnACaseInsensitiveDisk) {
+    test::TempDir home;
+    const fs::path disk = home / "disk";
+    ScopedCaseInsensitiveDisk caseInsensitive(home.path(), disk);
+    if (!caseInsensitive.mounted()) {
+        GTEST_SKIP() << caseInsensitive.why() << "; skipped on this machine";
+    }
+
+    // Two JPEGs of one size but different bytes (a quantisation value differs), so that a
+    // size comparison cannot tell one from the other, and one of another size.
+    const std::string first = test::mediaFixture("no-exif.jpg");
+    std::string sameSize = first;
+    sameSize[7] = static_cast<char>(sameSize[7] + 1);
+    const std::string larger = test::mediaFixture("exif-date.jpg");
+    ASSERT_NE(larger.size(), first.size());
+
+    const fs::path library = home / "library";
+    fs::create_directories(library / "blobs");
+    const std::vector<std::pair<std::string, std::string>> photos{
+        {"IMG_0001.JPG", first}, {"img_0001.jpg", sameSize}, {"Img_0001.JPG", larger}};
+    std::map<std::string, std::string> sourceById;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        test::writeFile(library / ("blobs/" + std::to_string(i) + ".jpg"), photos[i].second);
+        sourceById["asset-" + std::to_string(i)] = photos[i].second;
+    }
+    // A catalog of some of the photos, all taken in the same second.
+    const fs::path catalog = library / "library.json";
+    auto writeCatalogOf = [&](const std::vector<std::size_t>& chosen) {
+        nlohmann::json assets = nlohmann::json::array();
+        for (const std::size_t i : chosen) {
+            assets.push_back({{"id", "asset-" + std::to_string(i)},
+                              {"creationDate", 1689431412.0},
+                              {"modificationDate", 1689431412.0},
+                              {"mediaType", 1},
+                              {"mediaSubtypes", 0},
+                              {"pixelWidth", 40},
+                              {"pixelHeight", 30},
+                              {"resources",
+                               {{{"type", 1},
+                                 {"originalFilename", photos[i].first},
+                                 {"file", "blobs/" + std::to_string(i) + ".jpg"},
+                                 {"fileSize", photos[i].second.size()}}}}});
+        }
+        test::writeFile(catalog, nlohmann::json{{"name", "Case"}, {"assets", assets}}.dump());
+    };
+    const fs::path events = home / "events.jsonl";
+    auto syncDownloads = [&](std::size_t expected) {
+        test::CliProcess sync(syncArguments(catalog, disk, events), home.path());
+        ASSERT_EQ(sync.wait(), ExitStatus::ended) << sync.err();
+        EXPECT_EQ(lastEvent(events)["downloaded"], expected);
+        EXPECT_EQ(lastEvent(events)["failed"], 0);
+    };
+
+    // Two of the photos meet each other's claims within one run; the third, in a later run,
+    // meets their files on the disk.
+    writeCatalogOf({1, 2});
+    syncDownloads(2);
+    writeCatalogOf({0, 1, 2});
+    syncDownloads(1);
+
+    auto lowered = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    {
+        auto ledger = SQLiteLedgerStore::openIn(disk, true);
+        const auto done = ledger->donePaths();
+        ASSERT_EQ(done.size(), photos.size());
+        std::set<std::string> distinct;
+        for (const auto& entry : done) {
+            ASSERT_EQ(entry.paths.size(), 1u) << entry.id;
+            const std::string& path = entry.paths.front();
+            EXPECT_TRUE(distinct.insert(lowered(path)).second) << "shares its file: " << path;
+            EXPECT_EQ(test::readFile(disk / path), sourceById[entry.id])
+                << entry.id << " at " << path << " holds another photo's bytes";
+        }
+    }
+    EXPECT_EQ(archiveFiles(disk).size(), photos.size());
+
+    syncDownloads(0);
+    EXPECT_EQ(archiveFiles(disk).size(), photos.size());
 }
 
 } // namespace
