@@ -69,6 +69,10 @@ ColumnLayout {
     ListView {
         objectName: "detailedList"
         clip: true
+        // Rows beyond the visible area would be built asynchronously; a filter change that resets
+        // the rows while one is still being built makes the delegate model cancel a row that no
+        // longer exists. Rows are cheap, so only the visible ones are built, at once.
+        cacheBuffer: 0
         model: AppContext.screens.filteredRows
         Layout.fillWidth: true
         Layout.fillHeight: true
