@@ -1,5 +1,5 @@
-// Sanitizer settings compiled into the smoke and window tests, read by the sanitizer runtimes at start-up
-// (environment options still apply on top). Unused in a build without sanitizers.
+// Sanitizer settings compiled into the smoke and window tests, read by the sanitizer runtimes at
+// start-up (environment options still apply on top). Unused in a build without sanitizers.
 //
 // Qt Quick 6.4 keeps the images and scene-graph textures of image items (its pixmap cache and
 // texture factories) past the end of the process. Qt is built without frame pointers, so only
