@@ -1,6 +1,5 @@
-// The application shell: one controller for the process, the screen model and the choosers,
-// the QML windows, the reaction to the application's state changes, and the ledger saved at
-// quit. main() builds one and runs it.
+// The application's entry: checks for a desktop, creates the QGuiApplication, describes the
+// application to the desktop and runs an AppShell until quit. main() calls run().
 //
 // Main thread only.
 #pragma once
@@ -9,6 +8,9 @@ namespace harbory::HarboryApp {
 
 // True when a window can be shown: a display or a Wayland socket, or an explicit Qt platform.
 bool hasDisplay();
+
+// The application's name, version, desktop entry and icon; after QGuiApplication exists.
+void describeApplication();
 
 // Runs the application until it quits; its exit code.
 int run(int argc, char** argv);

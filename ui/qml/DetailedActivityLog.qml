@@ -39,19 +39,20 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.topMargin: 8
         Layout.bottomMargin: 8
-        TabBar {
+        RowLayout {
             objectName: "activityFilter"
-            currentIndex: AppContext.screens.activityFilter === "failed" ? 1 : 0
-            TabButton {
+            spacing: 0
+            FilterSegment {
+                objectName: "allSegment"
                 text: qsTr("All")
-                width: implicitWidth
-                onClicked: AppContext.exporter.activityFilter = "all"
+                selected: AppContext.screens.activityFilter !== "failed"
+                onChosen: AppContext.exporter.activityFilter = "all"
             }
-            TabButton {
+            FilterSegment {
                 objectName: "failedSegment"
                 text: view.failedSegment
-                width: implicitWidth
-                onClicked: AppContext.exporter.activityFilter = "failed"
+                selected: AppContext.screens.activityFilter === "failed"
+                onChosen: AppContext.exporter.activityFilter = "failed"
             }
         }
         Item { Layout.fillWidth: true }
@@ -68,6 +69,10 @@ ColumnLayout {
     ListView {
         objectName: "detailedList"
         clip: true
+        // Rows beyond the visible area would be built asynchronously; a filter change that resets
+        // the rows while one is still being built makes the delegate model cancel a row that no
+        // longer exists. Rows are cheap, so only the visible ones are built, at once.
+        cacheBuffer: 0
         model: AppContext.screens.filteredRows
         Layout.fillWidth: true
         Layout.fillHeight: true

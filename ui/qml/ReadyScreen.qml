@@ -113,7 +113,11 @@ ColumnLayout {
         enabled: view.mainButtonEnabled
         opacity: enabled ? 1.0 : 0.45
         Layout.fillWidth: true
-        onClicked: AppContext.exporter[view.mainButtonAction]()
+        // A sync starts only if the controller still allows it when the click arrives.
+        onClicked: {
+            if (view.mainButtonAction !== "startSync" || AppContext.exporter.canSync)
+                AppContext.exporter[view.mainButtonAction]()
+        }
     }
 
     Label {

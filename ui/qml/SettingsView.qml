@@ -15,18 +15,24 @@ Pane {
             text: qsTr("When a photo is edited")
             font.weight: Font.DemiBold
         }
-        ButtonGroup { id: policies }
         Repeater {
             model: view.choices
             RadioButton {
+                id: choice
                 required property var modelData
                 required property int index
+                readonly property bool chosen: AppContext.screens.resourcePolicy === modelData.policy
                 objectName: "policyChoice" + index
                 text: modelData.label
-                checked: AppContext.screens.resourcePolicy === modelData.policy
+                // The controller alone decides which choice is shown: no group unchecks the
+                // others, and the click's own toggle is replaced by the binding again at once.
+                autoExclusive: false
+                checked: chosen
                 enabled: view.policyEnabled
-                ButtonGroup.group: policies
-                onClicked: AppContext.exporter.resourcePolicy = modelData.policy
+                onClicked: {
+                    AppContext.exporter.resourcePolicy = modelData.policy
+                    checked = Qt.binding(() => choice.chosen)
+                }
             }
         }
         Label {

@@ -1,9 +1,12 @@
-// Sanitizer settings compiled into the smoke test, read by the sanitizer runtimes at start-up
-// (environment options still apply on top). Unused in a build without sanitizers.
+// Sanitizer settings compiled into the smoke and window tests, read by the sanitizer runtimes at
+// start-up (environment options still apply on top). Unused in a build without sanitizers.
 //
 // Qt Quick 6.4 keeps the images and scene-graph textures of image items (its pixmap cache and
 // texture factories) past the end of the process. Qt is built without frame pointers, so only
 // full unwinding shows the Qt frames the suppressions name.
+//
+// On a real X display Qt's platform integration also opens a D-Bus connection (theme and
+// accessibility) that it never closes; libdbus's buffers for it outlive the process.
 
 extern "C" {
 
@@ -17,7 +20,8 @@ const char* __asan_default_options() {
 const char* __lsan_default_suppressions() {
     return "leak:QQuickPixmap::load\n"
            "leak:QQuickPixmap::setImage\n"
-           "leak:QSGRenderContext::textureForFactory\n";
+           "leak:QSGRenderContext::textureForFactory\n"
+           "leak:libdbus-1.so\n";
 }
 
 } // extern "C"

@@ -26,7 +26,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(HarboryPlugin)
 
@@ -129,6 +131,26 @@ protected:
     }
 
     bool isVisible(const char* name) { return property(name, "visible").toBool(); }
+
+    // A left click in the middle of the named item, delivered to its window.
+    void click(const char* name, QQuickWindow* in = nullptr) {
+        auto* target = qobject_cast<QQuickItem*>(find(name, in));
+        ASSERT_NE(target, nullptr) << name;
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(in ? in : window, Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+
+    // Which of the named toggles show as checked, in order.
+    std::vector<bool> checkedStates(std::initializer_list<const char*> names,
+                                    QQuickWindow* in = nullptr) {
+        std::vector<bool> states;
+        for (const char* name : names) {
+            states.push_back(property(name, "checked", in).toBool());
+        }
+        return states;
+    }
 
     bool isEnabled(const char* name) { return property(name, "enabled").toBool(); }
 
@@ -307,7 +329,41 @@ TEST_F(SmokeTest, SyncingPausedAndExpandedLog) {
     EXPECT_EQ(text("compactPercent"), "25%");
     EXPECT_EQ(text("failedSegment"), QString::fromUtf8("Failed · 10"));
     EXPECT_EQ(text("hiddenText"), QString::fromUtf8("…and 150 more"));
+    EXPECT_EQ(checkedStates({"allSegment", "failedSegment"}), (std::vector<bool>{true, false}));
     screenshot(QStringLiteral("syncing-expanded-log"));
+}
+
+// A click on a filter segment asks the controller; the segments show only what the controller
+// answers, before and after the click.
+TEST_F(SmokeTest, FilterSegmentsFollowTheControllerAfterAClick) {
+    ScreenFacts facts = syncing();
+    facts.showAllActivity = true;
+    load(facts);
+    const auto segments = {"allSegment", "failedSegment"};
+    ASSERT_EQ(checkedStates(segments), (std::vector<bool>{true, false}));
+
+    click("failedSegment");
+    EXPECT_EQ(exporter.activityFilter(), ActivityFilter::failed);
+    // The pinned screen values still say "all".
+    EXPECT_EQ(checkedStates(segments), (std::vector<bool>{true, false}));
+    // Again: the controller already holds the value and announces no change.
+    click("failedSegment");
+    EXPECT_EQ(checkedStates(segments), (std::vector<bool>{true, false}));
+
+    facts.activityFilter = ActivityFilter::failed;
+    show(facts);
+    EXPECT_EQ(checkedStates(segments), (std::vector<bool>{false, true}));
+    facts.activityFilter = ActivityFilter::all;
+    show(facts);
+    EXPECT_EQ(checkedStates(segments), (std::vector<bool>{true, false}));
+    facts.activityFilter = ActivityFilter::failed;
+    show(facts);
+    EXPECT_EQ(checkedStates(segments), (std::vector<bool>{false, true}));
+
+    click("allSegment");
+    EXPECT_EQ(exporter.activityFilter(), ActivityFilter::all);
+    EXPECT_EQ(checkedStates(segments), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
 
 TEST_F(SmokeTest, CompletionWithAndWithoutFailures) {
@@ -352,6 +408,49 @@ TEST_F(SmokeTest, SettingsAndAboutWindows) {
     EXPECT_EQ(text("aboutVersion", aboutWindow),
               QStringLiteral("Version %1 · for Linux").arg(QStringLiteral(HARBORY_VERSION)));
     screenshot(QStringLiteral("about"), aboutWindow);
+}
+
+// A click on a policy choice asks the controller; the choices show only what the controller
+// answers, before and after the click.
+TEST_F(SmokeTest, PolicyChoicesFollowTheControllerAfterAClick) {
+    ScreenFacts facts = test::readyFacts();
+    facts.resourcePolicy = ResourcePolicy::both;
+    load(facts);
+    QMetaObject::invokeMethod(window, "showSettings");
+    settle();
+    auto* settingsWindow = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
+    ASSERT_NE(settingsWindow, nullptr);
+    const auto choices = {"policyChoice0", "policyChoice1", "policyChoice2"};
+    ASSERT_EQ(checkedStates(choices, settingsWindow), (std::vector<bool>{true, false, false}));
+
+    click("policyChoice1", settingsWindow);
+    EXPECT_EQ(exporter.resourcePolicy(), ResourcePolicy::edited);
+    // The pinned screen values still say "both".
+    EXPECT_EQ(checkedStates(choices, settingsWindow), (std::vector<bool>{true, false, false}));
+    // Again: the controller already holds the value and announces no change.
+    click("policyChoice1", settingsWindow);
+    EXPECT_EQ(checkedStates(choices, settingsWindow), (std::vector<bool>{true, false, false}));
+
+    struct Step {
+        ResourcePolicy policy;
+        std::vector<bool> shown;
+    };
+    const Step steps[] = {
+        {ResourcePolicy::edited, {false, true, false}},
+        {ResourcePolicy::originals, {false, false, true}},
+        {ResourcePolicy::both, {true, false, false}},
+        {ResourcePolicy::edited, {false, true, false}},
+    };
+    for (const Step& step : steps) {
+        facts.resourcePolicy = step.policy;
+        show(facts);
+        EXPECT_EQ(checkedStates(choices, settingsWindow), step.shown) << rawValue(step.policy);
+    }
+
+    click("policyChoice2", settingsWindow);
+    EXPECT_EQ(exporter.resourcePolicy(), ResourcePolicy::originals);
+    EXPECT_EQ(checkedStates(choices, settingsWindow), (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
 
 // The real controller, not pinned: a catalog library and an empty destination remembered from
