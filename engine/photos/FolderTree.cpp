@@ -23,14 +23,12 @@ struct DirClose {
 // An archive keeps its ledger at its root. A user may well pick a destination inside the photo
 // folder (~/Pictures/Archive); listing it would offer every archived copy as a new photo. Only a
 // regular file counts, so a folder or link that happens to carry the name hides nothing.
-bool isArchiveLedger(int folderFd, std::string_view name) {
+bool isArchiveLedger(int folderFd, const char* name) {
     if (name != SQLiteLedgerStore::fileName) {
         return false;
     }
     struct stat info {};
-    const std::string path(name);
-    return ::fstatat(folderFd, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(info.st_mode);
+    return ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 struct Pending {
@@ -90,7 +88,7 @@ FolderTreeWalk walk(const std::filesystem::path& root,
             const std::string_view name(entry->d_name);
             // The root is what the user chose as the library, so its own ledger (an archive
             // picked as the photo folder) still leaves its photos listed.
-            if (!atRoot && isArchiveLedger(fd, name)) {
+            if (!atRoot && isArchiveLedger(fd, entry->d_name)) {
                 isArchive = true;
                 break;
             }
