@@ -4,15 +4,30 @@
 //                                                listing, depending on its index)
 //   harbory-scan-bench full LOCATION SIZECACHE   the preflight's full scan with that size cache
 //   harbory-scan-bench signature LOCATION        the cheap change test a cached scan runs
+//   harbory-scan-bench remaining LOCATION [SIZECACHE]
+//                                                the estimate before a sync: which assets an
+//                                                archive holding every second asset has on
+//                                                disk, and what is left (with that size cache,
+//                                                else an empty one); the archive is made first,
+//                                                untimed, in a temporary folder
 // Prints one line: mode, assets, open and operation seconds, peak resident memory (KiB).
+#include "core/SQLiteLedgerStore.h"
 #include "engine/LibraryScan.h"
+#include "engine/RemainingWork.h"
+#include "engine/ResourceSelection.h"
 #include "engine/photos/LibraryLocation.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,11 +38,68 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Removes the temporary folder on every way out.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "harbory-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// An archive in `destination` whose ledger records every second asset as done, each with one
+// file of its expected size (sparse: only the sizes are ever looked at). Returns how many.
+std::size_t makeHalfDoneArchive(const PhotoLibrary& library,
+                                const std::filesystem::path& destination) {
+    auto ledger = SQLiteLedgerStore::openIn(destination, false);
+    const AssetFetchResult assets = library.fetchAssets(AssetSortOrder::creationDateAscending);
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < assets.count(); i += 2) {
+        const AssetPtr asset = assets.at(i);
+        ExportedAsset row;
+        row.id = asset->localIdentifier;
+        row.filename = "asset-" + std::to_string(i);
+        row.relativePath = "files/" + std::to_string(i / 1000) + "/" + row.filename;
+        row.bytes = expectedBytes(*asset, library.resources(*asset), ResourcePolicy::both);
+        row.kind = asset->isVideo() ? "video" : "photo";
+        std::filesystem::create_directories((destination / row.relativePath).parent_path());
+        const int fd = ::open((destination / row.relativePath).c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool sized = fd >= 0 && ::ftruncate(fd, row.bytes) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!sized) {
+            throw std::runtime_error("cannot write " + row.relativePath);
+        }
+        ledger->markDone(row, 0);
+        ++done;
+    }
+    ledger->close();
+    return done;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s list|full|signature LOCATION [SIZECACHE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s list|full|signature|remaining LOCATION [SIZECACHE]\n",
+                     argv[0]);
         return 1;
     }
     const std::string mode = argv[1];
@@ -35,6 +107,20 @@ int main(int argc, char** argv) {
         const auto openStart = Clock::now();
         auto library = openPhotoLibrary(argv[2]);
         const double openSeconds = secondsSince(openStart);
+
+        // Untimed preparation.
+        std::optional<ScratchFolder> scratch;
+        std::size_t archived = 0;
+        std::filesystem::path destination;
+        std::filesystem::path remainingCache;
+        if (mode == "remaining") {
+            scratch.emplace();
+            destination = scratch->path() / "archive";
+            std::filesystem::create_directory(destination);
+            archived = makeHalfDoneArchive(*library, destination);
+            remainingCache =
+                argc > 3 ? std::filesystem::path(argv[3]) : scratch->path() / "size-cache.sqlite";
+        }
 
         const auto start = Clock::now();
         long long assets = 0;
@@ -54,6 +140,16 @@ int main(int argc, char** argv) {
             const ScanResult scan = fullScan(*library, ResourcePolicy::both, {},
                                              std::chrono::system_clock::now(), {}, argv[3]);
             assets = scan.stats.totalAssets;
+        } else if (mode == "remaining") {
+            const auto done = loadDoneOnDiskIDs(destination);
+            const RemainingWork work =
+                estimateRemaining(*library, ResourcePolicy::both, done, remainingCache);
+            assets = static_cast<long long>(done.size()) + work.count;
+            if (done.size() != archived) {
+                std::fprintf(stderr, "%zu of %zu archived assets found done\n", done.size(),
+                             archived);
+                return 2;
+            }
         } else if (mode == "signature") {
             assets = librarySignature(*library, ResourcePolicy::both).assetCount;
         } else {

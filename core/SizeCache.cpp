@@ -179,6 +179,25 @@ std::optional<std::int64_t> SizeCache::byteSize(std::string_view id) {
     return bytes;
 }
 
+std::vector<std::optional<std::int64_t>> SizeCache::byteSizes(const std::vector<std::string>& ids) {
+    std::vector<std::optional<std::int64_t>> sizes(ids.size());
+    if (db_ == nullptr || ids.empty()) {
+        return sizes;
+    }
+    // Without the transaction (BEGIN refused) the lookups still answer, only one lock each.
+    const bool inTransaction = sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        sizes[i] = byteSize(ids[i]);
+    }
+    // A read transaction left open would keep this connection's later writes from ever
+    // committing, and pin the write-ahead log for every other connection.
+    if (inTransaction && sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK &&
+        sqlite3_get_autocommit(db_) == 0) {
+        execIgnoringFailure(db_, "ROLLBACK;");
+    }
+    return sizes;
+}
+
 std::int64_t SizeCache::count() {
     Statement select(db_, selectCount);
     if (select && sqlite3_step(select.get()) == SQLITE_ROW) {

@@ -53,6 +53,10 @@ public:
     std::int64_t currentGeneration();
 
     std::optional<std::int64_t> byteSize(std::string_view id);
+    // byteSize of each id, in order, read in one read transaction: outside a transaction every
+    // lookup takes and releases SQLite's file and log locks on its own, which a scan of many
+    // thousand assets pays for per asset.
+    std::vector<std::optional<std::int64_t>> byteSizes(const std::vector<std::string>& ids);
     std::int64_t count();
 
     // Inserts or replaces the entries in one transaction, stamped with `generation`.

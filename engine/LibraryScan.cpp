@@ -6,6 +6,7 @@
 #include "engine/RemainingWork.h"
 #include "engine/ResourceSelection.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,11 +52,26 @@ ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
     if (progress) {
         progress(0, count, 0);
     }
+    // Sizes are looked up a batch at a time, each batch in one read of the cache; the batch's
+    // new and seen entries are written between batches.
+    std::vector<std::string> keys;
+    std::vector<std::optional<std::int64_t>> cachedSizes;
     for (long long i = 0; i < count; ++i) {
+        const auto batchIndex = static_cast<std::size_t>(i) % cacheBatch;
+        if (batchIndex == 0) {
+            const auto batchEnd =
+                std::min(assets.count(), static_cast<std::size_t>(i) + cacheBatch);
+            keys.clear();
+            for (auto j = static_cast<std::size_t>(i); j < batchEnd; ++j) {
+                keys.push_back(sizeCacheKey(policy, assets.at(j)->localIdentifier));
+            }
+            cachedSizes = cache ? cache->byteSizes(keys)
+                                : std::vector<std::optional<std::int64_t>>(keys.size());
+        }
         const AssetPtr asset = assets.at(static_cast<std::size_t>(i));
-        std::string key = sizeCacheKey(policy, asset->localIdentifier);
+        std::string key = std::move(keys[batchIndex]);
         std::int64_t size = 0;
-        std::optional<std::int64_t> cached = cache ? cache->byteSize(key) : std::nullopt;
+        const std::optional<std::int64_t> cached = cachedSizes[batchIndex];
         if (cached) {
             size = *cached;
             toTouch.push_back(std::move(key));

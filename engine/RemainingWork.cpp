@@ -6,8 +6,15 @@
 
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace harbory {
+
+namespace {
+
+constexpr std::size_t lookupBatch = 500;
+
+} // namespace
 
 std::string sizeCacheKey(ResourcePolicy policy, const std::string& localIdentifier) {
     return std::string(rawValue(policy)) + ":" + localIdentifier;
@@ -60,17 +67,32 @@ RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy poli
 
     RemainingWork work;
     const AssetFetchResult assets = library.fetchAssets(AssetSortOrder::creationDateAscending);
+    std::vector<AssetPtr> batch;
+    std::vector<std::string> keys;
+    // The cache is read a batch at a time, each batch in one read transaction.
+    const auto addBatch = [&] {
+        const std::vector<std::optional<std::int64_t>> cached =
+            cache ? cache->byteSizes(keys) : std::vector<std::optional<std::int64_t>>(keys.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            work.bytes += cached[i]
+                              ? *cached[i]
+                              : expectedBytes(*batch[i], library.resources(*batch[i]), policy);
+        }
+        batch.clear();
+        keys.clear();
+    };
     for (const AssetPtr& asset : assets) {
         if (doneIDs.contains(asset->localIdentifier)) {
             continue;
         }
         work.count += 1;
-        std::optional<std::int64_t> cached;
-        if (cache) {
-            cached = cache->byteSize(sizeCacheKey(policy, asset->localIdentifier));
+        batch.push_back(asset);
+        keys.push_back(sizeCacheKey(policy, asset->localIdentifier));
+        if (batch.size() >= lookupBatch) {
+            addBatch();
         }
-        work.bytes += cached ? *cached : expectedBytes(*asset, library.resources(*asset), policy);
     }
+    addBatch();
     if (cache) {
         cache->close();
     }

@@ -193,6 +193,43 @@ TEST_F(SizeCacheTest, KeptStatementServesManyLookups) {
     }
 }
 
+TEST_F(SizeCacheTest, BatchLookupAnswersInOrderAndEndsItsReadTransaction) {
+    SizeCache cache(file);
+    cache.store({{"a", 1}, {"b", 2}, {"c", 0}}, 1);
+    EXPECT_EQ(cache.byteSizes({"b", "missing", "a", "b", "c", ""}),
+              (std::vector<std::optional<std::int64_t>>{2, std::nullopt, 1, 2, 0, std::nullopt}));
+    EXPECT_TRUE(cache.byteSizes({}).empty());
+
+    // A read left open would keep answering from its old snapshot and hold back this
+    // connection's own writes.
+    RawDatabase other(file);
+    other.exec("UPDATE size_cache SET bytes=20 WHERE id='b';");
+    EXPECT_EQ(cache.byteSizes({"b"}), (std::vector<std::optional<std::int64_t>>{20}));
+    cache.store({{"d", 4}}, 2);
+    cache.touch({"a"}, 2);
+    cache.prune(2);
+    EXPECT_EQ(other.generationOf("d"), 2);
+    EXPECT_EQ(other.generationOf("a"), 2);
+    EXPECT_EQ(other.generationOf("b"), std::nullopt);
+
+    cache.close();
+    EXPECT_EQ(cache.byteSizes({"a", "d"}),
+              (std::vector<std::optional<std::int64_t>>{std::nullopt, std::nullopt}));
+}
+
+TEST_F(SizeCacheTest, BatchLookupWorksWhileAnotherConnectionWrites) {
+    SizeCache cache(file);
+    cache.store({{"a", 1}}, 1);
+    RawDatabase writer(file);
+    writer.exec("BEGIN IMMEDIATE;");
+    writer.exec("INSERT INTO size_cache (id, bytes, generation) VALUES ('w', 9, 1);");
+    // Readers never wait for a writer in the write-ahead log; the uncommitted row is not seen.
+    EXPECT_EQ(cache.byteSizes({"a", "w"}),
+              (std::vector<std::optional<std::int64_t>>{1, std::nullopt}));
+    writer.exec("COMMIT;");
+    EXPECT_EQ(cache.byteSizes({"a", "w"}), (std::vector<std::optional<std::int64_t>>{1, 9}));
+}
+
 TEST_F(SizeCacheTest, FilesThatAreNotCachesFailToOpen) {
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #include "engine/photos/FolderTree.h"
 
+#include "core/SQLiteLedgerStore.h"
 #include "engine/photos/FolderFileType.h"
 
 #include <algorithm>
@@ -18,6 +19,17 @@ namespace {
 struct DirClose {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// An archive keeps its ledger at its root. A user may well pick a destination inside the photo
+// folder (~/Pictures/Archive); listing it would offer every archived copy as a new photo. Only a
+// regular file counts, so a folder or link that happens to carry the name hides nothing.
+bool isArchiveLedger(int folderFd, const char* name) {
+    if (name != SQLiteLedgerStore::fileName) {
+        return false;
+    }
+    struct stat info {};
+    return ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
 
 struct Pending {
     std::filesystem::path path;
@@ -71,8 +83,15 @@ FolderTreeWalk walk(const std::filesystem::path& root,
         std::vector<std::string> subfolders;
         const int fd = ::dirfd(dir.get());
         bool entriesHidden = false;
+        bool isArchive = false;
         while (const dirent* entry = ::readdir(dir.get())) {
             const std::string_view name(entry->d_name);
+            // The root is what the user chose as the library, so its own ledger (an archive
+            // picked as the photo folder) still leaves its photos listed.
+            if (!atRoot && isArchiveLedger(fd, entry->d_name)) {
+                isArchive = true;
+                break;
+            }
             if (name == "." || name == ".." || FolderFileTypes::isSkippedName(name)) {
                 continue;
             }
@@ -95,6 +114,9 @@ FolderTreeWalk walk(const std::filesystem::path& root,
             }
         }
         dir.reset();
+        if (isArchive) {
+            continue;
+        }
 
         std::sort(folder.files.begin(), folder.files.end(),
                   [](const FolderTreeFile& a, const FolderTreeFile& b) { return a.name < b.name; });

@@ -3,7 +3,10 @@
 // first, names in byte order) with the regular files directly inside it, leaving out entries
 // FolderFileTypes::isSkippedName names. Symbolic links below the root are never followed, so
 // the walk cannot leave the library through one; every folder is visited at most once (by
-// device and inode), so bind mounts cannot make it loop. The root itself may be a link.
+// device and inode), so bind mounts cannot make it loop. The root itself may be a link. A folder
+// below the root that holds an archive's ledger (SQLiteLedgerStore::fileName as a regular file)
+// is left out with everything below it: an archive inside the photo folder is not library
+// content. The root is always walked, even when it holds a ledger itself.
 //
 // Reads only directory entries and file attributes. Any thread may walk; the visitor runs on
 // the walking thread.

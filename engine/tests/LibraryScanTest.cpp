@@ -92,6 +92,37 @@ TEST(LibraryScan, ASecondScanReadsSizesFromTheCache) {
     EXPECT_EQ(second.stats.totalBytes, first.stats.totalBytes - 10 + 1000);
 }
 
+TEST(LibraryScan, CachedSizesCountAcrossLookupBatchesAndEveryEntryIsMarkedSeen) {
+    test::CatalogFolder catalog;
+    TempDir support;
+    auto library = makeLibrary(catalog, 1001);
+    const auto cachePath = support / "size-cache.sqlite";
+    const auto now = timestampFromSeconds(1.8e9);
+    const auto first = fullScan(*library, ResourcePolicy::both, {}, now, {}, cachePath);
+    // Stand-ins at both ends of each lookup batch, including the lone asset of the last.
+    std::int64_t delta = 0;
+    {
+        SizeCache cache(cachePath);
+        std::vector<std::pair<std::string, std::int64_t>> overrides;
+        for (int i : {0, 499, 500, 999, 1000}) {
+            overrides.emplace_back(sizeCacheKey(ResourcePolicy::both, "id-" + std::to_string(i)),
+                                   1);
+            delta += 1 - 10 * (i + 1);
+        }
+        cache.store(overrides, cache.currentGeneration());
+        cache.close();
+    }
+    const auto second = fullScan(*library, ResourcePolicy::both, {"id-500"}, now, {}, cachePath);
+    EXPECT_EQ(second.stats.totalBytes, first.stats.totalBytes + delta);
+    EXPECT_EQ(second.remainingCount, 1000);
+    EXPECT_EQ(second.remainingBytes, first.stats.totalBytes + delta - 1);
+
+    // Every entry was seen by the latest scan, so pruning below it keeps them all.
+    SizeCache cache(cachePath);
+    cache.prune(cache.currentGeneration());
+    EXPECT_EQ(cache.count(), 1001);
+}
+
 TEST(LibraryScan, AnEmptyLibraryReportsOnceAndGivesZeroes) {
     test::CatalogFolder catalog;
     TempDir support;

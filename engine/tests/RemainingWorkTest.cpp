@@ -111,6 +111,39 @@ TEST_F(EstimateTest, CountsWhatIsNotDoneAndPrefersCachedSizesOfTheSamePolicy) {
               (RemainingWork{0, 0}));
 }
 
+TEST(RemainingWork, EstimateOfManyAssetsUsesCachedSizesInEveryLookupBatch) {
+    test::CatalogFolder catalog;
+    TempDir support;
+    const auto file = catalog.blob("x.JPG", "x");
+    nlohmann::json assets = nlohmann::json::array();
+    for (int i = 0; i < 1203; ++i) {
+        assets.push_back({{"id", "id-" + std::to_string(i)},
+                          {"creationDate", 1000.0 * i},
+                          {"resources", {test::resourceJson(1, "P.JPG", file, 10)}}});
+    }
+    catalog.writeCatalog({{"assets", assets}});
+    CatalogLibrary library(catalog.catalogPath());
+
+    // Every third asset is done; every asset from 999 on has a cached size of 1.
+    std::unordered_set<std::string> done;
+    for (int i = 0; i < 1203; i += 3) {
+        done.insert("id-" + std::to_string(i));
+    }
+    const auto cachePath = support / "size-cache.sqlite";
+    {
+        SizeCache cache(cachePath);
+        std::vector<std::pair<std::string, std::int64_t>> sizes;
+        for (int i = 999; i < 1203; ++i) {
+            sizes.emplace_back(sizeCacheKey(ResourcePolicy::both, "id-" + std::to_string(i)), 1);
+        }
+        cache.store(sizes, cache.nextGeneration());
+        cache.close();
+    }
+    // 802 left: 666 below 999 at 10 bytes, 136 from 999 on at 1 byte.
+    EXPECT_EQ(estimateRemaining(library, ResourcePolicy::both, done, cachePath),
+              (RemainingWork{802, 666 * 10 + 136}));
+}
+
 TEST_F(EstimateTest, AnUnopenableCacheOnlyCostsTheLookups) {
     const auto notADatabase = support / "garbage.sqlite";
     writeFile(notADatabase, "definitely not sqlite, just bytes that fill a header page....");
