@@ -132,15 +132,16 @@ scan_row() {
     rm -rf "$XDG_DATA_HOME"
     local cache=$WORK/size-cache-$kind-$size.sqlite
     rm -f "$cache"
-    local first second full1 full2 signature
+    local first second full1 full2 signature remaining
     first=$("$SCAN" list "$location")
     second=$("$SCAN" list "$location")
     full1=$("$SCAN" full "$location" "$cache")
     full2=$("$SCAN" full "$location" "$cache")
     signature=$("$SCAN" signature "$location")
+    remaining=$("$SCAN" remaining "$location" "$cache")
     field() { sed -n "s/.*$2=\([^ ]*\).*/\1/p" <<<"$1"; }
     total() { awk -v a="$(field "$1" open_s)" -v b="$(field "$1" op_s)" 'BEGIN { printf "%.3f", a + b }'; }
-    SCAN_ROWS+="| $kind | $size | $(total "$first") / $(field "$first" maxrss_kb) | $(total "$second") / $(field "$second" maxrss_kb) | $(total "$full1") / $(field "$full1" maxrss_kb) | $(total "$full2") / $(field "$full2" maxrss_kb) | $(total "$signature") / $(field "$signature" maxrss_kb) |"$'\n'
+    SCAN_ROWS+="| $kind | $size | $(total "$first") / $(field "$first" maxrss_kb) | $(total "$second") / $(field "$second" maxrss_kb) | $(total "$full1") / $(field "$full1" maxrss_kb) | $(total "$full2") / $(field "$full2" maxrss_kb) | $(total "$signature") / $(field "$signature" maxrss_kb) | $(total "$remaining") / $(field "$remaining" maxrss_kb) |"$'\n'
     rm -rf "$out"
 }
 for size in $SCAN_SIZES; do
@@ -198,10 +199,12 @@ copy (image header or movie check), sets its dates and records it in the ledger.
 Each figure is its own process (open + operation). "list" opens the library and lists every
 asset with its resources (for a folder library the first listing reads the files and fills the
 index, the second uses the index). "full" is the preflight's full scan with an empty, then a
-filled size cache; "signature" is the change test of a cached scan.
+filled size cache; "signature" is the change test of a cached scan; "remaining" is the
+remaining-work estimate (done-on-disk test + estimate) against an archive holding every second
+asset, with the warm size cache.
 
-| library | assets | list (first) | list (second) | full scan (cold size cache) | full scan (warm) | signature (cached scan) |
-|---|---|---|---|---|---|---|
+| library | assets | list (first) | list (second) | full scan (cold size cache) | full scan (warm) | signature (cached scan) | remaining |
+|---|---|---|---|---|---|---|---|
 ${SCAN_ROWS}
 ## Micro benchmarks (Google Benchmark; ledger of 100 000 rows)
 
