@@ -177,8 +177,11 @@ TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
     // Limited → authorized while idle: a full scan starts at once.
     catalog.writeCatalog(catalogJson(2, 3));
     ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 3; }));
+    // Counted through the signal: a continuation whose task has already finished runs at once,
+    // so a small library's scan may start and end inside the call.
+    QSignalSpy scanStarts(&exporter, &Exporter::isScanningChanged);
     exporter.refreshAuthStatus();
-    EXPECT_TRUE(exporter.isScanning());
+    EXPECT_GE(scanStarts.count(), 1);
     settle();
 
     // Authorized → limited during a run: the scan waits until the run has ended.
@@ -211,7 +214,7 @@ TEST_F(ExporterLaunchTest, PolicyChangesAreSavedAndRescanned) {
 
     exporter.setResourcePolicyName("originals");
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_TRUE(exporter.isScanning());
+    EXPECT_GE(scanning.count(), 1); // the scan may already have ended, as above
     const AppSettings saved = settingsStore.load();
     EXPECT_EQ(saved.resourcePolicy, ResourcePolicy::originals);
     EXPECT_EQ(saved.destinationBookmark,
