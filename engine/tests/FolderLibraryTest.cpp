@@ -186,6 +186,26 @@ private:
     int count_ = 0;
 };
 
+// The paths the folder's index holds, in order; empty (and a failure) when it cannot be read.
+std::vector<std::string> indexedPaths(const PhotoFolder& folder) {
+    std::vector<std::string> paths;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open(folder.indexFile().c_str(), &db) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT path FROM files ORDER BY path", -1, &stmt, nullptr) !=
+            SQLITE_OK) {
+        ADD_FAILURE() << "the index cannot be read: " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return paths;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return paths;
+}
+
 TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
     test::ScopedTimeZone zone("UTC");
     PhotoFolder folder;
@@ -365,18 +385,7 @@ TEST(FolderLibraryTest, ChangedFilesAreReadAgainAndVanishedOnesLeaveTheIndex) {
     EXPECT_TRUE(assets.at("changed.jpg")->isFavorite);
     EXPECT_NE(assets.at("changed.jpg")->localIdentifier, changedId) << "new bytes, new asset";
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(folder.indexFile().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM files ORDER BY path", -1, &stmt, nullptr),
-              SQLITE_OK);
-    std::vector<std::string> paths;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    EXPECT_THAT(paths, ElementsAre("a/changed.jpg", "a/kept.jpg"));
+    EXPECT_THAT(indexedPaths(folder), ElementsAre("a/changed.jpg", "a/kept.jpg"));
 }
 
 // The index keeps exactly the files the last complete listing met, whether it found them by
@@ -401,18 +410,8 @@ TEST(FolderLibraryTest, IndexFollowsMovesAndListingsAfterThemReadNothing) {
         EXPECT_EQ(library->lastListing().filesRead, 0u) << "round " << round;
     }
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(folder.indexFile().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM files ORDER BY path", -1, &stmt, nullptr),
-              SQLITE_OK);
-    std::vector<std::string> paths;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    EXPECT_THAT(paths, ElementsAre("b/new.jpg", "b/three.jpg", "moved/one.jpg", "moved/two.jpg"));
+    EXPECT_THAT(indexedPaths(folder),
+                ElementsAre("b/new.jpg", "b/three.jpg", "moved/one.jpg", "moved/two.jpg"));
 }
 
 TEST(FolderLibraryTest, FollowsNoLinkAndNeverLoops) {

@@ -9,6 +9,7 @@
 #include "engine/tests/CatalogTestSupport.h"
 #include "ui/AppShell.h"
 #include "ui/HarboryApp.h"
+#include "ui/tests/QuickItemSearch.h"
 #include "ui/tests/XTestPointer.h"
 #include "ui/tests/XvfbServer.h"
 
@@ -44,18 +45,6 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
     }
 }
 
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == objectName) {
-            return child;
-        }
-        if (QQuickItem* found = findItem(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +55,7 @@ protected:
     }
 
     QQuickItem* item(const char* name) {
-        return window ? findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return window ? test::findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
     }
 
     QString text(const char* name) {

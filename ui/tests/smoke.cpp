@@ -14,6 +14,7 @@
 #include "ui/ScreenModel.h"
 #include "ui/SymbolImageProvider.h"
 #include "ui/tests/FactsSupport.h"
+#include "ui/tests/QuickItemSearch.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -98,23 +99,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Through the visual tree: items a Repeater made have no object parent.
-    static QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-        for (QQuickItem* child : root->childItems()) {
-            if (child->objectName() == objectName) {
-                return child;
-            }
-            if (QQuickItem* found = findItem(child, objectName)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-
     QObject* find(const char* name, QQuickWindow* in = nullptr) {
         QQuickWindow* scope = in ? in : window;
         const QString objectName = QString::fromLatin1(name);
-        if (QQuickItem* found = findItem(scope->contentItem(), objectName)) {
+        if (QQuickItem* found = test::findItem(scope->contentItem(), objectName)) {
             return found;
         }
         return scope->findChild<QObject*>(objectName);
