@@ -3,6 +3,8 @@
 // ledger stores. Plain value; safe to copy between threads.
 #pragma once
 
+#include "core/ArchivedFile.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +32,9 @@ struct ExportedAsset {
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::vector<std::string> albums;
+    // Each file of the asset as written this time or kept from an earlier run, with its own
+    // byte count and content digest; recorded beside the assets row in the same transaction.
+    std::vector<ArchivedFile> files;
 
     bool operator==(const ExportedAsset&) const = default;
 };

@@ -10,6 +10,7 @@
 // instances on the same file may be used from different threads at once.
 #pragma once
 
+#include "core/ArchivedFile.h"
 #include "core/ExportedAsset.h"
 #include "core/LedgerRow.h"
 
@@ -36,11 +37,12 @@ public:
     virtual bool isDone(const std::string& id) = 0;
     // The recorded byte count of a done asset; none when the asset is not done.
     virtual std::optional<std::int64_t> doneByteSize(const std::string& id) = 0;
-    // True when a done asset other than `excluding` uses `relativePath` as any of its paths. An
-    // empty path is never taken.
+    // True when a done asset other than `excluding` uses `relativePath`, or a path that differs
+    // from it only in ASCII case, as any of its paths. An empty path is never taken.
     virtual bool isPathTaken(const std::string& relativePath, const std::string& excluding) = 0;
 
-    // Records the asset as done, replacing everything known about it.
+    // Records the asset as done, replacing everything known about it, its files' digests
+    // (asset.files) included, in one transaction.
     virtual void markDone(const ExportedAsset& asset, double syncedAt) = 0;
     // Records a failure. For an asset already in the ledger only status, error and syncedAt
     // change, so its paths and facts survive; a new asset gets a full row without paths.
@@ -57,6 +59,14 @@ public:
     // Stores a run-level fact; failures are ignored.
     virtual void setMeta(const std::string& key, std::int64_t value) = 0;
     virtual std::optional<std::int64_t> metaInt(const std::string& key) = 0;
+
+    // Every path of every done asset, with the byte count and digest recorded for that file
+    // when known; ordered by path.
+    virtual std::vector<ArchivedFile> archivedFiles() = 0;
+    // Stores the byte count and digest of files already recorded as a done asset's paths
+    // (`verify --record-missing`); files the ledger does not list are ignored. Throws like
+    // markDone.
+    virtual void recordDigests(const std::vector<ArchivedFile>& files) = 0;
 
     // Rows with the given status (all rows when none), by ascending creation date, rows without
     // a date first.

@@ -4,6 +4,7 @@
 #include "core/LedgerError.h"
 #include "core/LedgerReport.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -596,5 +597,20 @@ std::vector<std::string> SQLiteLedgerStore::decodeAlbums(const std::optional<std
 std::string SQLiteLedgerStore::csvEscape(std::string_view field) {
     return LedgerReport::csvEscape(field);
 }
+
+// Placeholder until the digest table exists: the done paths without content facts.
+std::vector<ArchivedFile> SQLiteLedgerStore::archivedFiles() {
+    std::vector<ArchivedFile> files;
+    for (const auto& entry : donePaths()) {
+        for (const auto& path : entry.paths) {
+            files.push_back({path, entry.id, std::nullopt, std::nullopt});
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.relativePath < b.relativePath; });
+    return files;
+}
+
+void SQLiteLedgerStore::recordDigests(const std::vector<ArchivedFile>&) {}
 
 } // namespace harbory

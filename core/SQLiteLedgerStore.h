@@ -68,6 +68,8 @@ public:
     std::unordered_set<std::string> doneIDs() override;
     void setMeta(const std::string& key, std::int64_t value) override;
     std::optional<std::int64_t> metaInt(const std::string& key) override;
+    std::vector<ArchivedFile> archivedFiles() override;
+    void recordDigests(const std::vector<ArchivedFile>& files) override;
     std::vector<LedgerRow> rows(const std::optional<std::string>& status) override;
     // Fails (and leaves any existing report untouched) when the rows cannot be read completely,
     // so an unreadable ledger never yields a report that looks empty.

@@ -44,6 +44,8 @@ public:
     void setMeta(const std::string& key, std::int64_t) override { calls.push_back("set " + key); }
     std::optional<std::int64_t> metaInt(const std::string&) override { return 6; }
     std::vector<LedgerRow> rows(const std::optional<std::string>&) override { return {{}}; }
+    std::vector<ArchivedFile> archivedFiles() override { return {}; }
+    void recordDigests(const std::vector<ArchivedFile>&) override {}
     void exportCSV(const fs::path&) override { calls.push_back("export"); }
     void checkpoint() override { calls.push_back("checkpoint"); }
     void close() override { calls.push_back("close"); }
