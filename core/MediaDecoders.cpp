@@ -1,10 +1,12 @@
 #include "core/MediaDecoders.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -18,6 +20,60 @@ namespace {
 // like one) as a one-frame video with a duration.
 constexpr const char* movieContainers = "mov,matroska,avi,mpegts,mpeg";
 
+// Far beyond any real packet; a larger item is not read into memory.
+constexpr std::size_t maxXmpBytes = 16 * 1024 * 1024;
+
+// Set once by prepare().
+bool bmff = false;
+
+// The brands of the file's leading "ftyp" box (major first), when it starts with one.
+std::vector<std::string> brands(const std::vector<char>& head) {
+    std::vector<std::string> found;
+    if (head.size() < 16 || std::string_view(head.data() + 4, 4) != "ftyp") {
+        return found;
+    }
+    const std::size_t size = (std::size_t{static_cast<unsigned char>(head[0])} << 24) |
+                             (std::size_t{static_cast<unsigned char>(head[1])} << 16) |
+                             (std::size_t{static_cast<unsigned char>(head[2])} << 8) |
+                             std::size_t{static_cast<unsigned char>(head[3])};
+    const std::size_t end = std::min(size, head.size());
+    found.emplace_back(head.data() + 8, 4);
+    for (std::size_t offset = 16; offset + 4 <= end; offset += 4) {
+        found.emplace_back(head.data() + offset, 4);
+    }
+    return found;
+}
+
+// Every brand is a generic HEIF one or one of the ISO base media versions: nothing else (a
+// movie, a Canon CR3, a JPEG 2000) claims the file.
+bool onlyGenericImageBrands(const std::vector<std::string>& found) {
+    bool image = false;
+    for (const std::string& brand : found) {
+        if (brand == "mif1" || brand == "mif2" || brand == "msf1" || brand == "miaf") {
+            image = true;
+        } else if (brand != "iso8" && brand != "iso9" && brand != "isom" && brand != "MiHB" &&
+                   brand != "MiHE" && brand != "MiPr" && brand != "MiAn" && brand != "MiHA" &&
+                   brand != "mp41" && brand != "mp42") {
+            return false;
+        }
+    }
+    return image;
+}
+
+bool libheifOpens(const std::filesystem::path& file) {
+    const HeifContext context(heif_context_alloc());
+    if (!context ||
+        heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
+        return false;
+    }
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) {
+        return false;
+    }
+    heif_image_handle_release(handle);
+    return true;
+}
+
 } // namespace
 
 void prepare() {
@@ -27,7 +83,13 @@ void prepare() {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize();
         heif_init(nullptr);
+        bmff = Exiv2::enableBMFF(true);
     });
+}
+
+bool bmffEnabled() {
+    prepare();
+    return bmff;
 }
 
 MovieContainer openMovie(const std::filesystem::path& file) {
@@ -66,9 +128,16 @@ bool looksLikeHeif(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> head(64);
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    const auto length = static_cast<int>(in.gcount());
-    return heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.data()), length) ==
-           heif_filetype_yes_supported;
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const auto verdict = heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.data()),
+                                             static_cast<int>(head.size()));
+    if (verdict == heif_filetype_yes_supported) {
+        return true;
+    }
+    // libheif answers "maybe" (or "unsupported") for the generic brands; only opening the file
+    // tells whether it holds an image libheif can read.
+    return verdict != heif_filetype_no && onlyGenericImageBrands(brands(head)) &&
+           libheifOpens(file);
 }
 
 // An EXIF item of a HEIF image starts with a 4-byte offset to the TIFF header that follows.
@@ -103,6 +172,37 @@ std::vector<Exiv2::ExifData> heifExifBlocks(heif_image_handle* handle) {
         }
     }
     return blocks;
+}
+
+Exiv2::XmpData heifXmp(heif_image_handle* handle) {
+    Exiv2::XmpData xmp;
+    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, "mime");
+    if (count <= 0) {
+        return xmp;
+    }
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    heif_image_handle_get_list_of_metadata_block_IDs(handle, "mime", ids.data(), count);
+    for (const heif_item_id id : ids) {
+        const char* contentType = heif_image_handle_get_metadata_content_type(handle, id);
+        if (contentType == nullptr || std::string_view(contentType) != "application/rdf+xml") {
+            continue;
+        }
+        const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+        if (size == 0 || size > maxXmpBytes) {
+            continue;
+        }
+        std::string packet(size, '\0');
+        if (heif_image_handle_get_metadata(handle, id, packet.data()).code != heif_error_Ok) {
+            continue;
+        }
+        Exiv2::XmpData decoded;
+        if (Exiv2::XmpParser::decode(decoded, packet) == 0) {
+            for (const auto& datum : decoded) {
+                xmp.add(datum);
+            }
+        }
+    }
+    return xmp;
 }
 
 } // namespace harbory::MediaDecoders

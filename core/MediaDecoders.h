@@ -17,9 +17,14 @@ extern "C" {
 
 namespace harbory::MediaDecoders {
 
-// Silences the libraries' own logging (it would put noise on stderr for every odd file) and sets
-// up the XMP parser and libheif's plugins before threads use them. Cheap after the first call.
+// Silences the libraries' own logging (it would put noise on stderr for every odd file), sets
+// up the XMP parser and libheif's plugins before threads use them, and turns on Exiv2's reader
+// of ISO base media files (Canon CR3), which Exiv2 0.27 ships switched off. Cheap after the
+// first call.
 void prepare();
+
+// Whether prepare() could turn on Exiv2's ISO base media reader (the Exiv2 build has it).
+bool bmffEnabled();
 
 struct FormatContextClose {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -35,7 +40,9 @@ MovieContainer openMovie(const std::filesystem::path& file);
 // when there is none.
 const AVStream* firstVideoStream(const AVFormatContext& context);
 
-// The file starts like a HEIF-family image (HEIC, AVIF) that libheif can read.
+// The file is a HEIF-family image (HEIC, AVIF) that libheif can read: its brand says so, or it
+// names only the generic image brands ("mif1", "msf1", as many phones write) and libheif opens
+// it and finds a primary image.
 bool looksLikeHeif(const std::filesystem::path& file);
 
 struct HeifContextFree {
@@ -50,5 +57,9 @@ using HeifImageHandle = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
 // The image's EXIF blocks that decode to at least one entry, in the file's order. A block that
 // cannot be fetched or whose offset to its TIFF header points outside it is left out.
 std::vector<Exiv2::ExifData> heifExifBlocks(heif_image_handle* handle);
+
+// The image's XMP packets ("mime" items of type application/rdf+xml), decoded and merged; empty
+// when there are none or none decodes.
+Exiv2::XmpData heifXmp(heif_image_handle* handle);
 
 } // namespace harbory::MediaDecoders

@@ -1,11 +1,12 @@
 #include "core/MediaFacts.h"
 
+#include "core/DateParsing.h"
+#include "core/EmbeddedDate.h"
 #include "core/MediaDecoders.h"
 #include "core/MetadataInspector.h"
 
 #include <cctype>
 #include <cmath>
-#include <ctime>
 #include <exiv2/exiv2.hpp>
 #include <limits>
 #include <memory>
@@ -20,33 +21,6 @@ namespace harbory::MediaFactsReader {
 
 namespace {
 
-// --- small text scanning helpers -----------------------------------------------------------
-
-// Reads exactly `count` decimal digits at `position`, advancing it.
-std::optional<int> digits(std::string_view text, std::size_t& position, std::size_t count) {
-    if (position + count > text.size()) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = text[position + i];
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    position += count;
-    return value;
-}
-
-bool expect(std::string_view text, std::size_t& position, char wanted) {
-    if (position < text.size() && text[position] == wanted) {
-        ++position;
-        return true;
-    }
-    return false;
-}
-
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) {
         text.remove_prefix(1);
@@ -55,52 +29,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-struct CivilTime {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-
-    bool plausible() const {
-        return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 &&
-               hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 60;
-    }
-    std::tm toTm() const {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        return tm;
-    }
-};
-
-// "+HH:MM", "+HHMM", "+HH" (or "-"); answers the offset east of UTC in seconds.
-std::optional<long> zoneOffset(std::string_view text) {
-    std::size_t position = 0;
-    if (text.empty() || (text[0] != '+' && text[0] != '-')) {
-        return std::nullopt;
-    }
-    const long sign = text[0] == '-' ? -1 : 1;
-    position = 1;
-    const auto hours = digits(text, position, 2);
-    if (!hours) {
-        return std::nullopt;
-    }
-    int minutes = 0;
-    if (position < text.size()) {
-        expect(text, position, ':');
-        const auto parsed = digits(text, position, 2);
-        if (!parsed) {
-            return std::nullopt;
-        }
-        minutes = *parsed;
-    }
-    if (position != text.size() || *hours > 18 || minutes > 59) {
-        return std::nullopt;
-    }
-    return sign * (*hours * 3600L + minutes * 60L);
 }
 
 // --- EXIF -----------------------------------------------------------------------------------
@@ -141,18 +69,9 @@ std::optional<double> gpsDegrees(const Exiv2::Exifdatum* value, const Exiv2::Exi
     return degrees;
 }
 
-void addExifFacts(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, MediaFacts& facts) {
-    // DateTimeOriginal lives in the EXIF IFD; TIFF-EP files (DNG and other camera RAW) may keep
-    // it in IFD0 instead.
-    const Exiv2::Exifdatum* date = findTag(exif, 0x9003, "Photo");
-    if (date == nullptr) {
-        date = findTag(exif, 0x9003, "Image");
-    }
-    if (date != nullptr && date->typeId() == Exiv2::asciiString) {
-        const Exiv2::Exifdatum* offset = findTag(exif, 0x9011, "Photo");
-        facts.creationDate =
-            parseExifDate(date->toString(), offset != nullptr ? offset->toString() : "");
-    }
+void addFacts(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc,
+              Timestamp now, MediaFacts& facts) {
+    facts.captureTime = EmbeddedDate::choose(exif, xmp, iptc, now);
 
     const auto latitude =
         gpsDegrees(findTag(exif, 0x0002, "GPSInfo"), findTag(exif, 0x0001, "GPSInfo"), 'S', 90.0);
@@ -179,20 +98,21 @@ void addExifFacts(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, MediaF
 
 // --- HEIF family ----------------------------------------------------------------------------
 
-// The primary image's first EXIF block with any entries.
-Exiv2::ExifData heifExif(const std::filesystem::path& file) {
+// The primary image's first EXIF block with any entries, and its XMP.
+void addHeifFacts(const std::filesystem::path& file, Timestamp now, MediaFacts& facts) {
     const MediaDecoders::HeifContext context(heif_context_alloc());
     if (!context ||
         heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
-        return {};
+        return;
     }
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
-        return {};
+        return;
     }
     const MediaDecoders::HeifImageHandle handle(rawHandle);
     auto blocks = MediaDecoders::heifExifBlocks(handle.get());
-    return blocks.empty() ? Exiv2::ExifData() : std::move(blocks.front());
+    addFacts(blocks.empty() ? Exiv2::ExifData() : std::move(blocks.front()),
+             MediaDecoders::heifXmp(handle.get()), Exiv2::IptcData(), now, facts);
 }
 
 // --- movies ---------------------------------------------------------------------------------
@@ -206,114 +126,6 @@ std::optional<std::string_view> tag(const AVDictionary* metadata, const char* ke
 }
 
 } // namespace
-
-std::optional<double> parseExifDate(std::string_view dateTime, std::string_view offset) noexcept {
-    dateTime = trimmed(dateTime);
-    std::size_t position = 0;
-    CivilTime civil;
-    const auto year = digits(dateTime, position, 4);
-    if (!year || !expect(dateTime, position, ':')) {
-        return std::nullopt;
-    }
-    const auto month = digits(dateTime, position, 2);
-    if (!month || !expect(dateTime, position, ':')) {
-        return std::nullopt;
-    }
-    const auto day = digits(dateTime, position, 2);
-    if (!day || !expect(dateTime, position, ' ')) {
-        return std::nullopt;
-    }
-    const auto hour = digits(dateTime, position, 2);
-    if (!hour || !expect(dateTime, position, ':')) {
-        return std::nullopt;
-    }
-    const auto minute = digits(dateTime, position, 2);
-    if (!minute || !expect(dateTime, position, ':')) {
-        return std::nullopt;
-    }
-    const auto second = digits(dateTime, position, 2);
-    if (!second || position != dateTime.size()) {
-        return std::nullopt;
-    }
-    civil = {*year, *month, *day, *hour, *minute, *second};
-    if (!civil.plausible()) {
-        return std::nullopt;
-    }
-    std::tm tm = civil.toTm();
-    if (const auto east = zoneOffset(trimmed(offset))) {
-        return static_cast<double>(timegm(&tm) - *east);
-    }
-    tm.tm_isdst = -1;
-    const std::time_t local = std::mktime(&tm);
-    // -1 is also the answer for the last second of 1969, which only that year can give.
-    if (local == static_cast<std::time_t>(-1) && civil.year != 1969) {
-        return std::nullopt;
-    }
-    return static_cast<double>(local);
-}
-
-std::optional<double> parseIso8601(std::string_view text) noexcept {
-    text = trimmed(text);
-    std::size_t position = 0;
-    const auto year = digits(text, position, 4);
-    if (!year || !expect(text, position, '-')) {
-        return std::nullopt;
-    }
-    const auto month = digits(text, position, 2);
-    if (!month || !expect(text, position, '-')) {
-        return std::nullopt;
-    }
-    const auto day = digits(text, position, 2);
-    if (!day || !(expect(text, position, 'T') || expect(text, position, ' '))) {
-        return std::nullopt;
-    }
-    const auto hour = digits(text, position, 2);
-    if (!hour || !expect(text, position, ':')) {
-        return std::nullopt;
-    }
-    const auto minute = digits(text, position, 2);
-    if (!minute || !expect(text, position, ':')) {
-        return std::nullopt;
-    }
-    const auto second = digits(text, position, 2);
-    if (!second) {
-        return std::nullopt;
-    }
-    double fraction = 0;
-    if (expect(text, position, '.')) {
-        double scale = 0.1;
-        const std::size_t start = position;
-        while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
-            fraction += (text[position] - '0') * scale;
-            scale /= 10;
-            ++position;
-        }
-        if (position == start) {
-            return std::nullopt;
-        }
-    }
-    const CivilTime civil{*year, *month, *day, *hour, *minute, *second};
-    if (!civil.plausible()) {
-        return std::nullopt;
-    }
-    long east = 0;
-    const std::string_view zone = text.substr(position);
-    if (!zone.empty() && zone != "Z") {
-        const auto parsed = zoneOffset(zone);
-        if (!parsed) {
-            return std::nullopt;
-        }
-        east = *parsed;
-    }
-    std::tm tm = civil.toTm();
-    const double seconds = static_cast<double>(timegm(&tm) - east) + fraction;
-    // 1904-01-01 and 1970-01-01 are the epochs of QuickTime and Unix: what tools write when no
-    // date was ever set.
-    if (seconds <= 0) {
-        return std::nullopt;
-    }
-    return seconds;
-}
 
 std::optional<Coordinate> parseIso6709(std::string_view text) noexcept {
     text = trimmed(text);
@@ -358,7 +170,7 @@ std::optional<Coordinate> parseIso6709(std::string_view text) noexcept {
     return Coordinate{numbers[0], numbers[1]};
 }
 
-MediaFacts readImage(const std::filesystem::path& file) noexcept {
+MediaFacts readImage(const std::filesystem::path& file, Timestamp now) noexcept {
     MediaFacts facts;
     try {
         MediaDecoders::prepare();
@@ -371,14 +183,14 @@ MediaFacts readImage(const std::filesystem::path& file) noexcept {
             facts.pixelHeight = metadata->pixelHeight;
         }
         if (MediaDecoders::looksLikeHeif(file)) {
-            addExifFacts(heifExif(file), Exiv2::XmpData(), facts);
+            addHeifFacts(file, now, facts);
         } else {
             // A FileIo of our own: given a string, Exiv2 would treat "http://…" as a URL.
             Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(file.string()));
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::move(io));
             if (image.get() != nullptr) {
                 image->readMetadata();
-                addExifFacts(image->exifData(), image->xmpData(), facts);
+                addFacts(image->exifData(), image->xmpData(), image->iptcData(), now, facts);
             }
         }
     } catch (...) {
@@ -387,7 +199,7 @@ MediaFacts readImage(const std::filesystem::path& file) noexcept {
     return facts;
 }
 
-MediaFacts readMovie(const std::filesystem::path& file) noexcept {
+MediaFacts readMovie(const std::filesystem::path& file, Timestamp now) noexcept {
     MediaFacts facts;
     try {
         const MediaDecoders::MovieContainer context = MediaDecoders::openMovie(file);
@@ -406,18 +218,17 @@ MediaFacts readMovie(const std::filesystem::path& file) noexcept {
             facts.durationSeconds = static_cast<double>(video->duration) * av_q2d(video->time_base);
         }
 
-        // The camera's own date with its zone first; the container's UTC creation time next.
-        for (const char* key : {"com.apple.quicktime.creationdate", "creation_time"}) {
-            if (const auto value = tag(context->metadata, key)) {
-                if (const auto date = parseIso8601(*value)) {
-                    facts.creationDate = date;
-                    break;
+        // The camera's own date with its zone first; the container's UTC creation time next,
+        // then the video track's.
+        const AVDictionary* sources[] = {context->metadata, context->metadata,
+                                         video != nullptr ? video->metadata : nullptr};
+        const char* keys[] = {"com.apple.quicktime.creationdate", "creation_time", "creation_time"};
+        for (std::size_t i = 0; i < 3 && !facts.captureTime; ++i) {
+            if (const auto value = tag(sources[i], keys[i])) {
+                const auto date = DateParsing::containerDate(*value);
+                if (date && date->plausible(now)) {
+                    facts.captureTime = date;
                 }
-            }
-        }
-        if (!facts.creationDate && video != nullptr) {
-            if (const auto value = tag(video->metadata, "creation_time")) {
-                facts.creationDate = parseIso8601(*value);
             }
         }
         for (const char* key : {"com.apple.quicktime.location.ISO6709", "location"}) {

@@ -1,13 +1,17 @@
 // The facts a photo folder's index keeps about one image or movie file: when it was taken,
 // its pixel size, where, its star rating and (for movies) how long it runs. Images are read with
-// Exiv2 (EXIF DateTimeOriginal, OffsetTimeOriginal, GPS and rating) and libheif (HEIF sizes and
-// EXIF blocks); movies with libavformat (container creation time, video size, duration, ISO 6709
-// location). The text parsers are pure functions so their rules can be tested on their own.
+// Exiv2 (EXIF, XMP and IPTC dates in EmbeddedDate's order, GPS and rating; camera RAW including
+// Canon CR3) and libheif (HEIF sizes, EXIF and XMP blocks); movies with libavformat (creation
+// time, video size, duration, ISO 6709 location). The location parser is a pure function so its
+// rules can be tested on their own.
 //
 // Every function only reads, never throws, and is free of shared state: any thread may call
 // them, several at once. A fact the file does not hold (or holds in a form that makes no sense)
 // is absent rather than guessed.
 #pragma once
+
+#include "core/CaptureTime.h"
+#include "core/Timestamp.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,8 +21,8 @@
 namespace harbory {
 
 struct MediaFacts {
-    // Seconds since 1970-01-01T00:00:00Z.
-    std::optional<double> creationDate;
+    // When it was taken, as the file states it (source `embedded`).
+    std::optional<CaptureTime> captureTime;
     // As stored in the file (before any orientation); 0 when unknown.
     std::int64_t pixelWidth = 0;
     std::int64_t pixelHeight = 0;
@@ -35,22 +39,15 @@ struct MediaFacts {
 
 namespace MediaFactsReader {
 
-// EXIF facts and the primary image's size. An unreadable or non-image file gives empty facts.
-MediaFacts readImage(const std::filesystem::path& file) noexcept;
+// Embedded facts and the primary image's size. An unreadable or non-image file gives empty
+// facts. Dates later than a day after `now` are not believed (CaptureTime::plausible).
+MediaFacts readImage(const std::filesystem::path& file, Timestamp now) noexcept;
 
-// Container facts of a movie. An unreadable or non-movie file gives empty facts.
-MediaFacts readMovie(const std::filesystem::path& file) noexcept;
-
-// An EXIF date "YYYY:MM:DD HH:MM:SS" with an optional OffsetTimeOriginal such as "+02:00" or
-// "-0530". Without an offset the date is read as local time in the process's time zone (TZ).
-// Blank or zero dates ("0000:00:00 00:00:00") and impossible values are absent.
-std::optional<double> parseExifDate(std::string_view dateTime, std::string_view offset) noexcept;
-
-// An ISO 8601 instant as movie containers write it: "YYYY-MM-DD[T ]HH:MM:SS[.fraction]" followed
-// by "Z", "+HH:MM", "+HHMM" or nothing (read as UTC, as QuickTime stores it). Dates in the
-// containers' epochs (1904-01-01 and 1970-01-01, written by tools that leave the date unset)
-// are absent.
-std::optional<double> parseIso8601(std::string_view text) noexcept;
+// Container facts of a movie. The creation time is the zone-carrying one phones write
+// (com.apple.quicktime.creationdate, with its offset) when present, else the container's own
+// (UTC by definition); dates at the containers' epochs (1904-01-01, 1970-01-01: never set) are
+// absent. An unreadable or non-movie file gives empty facts.
+MediaFacts readMovie(const std::filesystem::path& file, Timestamp now) noexcept;
 
 // An ISO 6709 location as QuickTime stores it, "+37.7858-122.4064+012.000/": latitude and
 // longitude in decimal degrees, altitude ignored. Values out of range are absent.

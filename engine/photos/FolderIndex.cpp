@@ -9,7 +9,9 @@ namespace harbory {
 
 namespace {
 
-constexpr int schemaVersion = 1;
+// 2: capture times as the file states them (reading, offset, source) instead of an instant
+// computed under the zone of the listing that read the file.
+constexpr int schemaVersion = 2;
 
 constexpr const char* createFiles = "CREATE TABLE IF NOT EXISTS files (\n"
                                     "    root TEXT NOT NULL,\n"
@@ -19,7 +21,9 @@ constexpr const char* createFiles = "CREATE TABLE IF NOT EXISTS files (\n"
                                     "    size INTEGER NOT NULL,\n"
                                     "    modified_ns INTEGER NOT NULL,\n"
                                     "    digest TEXT NOT NULL,\n"
-                                    "    creation_date REAL,\n"
+                                    "    capture_wall REAL,\n"
+                                    "    capture_offset INTEGER,\n"
+                                    "    capture_source TEXT,\n"
                                     "    pixel_width INTEGER NOT NULL,\n"
                                     "    pixel_height INTEGER NOT NULL,\n"
                                     "    latitude REAL,\n"
@@ -32,8 +36,9 @@ constexpr const char* createFiles = "CREATE TABLE IF NOT EXISTS files (\n"
                                     "CREATE INDEX IF NOT EXISTS files_by_inode ON files "
                                     "(root, device, inode, size, modified_ns);";
 
-constexpr const char* entryColumns = "digest, creation_date, pixel_width, pixel_height, latitude, "
-                                     "longitude, rating, duration";
+constexpr const char* entryColumns =
+    "digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, latitude, "
+    "longitude, rating, duration";
 
 // Thousands of single-row commits would each wait for the disk; one transaction for a whole
 // listing would keep other processes out of the file for as long as it takes.
@@ -92,15 +97,26 @@ IndexedFile entryFrom(sqlite3_stmt* stmt, int first) {
     IndexedFile entry;
     const auto* digest = sqlite3_column_text(stmt, first);
     entry.digest = digest != nullptr ? reinterpret_cast<const char*>(digest) : "";
-    entry.facts.creationDate = optionalDouble(stmt, first + 1);
-    entry.facts.pixelWidth = sqlite3_column_int64(stmt, first + 2);
-    entry.facts.pixelHeight = sqlite3_column_int64(stmt, first + 3);
-    entry.facts.latitude = optionalDouble(stmt, first + 4);
-    entry.facts.longitude = optionalDouble(stmt, first + 5);
-    if (sqlite3_column_type(stmt, first + 6) != SQLITE_NULL) {
-        entry.facts.rating = sqlite3_column_int(stmt, first + 6);
+    if (const auto wallClock = optionalDouble(stmt, first + 1)) {
+        const auto* source = sqlite3_column_text(stmt, first + 3);
+        CaptureTime time;
+        time.wallClock = *wallClock;
+        if (sqlite3_column_type(stmt, first + 2) != SQLITE_NULL) {
+            time.utcOffset = sqlite3_column_int(stmt, first + 2);
+        }
+        time.source =
+            dateSourceFromName(source != nullptr ? reinterpret_cast<const char*>(source) : "")
+                .value_or(DateSource::embedded);
+        entry.facts.captureTime = time;
     }
-    entry.facts.durationSeconds = optionalDouble(stmt, first + 7);
+    entry.facts.pixelWidth = sqlite3_column_int64(stmt, first + 4);
+    entry.facts.pixelHeight = sqlite3_column_int64(stmt, first + 5);
+    entry.facts.latitude = optionalDouble(stmt, first + 6);
+    entry.facts.longitude = optionalDouble(stmt, first + 7);
+    if (sqlite3_column_type(stmt, first + 8) != SQLITE_NULL) {
+        entry.facts.rating = sqlite3_column_int(stmt, first + 8);
+    }
+    entry.facts.durationSeconds = optionalDouble(stmt, first + 9);
     return entry;
 }
 
@@ -123,7 +139,7 @@ struct FolderIndex::Statements {
                           "size = ? AND modified_ns = ? LIMIT 1;"),
           insert(db, std::string("INSERT OR REPLACE INTO files (root, path, device, inode, "
                                  "size, modified_ns, generation, ") +
-                         entryColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);") {}
+                         entryColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);") {}
 
     Statement byPath;
     Statement touch;
@@ -263,13 +279,18 @@ void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
     insert.integer(6, stamp.modifiedNs);
     insert.integer(7, generation_);
     insert.text(8, entry.digest);
-    insert.optional(9, entry.facts.creationDate);
-    insert.integer(10, entry.facts.pixelWidth);
-    insert.integer(11, entry.facts.pixelHeight);
-    insert.optional(12, entry.facts.latitude);
-    insert.optional(13, entry.facts.longitude);
-    insert.optional(14, entry.facts.rating);
-    insert.optional(15, entry.facts.durationSeconds);
+    const auto& capture = entry.facts.captureTime;
+    insert.optional(9, capture ? std::optional(capture->wallClock) : std::nullopt);
+    insert.optional(10, capture ? capture->utcOffset : std::nullopt);
+    if (capture) {
+        insert.text(11, dateSourceName(capture->source));
+    }
+    insert.integer(12, entry.facts.pixelWidth);
+    insert.integer(13, entry.facts.pixelHeight);
+    insert.optional(14, entry.facts.latitude);
+    insert.optional(15, entry.facts.longitude);
+    insert.optional(16, entry.facts.rating);
+    insert.optional(17, entry.facts.durationSeconds);
     if (sqlite3_step(insert.get()) == SQLITE_DONE) {
         seen_.push_back(sqlite3_last_insert_rowid(db_));
     }

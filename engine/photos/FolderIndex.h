@@ -1,5 +1,6 @@
 // The folder library's memory of the files it has read: for each file (by library root and
-// path below it) its size, modification time, device and inode, content digest and media facts,
+// path below it) its size, modification time, device and inode, content digest and media facts
+// (the capture time as the file states it, never an instant of the zone the listing ran in),
 // in an SQLite file ("folder-index.sqlite" in the support folder by default). A listing asks it
 // first; only files whose size or modification time changed are read again. A file found under
 // a new path with the same device, inode, size and modification time (its folder was moved or
@@ -37,6 +38,7 @@ struct FileStamp {
 struct IndexedFile {
     // Lower-case hex SHA-256 of the content.
     std::string digest;
+    // For a sidecar (an XMP or Takeout JSON file beside a photo): its date as captureTime.
     MediaFacts facts;
 
     bool operator==(const IndexedFile&) const = default;

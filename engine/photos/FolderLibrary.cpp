@@ -1,6 +1,9 @@
 #include "engine/photos/FolderLibrary.h"
 
+#include "core/FileNameDate.h"
 #include "core/MediaFacts.h"
+#include "core/SidecarDate.h"
+#include "core/SidecarNames.h"
 #include "core/SupportFolder.h"
 #include "engine/photos/AssetSorting.h"
 #include "engine/photos/ContentDigest.h"
@@ -8,13 +11,16 @@
 #include "engine/photos/FolderFileType.h"
 #include "engine/photos/FolderGrouping.h"
 #include "engine/photos/FolderIndex.h"
+#include "engine/photos/FolderSidecars.h"
 #include "engine/photos/FolderTree.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -66,6 +72,14 @@ struct ListedFile {
     FolderFileType type;
     FileStamp stamp;
     IndexedFile indexed;
+};
+
+// An XMP or Takeout JSON file of the folder being listed.
+struct SidecarFile {
+    std::string path;
+    std::string relativePath;
+    FileStamp stamp;
+    bool xmp = false;
 };
 
 std::filesystem::path absoluteRoot(std::filesystem::path root) {
@@ -131,8 +145,8 @@ PlatformError changedError(const std::string& what) {
 // Reads the digest and facts of a file that the index does not know. None when the file
 // cannot be read or changes while it is read (a copy still being written): it is left out of
 // this listing, and its next change brings a new one.
-std::optional<std::pair<FileStamp, IndexedFile>> readFile(const std::string& path,
-                                                          const FolderFileType& type) {
+std::optional<std::pair<FileStamp, IndexedFile>>
+readFile(const std::string& path, const FolderFileType& type, Timestamp now) {
     try {
         const std::string what = "file " + path;
         UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -143,14 +157,54 @@ std::optional<std::pair<FileStamp, IndexedFile>> readFile(const std::string& pat
         IndexedFile indexed;
         indexed.digest = ContentDigest::ofFile(fd.get(), what);
         if (type.kind == FolderFileKind::movie) {
-            indexed.facts = MediaFactsReader::readMovie(path);
+            indexed.facts = MediaFactsReader::readMovie(path, now);
         } else if (type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw) {
-            indexed.facts = MediaFactsReader::readImage(path);
+            indexed.facts = MediaFactsReader::readImage(path, now);
         }
         if (!sameVersion(before, stampOfOpen(fd, what))) {
             return std::nullopt;
         }
         return std::pair{before, std::move(indexed)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Reads a sidecar's digest and date, as readFile does for media files. A file too large to be
+// a sidecar is remembered without a date, so it is not read again while it stays the same.
+std::optional<IndexedFile> readSidecar(const SidecarFile& file, Timestamp now) {
+    try {
+        const std::string what = "file " + file.path;
+        UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (!fd.valid()) {
+            return std::nullopt;
+        }
+        const FileStamp before = stampOfOpen(fd, what);
+        IndexedFile indexed;
+        if (before.size <= static_cast<std::int64_t>(SidecarDate::largestSidecar)) {
+            std::string text(static_cast<std::size_t>(before.size), '\0');
+            std::size_t done = 0;
+            while (done < text.size()) {
+                const ssize_t got = ::pread(fd.get(), text.data() + done, text.size() - done,
+                                            static_cast<off_t>(done));
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0) {
+                    return std::nullopt;
+                }
+                done += static_cast<std::size_t>(got);
+            }
+            indexed.digest = ContentDigest::ofBytes(text);
+            indexed.facts.captureTime =
+                file.xmp ? SidecarDate::fromXmp(text, now) : SidecarDate::fromTakeout(text, now);
+        } else {
+            indexed.digest = ContentDigest::ofFile(fd.get(), what);
+        }
+        if (!sameVersion(before, stampOfOpen(fd, what))) {
+            return std::nullopt;
+        }
+        return indexed;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -165,8 +219,9 @@ std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile
     return ContentDigest::ofBytes(recipe).substr(0, identifierLength);
 }
 
-std::shared_ptr<FolderAsset>
-makeAsset(const GroupedAsset& group, const std::vector<ListedFile>& files, std::string identifier) {
+std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
+                                       const std::vector<ListedFile>& files, std::string identifier,
+                                       const CaptureTime& captured) {
     auto asset = std::make_shared<FolderAsset>();
     asset->localIdentifier = std::move(identifier);
     asset->mediaType = group.mediaType;
@@ -176,14 +231,14 @@ makeAsset(const GroupedAsset& group, const std::vector<ListedFile>& files, std::
     asset->pixelWidth = primary.indexed.facts.pixelWidth;
     asset->pixelHeight = primary.indexed.facts.pixelHeight;
     asset->isFavorite = primary.indexed.facts.rating == 5;
+    // The instant under the zone of this listing: a reading without an offset is local time.
+    asset->creationDate = captured.instant();
+    asset->dateSource = captured.source;
     double newest = seconds(primary.stamp);
     for (const auto& grouped : group.resources) {
         const ListedFile& file = files[grouped.file];
         const MediaFacts& facts = file.indexed.facts;
         newest = std::max(newest, seconds(file.stamp));
-        if (grouped.type != ResourceType::adjustmentData && !asset->creationDate) {
-            asset->creationDate = facts.creationDate;
-        }
         if (!asset->location && facts.latitude && facts.longitude) {
             asset->location = GeoLocation{*facts.latitude, *facts.longitude};
         }
@@ -196,12 +251,83 @@ makeAsset(const GroupedAsset& group, const std::vector<ListedFile>& files, std::
         resource->stamp = file.stamp;
         asset->resources.push_back(std::move(resource));
     }
-    if (!asset->creationDate) {
-        asset->creationDate = seconds(primary.stamp);
-    }
     asset->modificationDate = newest;
     return asset;
 }
+
+// Dates the assets of one folder being listed, from the best source their files have: a date
+// inside one of the asset's files (primary first, adjustment data left out); else the XMP
+// sidecar of one of them; else its Takeout JSON file; else a date in one of their names; else
+// the primary file's modification time. Sidecars are read once and kept in the index.
+class FolderDater {
+public:
+    FolderDater(const std::vector<ListedFile>& files, const std::vector<SidecarFile>& sidecarFiles,
+                const FolderSidecars& sidecars, FolderIndex& index, Timestamp now,
+                std::size_t& filesRead)
+        : files_(files), sidecarFiles_(sidecarFiles), sidecars_(sidecars), index_(index), now_(now),
+          filesRead_(filesRead) {}
+
+    CaptureTime captureTimeOf(const GroupedAsset& group) {
+        std::vector<const ListedFile*> described;
+        for (const auto& resource : group.resources) {
+            if (resource.type != ResourceType::adjustmentData) {
+                described.push_back(&files_[resource.file]);
+            }
+        }
+        for (const ListedFile* file : described) {
+            if (file->indexed.facts.captureTime) {
+                return *file->indexed.facts.captureTime;
+            }
+        }
+        for (const bool xmp : {true, false}) {
+            for (const ListedFile* file : described) {
+                const auto entries =
+                    xmp ? sidecars_.xmpFor(file->name) : sidecars_.takeoutFor(file->name);
+                for (const std::size_t entry : entries) {
+                    if (const auto time = sidecarDate(entry)) {
+                        return *time;
+                    }
+                }
+            }
+        }
+        for (const ListedFile* file : described) {
+            const auto time = FileNameDate::parse(file->name);
+            if (time && time->plausible(now_)) {
+                return *time;
+            }
+        }
+        const ListedFile& primary = files_[group.resources.front().file];
+        return CaptureTime::fromInstant(seconds(primary.stamp), DateSource::fileTime);
+    }
+
+private:
+    std::optional<CaptureTime> sidecarDate(std::size_t entry) {
+        if (const auto known = dates_.find(entry); known != dates_.end()) {
+            return known->second;
+        }
+        const SidecarFile& file = sidecarFiles_[entry];
+        std::optional<CaptureTime> time;
+        if (auto known = index_.find(file.relativePath, file.stamp)) {
+            time = known->facts.captureTime;
+        } else {
+            ++filesRead_;
+            if (auto read = readSidecar(file, now_)) {
+                time = read->facts.captureTime;
+                index_.remember(file.relativePath, file.stamp, *read);
+            }
+        }
+        dates_.emplace(entry, time);
+        return time;
+    }
+
+    const std::vector<ListedFile>& files_;
+    const std::vector<SidecarFile>& sidecarFiles_;
+    const FolderSidecars& sidecars_;
+    FolderIndex& index_;
+    const Timestamp now_;
+    std::size_t& filesRead_;
+    std::unordered_map<std::size_t, std::optional<CaptureTime>> dates_;
+};
 
 } // namespace
 
@@ -315,6 +441,8 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     ListingStats stats;
     FolderIndex index(indexFile_, root_.string());
     std::unordered_map<std::string, std::shared_ptr<FolderAsset>> byIdentifier;
+    // Also the bound of believable dates: a day later is a camera clock set wrong.
+    const Timestamp now = std::chrono::system_clock::now();
 
     const FolderTreeWalk walk = FolderTree::walk(root_, [&](const FolderTreeFolder& folder) {
         std::vector<ListedFile> files;
@@ -325,20 +453,27 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         if (folderPath.empty() || folderPath.back() != '/') {
             folderPath += '/';
         }
+        std::vector<SidecarFile> sidecarFiles;
+        FolderSidecars sidecars;
         for (const auto& entry : folder.files) {
             const FolderFileType type = FolderFileTypes::typeOf(entry.name);
+            const std::string relativePath =
+                folder.relativePath.empty() ? entry.name : folder.relativePath + "/" + entry.name;
             if (type.kind == FolderFileKind::other) {
+                if (sidecars.add(entry.name, sidecarFiles.size())) {
+                    sidecarFiles.push_back({folderPath + entry.name, relativePath,
+                                            stampOf(entry.info),
+                                            SidecarNames::isXmpName(entry.name)});
+                }
                 continue;
             }
             ++stats.files;
-            const std::string relativePath =
-                folder.relativePath.empty() ? entry.name : folder.relativePath + "/" + entry.name;
             ListedFile file{folderPath + entry.name, entry.name, type, stampOf(entry.info), {}};
             if (auto known = index.find(relativePath, file.stamp)) {
                 file.indexed = std::move(*known);
             } else {
                 ++stats.filesRead;
-                auto read = readFile(file.path, type);
+                auto read = readFile(file.path, type, now);
                 if (!read) {
                     ++stats.skippedFiles;
                     continue;
@@ -351,13 +486,16 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             files.push_back(std::move(file));
         }
 
+        sidecars.ready();
+        FolderDater dater(files, sidecarFiles, sidecars, index, now, stats.filesRead);
+
         std::vector<AssetPtr> albumAssets;
         std::unordered_set<const PhotoAsset*> inAlbum;
         for (const GroupedAsset& group : FolderGrouping::group(grouping)) {
             std::string identifier = identifierOf(group, files);
             auto& asset = byIdentifier[identifier];
             if (!asset) {
-                asset = makeAsset(group, files, std::move(identifier));
+                asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group));
                 listing->assets.push_back(asset);
             }
             if (!folder.relativePath.empty() && inAlbum.insert(asset.get()).second) {

@@ -6,9 +6,16 @@
 // folder are grouped into assets by FolderGrouping's rules (Live Photos, RAW+JPEG pairs,
 // edited renditions, adjustment data); any other file is not part of the library.
 //
-// Facts. Creation date: the first of the asset's files (primary first, adjustment data
-// excluded) that holds one, from EXIF DateTimeOriginal (with OffsetTimeOriginal, else local
-// time) or a movie's container creation time; else the primary file's modification time.
+// Facts. Creation date: from the best source the asset's files have, in this order (each source
+// whose date is impossible or implausible passes to the next one):
+//   1. inside a file (primary first, adjustment data left out): EmbeddedDate's order of EXIF,
+//      XMP and IPTC dates for images, the creation time for movies (MediaFacts);
+//   2. an XMP sidecar of one of its files ("IMG_1.CR2.xmp", "IMG_1.xmp");
+//   3. a Google Takeout JSON file of one of them (photoTakenTime; SidecarNames' name rules);
+//   4. a date in one of their names (FileNameDate's table);
+//   5. the primary file's modification time.
+// The index keeps dates as the files state them; a date without an offset is local time under
+// the zone of the listing that uses it. PhotoAsset::dateSource says which source it was.
 // Modification date: the newest modification time of the asset's files. Pixel size and rating
 // (favourite at 5 stars) from the primary file; location from the first file that holds one.
 // Never hidden. Resources report the file's real size as "fileSize" and the uniform type

@@ -5,6 +5,8 @@
 // Values are immutable once published; any thread may read them.
 #pragma once
 
+#include "core/DateSource.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +39,9 @@ struct PhotoAsset {
     std::string localIdentifier;
     // Seconds since 1970-01-01T00:00:00Z; absent when the library has no date.
     std::optional<double> creationDate;
+    // Where creationDate came from: a library that keeps its own record says `library`; the
+    // folder library says which of the file's sources it used, so guessed dates can be found.
+    DateSource dateSource = DateSource::library;
     std::optional<double> modificationDate;
     int mediaType = MediaType::image;
     std::uint64_t mediaSubtypes = 0;

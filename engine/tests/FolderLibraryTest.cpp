@@ -260,8 +260,9 @@ TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
     const AssetPtr pair = assets.at("DSC_2001.JPG");
     EXPECT_FALSE(pair->isLivePhoto());
     EXPECT_FALSE(pair->isFavorite);
-    EXPECT_EQ(pair->creationDate,
-              MediaFactsReader::readImage(fixture("bayer-40x30.dng")).creationDate)
+    EXPECT_EQ(pair->creationDate, MediaFactsReader::readImage(fixture("bayer-40x30.dng"),
+                                                              std::chrono::system_clock::now())
+                                      .captureTime->instant())
         << "the JPEG has no date, the RAW beside it has";
     EXPECT_THAT(resourcesOf(*library, *pair), ElementsAre(file(1, pairJpeg, "public.jpeg"),
                                                           file(4, pairRaw, "com.nikon.raw-image")));
