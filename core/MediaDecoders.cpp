@@ -44,20 +44,12 @@ std::vector<std::string> brands(const std::vector<char>& head) {
     return found;
 }
 
-// Every brand is a generic HEIF one or one of the ISO base media versions: nothing else (a
-// movie, a Canon CR3, a JPEG 2000) claims the file.
-bool onlyGenericImageBrands(const std::vector<std::string>& found) {
-    bool image = false;
-    for (const std::string& brand : found) {
-        if (brand == "mif1" || brand == "mif2" || brand == "msf1" || brand == "miaf") {
-            image = true;
-        } else if (brand != "iso8" && brand != "iso9" && brand != "isom" && brand != "MiHB" &&
-                   brand != "MiHE" && brand != "MiPr" && brand != "MiAn" && brand != "MiHA" &&
-                   brand != "mp41" && brand != "mp42") {
-            return false;
-        }
-    }
-    return image;
+// The file claims the generic HEIF image or image-sequence structure ("mif1", "msf1", ...), as
+// phones write beside or instead of "heic". Movies and Canon CR3 files do not.
+bool claimsGenericImageBrand(const std::vector<std::string>& found) {
+    return std::any_of(found.begin(), found.end(), [](const std::string& brand) {
+        return brand == "mif1" || brand == "mif2" || brand == "msf1" || brand == "miaf";
+    });
 }
 
 bool libheifOpens(const std::filesystem::path& file) {
@@ -136,7 +128,7 @@ bool looksLikeHeif(const std::filesystem::path& file) {
     }
     // libheif answers "maybe" (or "unsupported") for the generic brands; only opening the file
     // tells whether it holds an image libheif can read.
-    return verdict != heif_filetype_no && onlyGenericImageBrands(brands(head)) &&
+    return verdict != heif_filetype_no && claimsGenericImageBrand(brands(head)) &&
            libheifOpens(file);
 }
 

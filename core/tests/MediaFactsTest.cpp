@@ -1,5 +1,6 @@
 #include "core/MediaFacts.h"
 
+#include "core/DateSource.h"
 #include "core/tests/MediaTestSupport.h"
 #include "core/tests/TestSupport.h"
 
@@ -112,6 +113,112 @@ TEST(MediaFacts, MoviesGiveSizeDurationAndHeaderCreationTime) {
     EXPECT_EQ(instantOf(facts), july15Utc);
 
     EXPECT_EQ(readMovie(fixture("hevc-index-at-end.mp4"), now).pixelWidth, 64);
+}
+
+TEST(MediaFacts, EmbeddedDatesComeFromTheBestSourceThatHoldsABelievableOne) {
+    test::ScopedTimeZone zone("UTC");
+    const std::string original = "2023:07:15 14:30:12";
+    const double digitized = july15Utc - 3600; // 13:30:12
+    const double xmp = july15Utc - 7200;       // 12:30:12
+    const double iptc = july15Utc - 10800;     // 11:30:12
+    const double ifd0 = july15Utc - 14400;     // 10:30:12
+    struct Case {
+        const char* label;
+        test::ExifTags exif;
+        test::MetadataTags xmp;
+        test::MetadataTags iptc;
+        std::optional<double> expected;
+        std::optional<int> offset;
+    };
+    const test::ExifTags allOthers{{"Exif.Photo.DateTimeDigitized", "2023:07:15 13:30:12"},
+                                   {"Exif.Image.DateTime", "2023:07:15 10:30:12"}};
+    const test::MetadataTags xmpDate{{"Xmp.xmp.CreateDate", "2023-07-15T12:30:12"}};
+    const test::MetadataTags iptcDate{{"Iptc.Application2.DateCreated", "2023-07-15"},
+                                      {"Iptc.Application2.TimeCreated", "11:30:12+00:00"}};
+    auto with = [](test::ExifTags tags, const test::ExifTags& more) {
+        tags.insert(more.begin(), more.end());
+        return tags;
+    };
+    const std::vector<Case> cases{
+        {"original with fraction and offset",
+         with(allOthers, {{"Exif.Photo.DateTimeOriginal", original},
+                          {"Exif.Photo.SubSecTimeOriginal", "5"},
+                          {"Exif.Photo.OffsetTimeOriginal", "+02:00"}}),
+         xmpDate, iptcDate, july15Utc - 7200 + 0.5, 7200},
+        {"digitized", allOthers, xmpDate, iptcDate, digitized, std::nullopt},
+        {"impossible original: digitized",
+         with(allOthers, {{"Exif.Photo.DateTimeOriginal", "2023:02:30 14:30:12"}}), xmpDate,
+         iptcDate, digitized, std::nullopt},
+        {"original in 2099: digitized",
+         with(allOthers, {{"Exif.Photo.DateTimeOriginal", "2099:07:15 14:30:12"}}), xmpDate,
+         iptcDate, digitized, std::nullopt},
+        {"xmp",
+         {{"Exif.Image.DateTime", "2023:07:15 10:30:12"}},
+         xmpDate,
+         iptcDate,
+         xmp,
+         std::nullopt},
+        {"iptc", {{"Exif.Image.DateTime", "2023:07:15 10:30:12"}}, {}, iptcDate, iptc, 0},
+        {"ifd0 last", {{"Exif.Image.DateTime", "2023:07:15 10:30:12"}}, {}, {}, ifd0, std::nullopt},
+        {"zero dates everywhere",
+         {{"Exif.Photo.DateTimeOriginal", "0000:00:00 00:00:00"},
+          {"Exif.Image.DateTime", "0000:00:00 00:00:00"}},
+         {},
+         {},
+         std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path photo = dir / "photo.jpg";
+        fs::copy_file(fixture("no-exif.jpg"), photo);
+        test::writeExif(photo, c.exif);
+        test::writeXmpAndIptc(photo, c.xmp, c.iptc);
+        const MediaFacts facts = readImage(photo, now);
+        EXPECT_EQ(instantOf(facts), c.expected) << c.label;
+        if (facts.captureTime) {
+            EXPECT_EQ(facts.captureTime->utcOffset, c.offset) << c.label;
+            EXPECT_EQ(facts.captureTime->source, DateSource::embedded) << c.label;
+        }
+    }
+}
+
+TEST(MediaFacts, MoviesPreferTheZoneCarryingDateAndSkipUnsetOnes) {
+    test::TempDir dir;
+    const fs::path movie = dir / "clip.mov";
+    fs::copy_file(fixture("h264-faststart.mov"), movie);
+    test::setMovieCreationTime(movie, -2082844800); // the QuickTime epoch: never set
+    EXPECT_FALSE(readMovie(movie, now).captureTime);
+    test::setMovieCreationTime(movie, 1689431412);
+    const auto facts = readMovie(movie, now);
+    ASSERT_TRUE(facts.captureTime);
+    EXPECT_EQ(facts.captureTime->utcOffset, 0) << "QuickTime's own time is UTC";
+    EXPECT_FALSE(readMovie(movie, timestampFromSeconds(july15Utc - 3 * 86400)).captureTime)
+        << "later than a day after now: not believed";
+}
+
+TEST(MediaFacts, HeifWithAGenericBrandGivesItsFacts) {
+    test::ScopedTimeZone zone("UTC");
+    const std::string heic = test::readFile(fixture("plain-40x30.heic"));
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"heic", heic},
+        {"mif1 beside heic", test::withBrands(heic, "mif1")},
+        {"mif1 alone", test::withBrands(heic, "mif1", "heic", "mif1")},
+        {"msf1", test::withBrands(heic, "msf1", "heic", "msf1")},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path photo = dir / "photo.heic";
+        test::writeFile(photo, c.bytes);
+        const MediaFacts facts = readImage(photo, now);
+        EXPECT_EQ(instantOf(facts), july15Utc) << c.label;
+        EXPECT_EQ(facts.pixelWidth, 40) << c.label;
+        EXPECT_EQ(facts.pixelHeight, 30) << c.label;
+    }
 }
 
 TEST(MediaFacts, UnreadableFilesGiveNoFacts) {

@@ -33,6 +33,46 @@ inline void writeExif(const std::filesystem::path& file, const ExifTags& tags) {
     image->writeMetadata();
 }
 
+// XMP properties by Exiv2 key ("Xmp.xmp.CreateDate") and IPTC datasets by Exiv2 key
+// ("Iptc.Application2.DateCreated"), written as text into the file.
+using MetadataTags = std::map<std::string, std::string>;
+
+inline void writeXmpAndIptc(const std::filesystem::path& file, const MetadataTags& xmpTags,
+                            const MetadataTags& iptcTags) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    Exiv2::XmpData xmp = image->xmpData();
+    for (const auto& [key, value] : xmpTags) {
+        xmp[key] = value;
+    }
+    Exiv2::IptcData iptc = image->iptcData();
+    for (const auto& [key, value] : iptcTags) {
+        iptc[key] = value;
+    }
+    image->setXmpData(xmp);
+    image->setIptcData(iptc);
+    image->writeMetadata();
+}
+
+// A copy of `source` whose leading "ftyp" box names other brands: `major`, and each compatible
+// brand `from` replaced by `to` (same lengths).
+inline std::string withBrands(const std::string& source, const std::string& major,
+                              const std::string& from = {}, const std::string& to = {}) {
+    std::string bytes = source;
+    if (bytes.size() < 16 || bytes.compare(4, 4, "ftyp") != 0 || major.size() != 4) {
+        throw std::runtime_error("no ftyp box");
+    }
+    const std::size_t size =
+        (static_cast<unsigned char>(bytes[2]) << 8) | static_cast<unsigned char>(bytes[3]);
+    bytes.replace(8, 4, major);
+    for (std::size_t at = 16; !from.empty() && at + 4 <= size; at += 4) {
+        if (bytes.compare(at, 4, from) == 0) {
+            bytes.replace(at, 4, to);
+        }
+    }
+    return bytes;
+}
+
 // Sets the creation time in the "mvhd" box of a version-0 QuickTime or MPEG-4 header, which
 // FFmpeg reports as the movie's "creation_time".
 inline void setMovieCreationTime(const std::filesystem::path& file, std::int64_t unixSeconds) {

@@ -1,5 +1,6 @@
 #include "core/MetadataInspector.h"
 
+#include "core/tests/MediaTestSupport.h"
 #include "core/tests/TestSupport.h"
 
 #include <algorithm>
@@ -194,6 +195,30 @@ TEST(MetadataInspector, CopiesMissingTheirLastBytesAreNotTrusted) {
             test::writeFile(copy, bytes.substr(0, bytes.size() - missing));
             expectNothingReadable(copy);
         }
+    }
+}
+
+TEST(MetadataInspector, HeifVerifiesWhateverItsBrandWhenLibheifOpensIt) {
+    harbory::test::TempDir dir;
+    const std::string heic = test::readFile(fixture("plain-40x30.heic"));
+    struct Case {
+        const char* label;
+        std::string bytes;
+        bool readable;
+    };
+    const std::vector<Case> cases{
+        {"mif1 beside heic", test::withBrands(heic, "mif1"), true},
+        {"mif1 alone", test::withBrands(heic, "mif1", "heic", "mif1"), true},
+        {"msf1", test::withBrands(heic, "msf1", "heic", "msf1"), true},
+        {"mif1, cut short", test::withBrands(heic, "mif1").substr(0, heic.size() - 64), false},
+        {"mif1, only the header", test::withBrands(heic, "mif1").substr(0, 40), false},
+        {"a movie's brands", test::withBrands(heic, "isom", "heic", "avc1"), false},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / (std::string(c.label) + ".heic");
+        test::writeFile(file, c.bytes);
+        EXPECT_EQ(isReadableImage(file), c.readable) << c.label;
+        EXPECT_EQ(matchesFullResolution(file, 40, 30), c.readable) << c.label;
     }
 }
 
