@@ -1,6 +1,7 @@
 #include "core/MediaFacts.h"
 
 #include "core/DateSource.h"
+#include "core/MediaDecoders.h"
 #include "core/tests/MediaTestSupport.h"
 #include "core/tests/TestSupport.h"
 
@@ -195,6 +196,11 @@ TEST(MediaFacts, MoviesPreferTheZoneCarryingDateAndSkipUnsetOnes) {
     EXPECT_EQ(facts.captureTime->utcOffset, 0) << "QuickTime's own time is UTC";
     EXPECT_FALSE(readMovie(movie, timestampFromSeconds(july15Utc - 3 * 86400)).captureTime)
         << "later than a day after now: not believed";
+}
+
+TEST(MediaFacts, ExivReadsIsoBaseMediaFilesSuchAsCanonRaw) {
+    // Without it Canon CR3 files give no facts at all.
+    EXPECT_TRUE(MediaDecoders::bmffEnabled());
 }
 
 TEST(MediaFacts, HeifWithAGenericBrandGivesItsFacts) {

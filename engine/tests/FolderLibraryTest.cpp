@@ -1,5 +1,6 @@
 #include "engine/photos/FolderLibrary.h"
 
+#include "core/DateSource.h"
 #include "core/MediaFacts.h"
 #include "core/tests/MediaTestSupport.h"
 #include "core/tests/ScopedEnvironment.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -290,6 +292,147 @@ TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
     EXPECT_EQ(library->fetchAssets(AssetSortOrder::modificationDateDescending).first(), live);
     EXPECT_EQ(library->resources(*live), library->resources(*live)) << "the same objects";
     EXPECT_EQ(library->displayName(), "Pictures");
+}
+
+std::string xmpSidecar(const std::string& date) {
+    return R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF )"
+           R"(xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description )"
+           R"(rdf:about="" xmlns:exif="http://ns.adobe.com/exif/1.0/" exif:DateTimeOriginal=")" +
+           date + R"("/></rdf:RDF></x:xmpmeta>)";
+}
+
+std::string takeoutJson(std::int64_t seconds) {
+    return R"({"title":"x","photoTakenTime":{"timestamp":")" + std::to_string(seconds) +
+           R"(","formatted":"x"}})";
+}
+
+TEST(FolderLibraryTest, DatesComeFromTheBestSourceAndSayWhichItWas) {
+    test::ScopedTimeZone zone("UTC");
+    PhotoFolder folder;
+    const double fileTime = 1500000000;
+    struct Case {
+        const char* label;
+        std::string primary;
+        std::function<void(PhotoFolder&, const std::string&)> make;
+        double expected;
+        DateSource source;
+    };
+    const auto jpegWithDate = [](const std::string& date) {
+        return [date](PhotoFolder& f, const std::string& name) {
+            f.jpeg(name, {{"Exif.Photo.DateTimeOriginal", date}});
+        };
+    };
+    const auto plain = [](PhotoFolder& f, const std::string& name) { f.jpeg(name); };
+    const std::vector<Case> cases{
+        {"embedded beats everything", "IMG_20200101_000000.jpg",
+         [&](PhotoFolder& f, const std::string& name) {
+             jpegWithDate("2023:07:15 14:30:12")(f, name);
+             f.text("IMG_20200101_000000.xmp", xmpSidecar("2021-01-01T00:00:00"));
+             f.text(name + ".json", takeoutJson(1600000000));
+         },
+         july15Utc, DateSource::embedded},
+        {"xmp sidecar in the darktable form", "scan.png",
+         [&](PhotoFolder& f, const std::string& name) {
+             f.copy(name, "gradient.png");
+             f.text("scan.png.xmp", xmpSidecar("2023-07-15T14:30:12"));
+         },
+         july15Utc, DateSource::sidecar},
+        {"xmp sidecar beats takeout", "IMG_0002.jpg",
+         [&](PhotoFolder& f, const std::string& name) {
+             plain(f, name);
+             f.text("IMG_0002.xmp", xmpSidecar("2023-07-15T14:30:12"));
+             f.text(name + ".json", takeoutJson(1600000000));
+         },
+         july15Utc, DateSource::sidecar},
+        {"unbelievable xmp: takeout", "IMG_0003.jpg",
+         [&](PhotoFolder& f, const std::string& name) {
+             plain(f, name);
+             f.text("IMG_0003.jpg.xmp", xmpSidecar("2099-07-15T14:30:12"));
+             f.text(name + ".supplemental-metadata.json", takeoutJson(1600000000));
+         },
+         1600000000, DateSource::sidecar},
+        {"takeout with a cut name", "Screenshot_2017-07-05-10-05-26_a-long-app.png",
+         [&](PhotoFolder& f, const std::string& name) {
+             f.copy(name, "gradient.png");
+             f.text("Screenshot_2017-07-05-10-05-26_a-long-app.png.s.json",
+                    takeoutJson(1600000000));
+         },
+         1600000000, DateSource::sidecar},
+        {"file name", "IMG_20230715_143012.jpg", plain, july15Utc, DateSource::fileName},
+        {"impossible name: file time", "IMG_20230230_143012.jpg", plain, fileTime,
+         DateSource::fileTime},
+        {"impossible embedded date: file name", "VID_20230715_143012.jpg",
+         jpegWithDate("2023:02:30 14:30:12"), july15Utc, DateSource::fileName},
+        {"nothing: file time", "IMG_0004.jpg", plain, fileTime, DateSource::fileTime},
+    };
+    for (const auto& c : cases) {
+        c.make(folder, c.primary);
+        setModified(folder.root() / c.primary, fileTime);
+    }
+    auto library = folder.open();
+    const auto assets = byPrimaryName(*library);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(assets.contains(c.primary)) << c.label;
+        const AssetPtr& asset = assets.at(c.primary);
+        EXPECT_EQ(asset->creationDate, c.expected) << c.label;
+        EXPECT_EQ(asset->dateSource, c.source) << c.label;
+    }
+
+    // Sidecars are read once: an unchanged folder is answered by the index.
+    auto again = folder.open();
+    const auto second = byPrimaryName(*again);
+    EXPECT_EQ(again->lastListing().filesRead, 0u);
+    for (const auto& c : cases) {
+        EXPECT_EQ(second.at(c.primary)->creationDate, assets.at(c.primary)->creationDate)
+            << c.label;
+        EXPECT_EQ(second.at(c.primary)->dateSource, assets.at(c.primary)->dateSource) << c.label;
+    }
+}
+
+TEST(FolderLibraryTest, ACachedListingUnderAnotherZoneEqualsAFreshOne) {
+    PhotoFolder folder;
+    folder.jpeg("local.jpg", {{"Exif.Photo.DateTimeOriginal", "2023:07:15 14:30:12"}});
+    folder.jpeg("zoned.jpg", {{"Exif.Photo.DateTimeOriginal", "2023:07:15 14:30:12"},
+                              {"Exif.Photo.OffsetTimeOriginal", "+09:00"}});
+    folder.jpeg("IMG_20230715_143012.jpg");
+    folder.jpeg("sidecar.jpg");
+    folder.text("sidecar.xmp", xmpSidecar("2023-07-15T14:30:12"));
+    const fs::path clip = folder.copy("clip.mp4", "hevc-index-at-end.mp4");
+    test::setMovieCreationTime(clip, 1600000000);
+    const auto datesOf = [](const FolderLibrary& library) {
+        std::map<std::string, double> dates;
+        for (const auto& [name, asset] : byPrimaryName(library)) {
+            dates[name] = *asset->creationDate;
+        }
+        return dates;
+    };
+
+    std::map<std::string, double> cachedInTokyo;
+    {
+        test::ScopedTimeZone zone("Asia/Tokyo");
+        auto first = folder.open(); // fills the index under +09:00
+        datesOf(*first);
+    }
+    {
+        test::ScopedTimeZone zone("America/Los_Angeles");
+        auto cached = folder.open();
+        const auto fromIndex = datesOf(*cached);
+        EXPECT_EQ(cached->lastListing().filesRead, 0u);
+
+        FolderLibrary::Options options;
+        options.indexFile = folder.outside() / "fresh-index.sqlite";
+        options.confirmed = true;
+        options.watchChanges = false;
+        FolderLibrary fresh(folder.root(), options);
+        EXPECT_EQ(fromIndex, datesOf(fresh));
+
+        // Readings without an offset are Los Angeles time now; the others keep their instant.
+        EXPECT_EQ(fromIndex.at("local.jpg"), july15Utc + 7 * 3600);
+        EXPECT_EQ(fromIndex.at("IMG_20230715_143012.jpg"), july15Utc + 7 * 3600);
+        EXPECT_EQ(fromIndex.at("sidecar.jpg"), july15Utc + 7 * 3600);
+        EXPECT_EQ(fromIndex.at("zoned.jpg"), july15Utc - 9 * 3600);
+        EXPECT_EQ(fromIndex.at("clip.mp4"), 1600000000);
+    }
 }
 
 TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotReadAgain) {
