@@ -39,12 +39,27 @@ constexpr const char* createAssets = "CREATE TABLE IF NOT EXISTS assets (\n"
 constexpr const char* createMeta =
     "CREATE TABLE IF NOT EXISTS ledger_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);";
 
-constexpr std::array<std::string_view, 21> knownColumns = {
-    "id",          "filename",       "creation_date", "relative_path", "bytes",
-    "status",      "error",          "synced_at",     "width",         "height",
-    "kind",        "is_live",        "paired_path",   "edited_path",   "alternate_path",
-    "is_hidden",   "is_favorite",    "latitude",      "longitude",     "albums",
-    "edited_paired_path"};
+constexpr std::array<std::string_view, 21> knownColumns = {"id",
+                                                           "filename",
+                                                           "creation_date",
+                                                           "relative_path",
+                                                           "bytes",
+                                                           "status",
+                                                           "error",
+                                                           "synced_at",
+                                                           "width",
+                                                           "height",
+                                                           "kind",
+                                                           "is_live",
+                                                           "paired_path",
+                                                           "edited_path",
+                                                           "alternate_path",
+                                                           "is_hidden",
+                                                           "is_favorite",
+                                                           "latitude",
+                                                           "longitude",
+                                                           "albums",
+                                                           "edited_paired_path"};
 
 SqliteMigrations makeMigrations() {
     return SqliteMigrations({
@@ -115,7 +130,8 @@ std::optional<std::string> LedgerSchema::unknownRequiredColumn(SqliteConnection&
                                           "pragma_table_info('assets');");
         while (columns.step()) {
             const std::string name = columns.text(0);
-            const bool required = columns.int64(1) != 0 && columns.isNull(2) && columns.int64(3) == 0;
+            const bool required =
+                columns.int64(1) != 0 && columns.isNull(2) && columns.int64(3) == 0;
             if (required &&
                 std::find(knownColumns.begin(), knownColumns.end(), name) == knownColumns.end()) {
                 return name;

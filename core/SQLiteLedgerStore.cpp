@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* isDoneSQL =
-    "SELECT 1 FROM assets WHERE id=:id AND status='done' LIMIT 1;";
+constexpr const char* isDoneSQL = "SELECT 1 FROM assets WHERE id=:id AND status='done' LIMIT 1;";
 constexpr const char* doneByteSizeSQL =
     "SELECT bytes FROM assets WHERE id=:id AND status='done' LIMIT 1;";
 // Each comparison matches an index on the folded column (LedgerSchema), so a look-up stays a few
@@ -129,6 +128,11 @@ constexpr const char* archivedFilesWithoutDigestsSQL =
     HARBORY_DONE_FILES "SELECT path, asset_id, NULL, NULL, NULL FROM files\n"
                        "WHERE path IS NOT NULL AND path<>'' ORDER BY path, asset_id;";
 
+// The first format had only the primary path.
+constexpr const char* archivedPrimaryFilesSQL =
+    "SELECT relative_path, id, NULL, NULL, NULL FROM assets\n"
+    "WHERE status='done' AND relative_path<>'' ORDER BY relative_path, id;";
+
 #undef HARBORY_DONE_FILES
 
 LedgerRow readRow(const SqliteStatement& s) {
@@ -226,7 +230,7 @@ struct FileIdentity {
 };
 
 std::optional<FileIdentity> identityOf(const fs::path& path) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }
@@ -297,15 +301,15 @@ void SQLiteLedgerStore::openForWriting() {
     const int version = db_.userVersion();
     if (version > LedgerSchema::latestVersion()) {
         db_.close();
-        throw LedgerError::newerVersion(newerVersionMessage(
-            path_, "ledger format " + std::to_string(version) + "; this version knows formats up to " +
-                       std::to_string(LedgerSchema::latestVersion())));
+        throw LedgerError::newerVersion(
+            newerVersionMessage(path_, "ledger format " + std::to_string(version) +
+                                           "; this version knows formats up to " +
+                                           std::to_string(LedgerSchema::latestVersion())));
     }
     if (auto column = LedgerSchema::unknownRequiredColumn(db_)) {
         db_.close();
-        throw LedgerError::newerVersion(
-            newerVersionMessage(path_, "its assets need a column \"" + *column +
-                                           "\" that this version does not know"));
+        throw LedgerError::newerVersion(newerVersionMessage(
+            path_, "its assets need a column \"" + *column + "\" that this version does not know"));
     }
     try {
         LedgerSchema::migrations().apply(db_);
@@ -513,11 +517,18 @@ void SQLiteLedgerStore::recordDigests(const std::vector<ArchivedFile>& files) {
 std::vector<ArchivedFile> SQLiteLedgerStore::archivedFiles() {
     std::vector<ArchivedFile> files;
     try {
+        // Ledgers opened read-only are not upgraded: take the richest form the file can answer.
         std::optional<SqliteStatement> query;
-        try {
-            query.emplace(db_.prepare(archivedFilesSQL));
-        } catch (const SQLiteError&) {
-            query.emplace(db_.prepare(archivedFilesWithoutDigestsSQL));
+        for (const char* sql :
+             {archivedFilesSQL, archivedFilesWithoutDigestsSQL, archivedPrimaryFilesSQL}) {
+            try {
+                query.emplace(db_.prepare(sql));
+                break;
+            } catch (const SQLiteError&) {
+                if (sql == archivedPrimaryFilesSQL) {
+                    throw;
+                }
+            }
         }
         while (query->step()) {
             ArchivedFile file;
@@ -633,9 +644,9 @@ void SQLiteLedgerStore::refuseLedgerTarget(const fs::path& to) const {
         // A disk that ignores case (the usual archive disk) would write a case variant of the
         // name into the ledger's own file; one that does not loses nothing by the refusal.
         const fs::path expected = normalized(companion);
-        const bool samePath = target.parent_path() == expected.parent_path() &&
-                              equalIgnoringASCIICase(target.filename().string(),
-                                                     expected.filename().string());
+        const bool samePath =
+            target.parent_path() == expected.parent_path() &&
+            equalIgnoringASCIICase(target.filename().string(), expected.filename().string());
         if (sameFile || samePath) {
             throw LedgerError::message("The report can't be saved as " + quoted(to) +
                                        ": that file is part of the archive's ledger. Choose "

@@ -20,8 +20,8 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {
     if (db == nullptr) {
         throw SQLiteError("prepare failed", "the database is closed", SQLITE_MISUSE);
     }
-    const int result = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()),
-                                          &statement_, nullptr);
+    const int result =
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;
@@ -52,8 +52,9 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
 int SqliteStatement::parameter(const char* name) const {
     const int index = sqlite3_bind_parameter_index(statement_, name);
     if (index == 0) {
-        throw SQLiteError("bind failed", std::string("no parameter ") + name + " in \"" +
-                                             sqlite3_sql(statement_) + "\"",
+        throw SQLiteError("bind failed",
+                          std::string("no parameter ") + name + " in \"" + sqlite3_sql(statement_) +
+                              "\"",
                           SQLITE_RANGE);
     }
     return index;

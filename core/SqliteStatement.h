@@ -47,8 +47,7 @@ public:
     SqliteStatement& bind(const char* name, double value);
     SqliteStatement& bindNull(const char* name);
     // None binds NULL.
-    template <typename T>
-    SqliteStatement& bind(const char* name, const std::optional<T>& value) {
+    template <typename T> SqliteStatement& bind(const char* name, const std::optional<T>& value) {
         return value ? bind(name, *value) : bindNull(name);
     }
 
