@@ -1,7 +1,10 @@
-// The failures of the ledger. LedgerError covers opening, writing and using a closed ledger;
-// SQLiteError covers statements SQLite refused to prepare or execute. what() is the text stored
-// and shown to the user. Immutable values; any thread may read them.
+// The failures of the ledger. LedgerError covers opening, refusing to open, writing and using a
+// closed ledger; SQLiteError (included for its callers) covers statements SQLite refused to
+// prepare or execute. what() is the text stored and shown to the user. Immutable values; any
+// thread may read them.
 #pragma once
+
+#include "core/SQLiteError.h"
 
 #include <stdexcept>
 #include <string>
@@ -10,10 +13,15 @@ namespace harbory {
 
 class LedgerError : public std::runtime_error {
 public:
-    enum class Kind { message, notOpen };
+    enum class Kind { message, notOpen, readOnly, newerVersion };
 
     // A failure whose description is `text` itself ("open failed: …", "write failed: …").
     static LedgerError message(const std::string& text) { return {Kind::message, text}; }
+    // A read-write open refused because the ledger file or its folder cannot be written.
+    static LedgerError readOnly(const std::string& text) { return {Kind::readOnly, text}; }
+    // A read-write open refused because a newer version wrote the ledger in a format this one
+    // does not know; writing to it could damage what that version relies on.
+    static LedgerError newerVersion(const std::string& text) { return {Kind::newerVersion, text}; }
     // An operation that needs an open ledger was called without one.
     static LedgerError notOpen() { return {Kind::notOpen, "The ledger is not open."}; }
 
@@ -24,12 +32,6 @@ private:
         : std::runtime_error(description), kind_(kind) {}
 
     Kind kind_;
-};
-
-class SQLiteError : public std::runtime_error {
-public:
-    // `message` is the whole description ("prepare failed: …", "exec failed: …").
-    explicit SQLiteError(const std::string& message) : std::runtime_error(message) {}
 };
 
 } // namespace harbory

@@ -1,83 +1,38 @@
 #include "core/SQLiteLedgerStore.h"
 
 #include "core/AtomicFile.h"
+#include "core/ContentHash.h"
 #include "core/LedgerError.h"
 #include "core/LedgerReport.h"
+#include "core/LedgerSchema.h"
+#include "core/SqliteTransaction.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace harbory {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// Statement texts are part of the file format (older and newer builds share ledgers): change
-// them only together with the migrations below.
-constexpr const char* createAssetsSQL = "CREATE TABLE IF NOT EXISTS assets (\n"
-                                        "    id TEXT PRIMARY KEY,\n"
-                                        "    filename TEXT NOT NULL DEFAULT '',\n"
-                                        "    creation_date REAL,\n"
-                                        "    relative_path TEXT NOT NULL DEFAULT '',\n"
-                                        "    bytes INTEGER NOT NULL DEFAULT 0,\n"
-                                        "    status TEXT NOT NULL,\n"
-                                        "    error TEXT,\n"
-                                        "    synced_at REAL,\n"
-                                        "    width INTEGER NOT NULL DEFAULT 0,\n"
-                                        "    height INTEGER NOT NULL DEFAULT 0,\n"
-                                        "    kind TEXT NOT NULL DEFAULT 'photo',\n"
-                                        "    is_live INTEGER NOT NULL DEFAULT 0,\n"
-                                        "    paired_path TEXT,\n"
-                                        "    edited_path TEXT,\n"
-                                        "    alternate_path TEXT,\n"
-                                        "    is_hidden INTEGER NOT NULL DEFAULT 0,\n"
-                                        "    is_favorite INTEGER NOT NULL DEFAULT 0,\n"
-                                        "    latitude REAL,\n"
-                                        "    longitude REAL,\n"
-                                        "    albums TEXT,\n"
-                                        "    edited_paired_path TEXT\n"
-                                        ");";
-
-constexpr const char* createMetaSQL =
-    "CREATE TABLE IF NOT EXISTS ledger_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);";
-
-// Ledgers written by earlier versions stop after synced_at. On an up-to-date file every one of
-// these fails with a duplicate-column error, which is expected and ignored.
-constexpr const char* migrationSQL[] = {
-    "ALTER TABLE assets ADD COLUMN width INTEGER NOT NULL DEFAULT 0;",
-    "ALTER TABLE assets ADD COLUMN height INTEGER NOT NULL DEFAULT 0;",
-    "ALTER TABLE assets ADD COLUMN kind TEXT NOT NULL DEFAULT 'photo';",
-    "ALTER TABLE assets ADD COLUMN is_live INTEGER NOT NULL DEFAULT 0;",
-    "ALTER TABLE assets ADD COLUMN paired_path TEXT;",
-    "ALTER TABLE assets ADD COLUMN edited_path TEXT;",
-    "ALTER TABLE assets ADD COLUMN alternate_path TEXT;",
-    "ALTER TABLE assets ADD COLUMN is_hidden INTEGER NOT NULL DEFAULT 0;",
-    "ALTER TABLE assets ADD COLUMN is_favorite INTEGER NOT NULL DEFAULT 0;",
-    "ALTER TABLE assets ADD COLUMN latitude REAL;",
-    "ALTER TABLE assets ADD COLUMN longitude REAL;",
-    "ALTER TABLE assets ADD COLUMN albums TEXT;",
-    "ALTER TABLE assets ADD COLUMN edited_paired_path TEXT;",
-};
-
-constexpr const char* isDoneSQL = "SELECT 1 FROM assets WHERE id=? AND status='done' LIMIT 1;";
+constexpr const char* isDoneSQL = "SELECT 1 FROM assets WHERE id=:id AND status='done' LIMIT 1;";
 constexpr const char* doneByteSizeSQL =
-    "SELECT bytes FROM assets WHERE id=? AND status='done' LIMIT 1;";
-// The collision test looks a path up in all five path columns for every planned name; without an
-// index per column each look-up reads the whole table, which grows with the archive. Indexes add
-// no column, so the column set (the ledger's version) stays the same.
-constexpr const char* pathIndexSQL[] = {
-    "CREATE INDEX IF NOT EXISTS assets_relative_path ON assets (relative_path);",
-    "CREATE INDEX IF NOT EXISTS assets_paired_path ON assets (paired_path);",
-    "CREATE INDEX IF NOT EXISTS assets_edited_path ON assets (edited_path);",
-    "CREATE INDEX IF NOT EXISTS assets_alternate_path ON assets (alternate_path);",
-    "CREATE INDEX IF NOT EXISTS assets_edited_paired_path ON assets (edited_paired_path);",
-};
-
+    "SELECT bytes FROM assets WHERE id=:id AND status='done' LIMIT 1;";
+// Each comparison matches an index on the folded column (LedgerSchema), so a look-up stays a few
+// index probes however large the archive grows.
 constexpr const char* isPathTakenSQL =
     "SELECT 1 FROM assets\n"
-    "WHERE status='done' AND id<>?\n"
-    "  AND (relative_path=? OR paired_path=? OR edited_path=? OR alternate_path=? OR "
-    "edited_paired_path=?)\n"
+    "WHERE status='done' AND id<>:excluding\n"
+    "  AND (lower(relative_path)=lower(:path) OR lower(paired_path)=lower(:path)\n"
+    "       OR lower(edited_path)=lower(:path) OR lower(alternate_path)=lower(:path)\n"
+    "       OR lower(edited_paired_path)=lower(:path))\n"
     "LIMIT 1;";
 
 #define HARBORY_UPSERT_HEAD                                                                        \
@@ -86,7 +41,11 @@ constexpr const char* isPathTakenSQL =
     "                    width, height, kind, is_live, paired_path, edited_path,\n"                \
     "                    alternate_path, is_hidden, is_favorite, latitude, longitude, albums,\n"   \
     "                    edited_paired_path)\n"                                                    \
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"                                         \
+    "VALUES (:id, :filename, :creation_date, :relative_path, :bytes, :status, :error, "            \
+    ":synced_at,\n"                                                                                \
+    "        :width, :height, :kind, :is_live, :paired_path, :edited_path,\n"                      \
+    "        :alternate_path, :is_hidden, :is_favorite, :latitude, :longitude, :albums,\n"         \
+    "        :edited_paired_path)\n"                                                               \
     "ON CONFLICT(id) DO UPDATE SET\n"
 
 // A done write replaces the whole row.
@@ -119,13 +78,20 @@ constexpr const char* markFailedSQL = HARBORY_UPSERT_HEAD "    status=excluded.s
 
 #undef HARBORY_UPSERT_HEAD
 
+constexpr const char* deleteDigestsSQL = "DELETE FROM file_digests WHERE asset_id=:asset_id;";
+constexpr const char* writeDigestSQL =
+    "INSERT INTO file_digests (relative_path, asset_id, bytes, algorithm, digest, recorded_at)\n"
+    "VALUES (:relative_path, :asset_id, :bytes, :algorithm, :digest, :recorded_at)\n"
+    "ON CONFLICT(relative_path) DO UPDATE SET asset_id=excluded.asset_id, bytes=excluded.bytes,\n"
+    "    algorithm=excluded.algorithm, digest=excluded.digest, recorded_at=excluded.recorded_at;";
+
 constexpr const char* countsSQL = "SELECT status, COUNT(*) FROM assets GROUP BY status;";
 constexpr const char* doneBytesSQL =
     "SELECT COALESCE(SUM(bytes), 0) FROM assets WHERE status='done';";
 constexpr const char* doneIDsSQL = "SELECT id FROM assets WHERE status='done';";
-constexpr const char* setMetaSQL = "INSERT INTO ledger_meta(key, value) VALUES(?,?) ON "
+constexpr const char* setMetaSQL = "INSERT INTO ledger_meta(key, value) VALUES(:key, :value) ON "
                                    "CONFLICT(key) DO UPDATE SET value=excluded.value;";
-constexpr const char* metaIntSQL = "SELECT value FROM ledger_meta WHERE key=? LIMIT 1;";
+constexpr const char* metaIntSQL = "SELECT value FROM ledger_meta WHERE key=:key LIMIT 1;";
 
 #define HARBORY_ROW_COLUMNS                                                                        \
     "SELECT id, filename, creation_date, relative_path, bytes, status, error, synced_at, width, "  \
@@ -134,7 +100,7 @@ constexpr const char* metaIntSQL = "SELECT value FROM ledger_meta WHERE key=? LI
 
 constexpr const char* allRowsSQL = HARBORY_ROW_COLUMNS " ORDER BY creation_date;";
 constexpr const char* rowsWithStatusSQL =
-    HARBORY_ROW_COLUMNS " WHERE status=? ORDER BY creation_date;";
+    HARBORY_ROW_COLUMNS " WHERE status=:status ORDER BY creation_date;";
 
 #undef HARBORY_ROW_COLUMNS
 
@@ -142,280 +108,369 @@ constexpr const char* donePathsSQL = "SELECT id, relative_path, paired_path, edi
                                      "alternate_path, edited_paired_path, bytes FROM assets "
                                      "WHERE status='done';";
 
-struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+#define HARBORY_DONE_FILES                                                                         \
+    "WITH files(path, asset_id) AS (\n"                                                            \
+    "    SELECT relative_path, id FROM assets WHERE status='done'\n"                               \
+    "    UNION ALL SELECT paired_path, id FROM assets WHERE status='done'\n"                       \
+    "    UNION ALL SELECT edited_path, id FROM assets WHERE status='done'\n"                       \
+    "    UNION ALL SELECT alternate_path, id FROM assets WHERE status='done'\n"                    \
+    "    UNION ALL SELECT edited_paired_path, id FROM assets WHERE status='done')\n"
 
-std::string errorMessage(sqlite3* db) {
-    const char* message = db != nullptr ? sqlite3_errmsg(db) : nullptr;
-    return message != nullptr ? message : "unknown";
+// A digest row counts only for the asset that recorded it: a path another asset held before
+// says nothing about the file there now.
+constexpr const char* archivedFilesSQL =
+    HARBORY_DONE_FILES "SELECT f.path, f.asset_id, d.bytes, d.algorithm, d.digest FROM files f\n"
+                       "LEFT JOIN file_digests d ON d.relative_path=f.path AND "
+                       "d.asset_id=f.asset_id\n"
+                       "WHERE f.path IS NOT NULL AND f.path<>'' ORDER BY f.path, f.asset_id;";
+// A ledger never opened for writing by this version has no digests yet.
+constexpr const char* archivedFilesWithoutDigestsSQL =
+    HARBORY_DONE_FILES "SELECT path, asset_id, NULL, NULL, NULL FROM files\n"
+                       "WHERE path IS NOT NULL AND path<>'' ORDER BY path, asset_id;";
+
+// The first format had only the primary path.
+constexpr const char* archivedPrimaryFilesSQL =
+    "SELECT relative_path, id, NULL, NULL, NULL FROM assets\n"
+    "WHERE status='done' AND relative_path<>'' ORDER BY relative_path, id;";
+
+#undef HARBORY_DONE_FILES
+
+LedgerRow readRow(const SqliteStatement& s) {
+    LedgerRow row;
+    row.id = s.text(0);
+    row.filename = s.text(1);
+    row.creationDate = s.optionalReal(2);
+    row.relativePath = s.text(3);
+    row.bytes = s.int64(4);
+    row.status = s.text(5);
+    row.error = s.optionalText(6);
+    row.syncedAt = s.optionalReal(7);
+    row.width = s.int64(8);
+    row.height = s.int64(9);
+    row.kind = s.optionalText(10).value_or("photo");
+    row.isLive = s.int64(11) != 0;
+    row.pairedRelativePath = s.optionalText(12);
+    row.editedRelativePath = s.optionalText(13);
+    row.alternateRelativePath = s.optionalText(14);
+    row.isHidden = s.int64(15) != 0;
+    row.isFavorite = s.int64(16) != 0;
+    row.latitude = s.optionalReal(17);
+    row.longitude = s.optionalReal(18);
+    row.albums = SQLiteLedgerStore::decodeAlbums(s.optionalText(19));
+    row.editedPairedRelativePath = s.optionalText(20);
+    return row;
 }
 
-// For queries: a null statement on failure (a closed store included), which they turn into
-// their neutral answer.
-Statement tryPrepare(sqlite3* db, const char* sql) {
-    if (db == nullptr) {
-        return nullptr;
-    }
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return nullptr;
-    }
-    return Statement(raw);
-}
-
-// For writes and the report, which must fail loudly.
-Statement prepare(sqlite3* db, const char* sql) {
-    if (db == nullptr) {
-        throw LedgerError::notOpen();
-    }
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        throw SQLiteError("prepare failed: " + errorMessage(db));
-    }
-    return Statement(raw);
-}
-
-// Returns a kept statement to its initial state when a call ends, however it ends; resetting
-// also ends the statement's read transaction, so it never holds back checkpoints.
-class KeptUse {
-public:
-    explicit KeptUse(sqlite3_stmt* statement) : statement_(statement) {}
-    ~KeptUse() {
-        if (statement_ != nullptr) {
-            sqlite3_reset(statement_);
-            sqlite3_clear_bindings(statement_);
+std::vector<std::string> pathsOf(const ExportedAsset& asset) {
+    std::vector<std::string> paths{asset.relativePath};
+    for (const auto* optional : {&asset.pairedRelativePath, &asset.editedRelativePath,
+                                 &asset.alternateRelativePath, &asset.editedPairedRelativePath}) {
+        if (*optional) {
+            paths.push_back(**optional);
         }
     }
-    KeptUse(const KeptUse&) = delete;
-    KeptUse& operator=(const KeptUse&) = delete;
+    return paths;
+}
 
-private:
-    sqlite3_stmt* statement_;
+// The errno of an effective-user write test, 0 when writing is allowed. Missing files and
+// folders answer ENOENT, which SQLite's own open then reports.
+int writeDenial(const fs::path& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
+        return 0;
+    }
+    return errno;
+}
+
+bool isDenial(int error) {
+    return error == EROFS || error == EACCES || error == EPERM;
+}
+
+std::string quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+// Why a ledger at `file` could record nothing, before SQLite is asked; none when nothing stands
+// in the way that can be seen from outside.
+std::optional<std::string> writeRefusal(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    // The write-ahead log and its index are created beside the ledger, so the folder itself
+    // must take new files.
+    if (const int error = writeDenial(folder); isDenial(error)) {
+        if (error == EROFS) {
+            return "The archive's disk is mounted read-only, so nothing can be recorded in its "
+                   "ledger in " +
+                   quoted(folder) +
+                   ". Mount the disk with write access, or choose another destination.";
+        }
+        return "There is no permission to write to " + quoted(folder) +
+               ", so nothing can be recorded in the archive's ledger. Allow writing to the "
+               "folder, or choose another destination.";
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path companion = file.string() + suffix;
+        if (const int error = writeDenial(companion); isDenial(error)) {
+            return "The archive's ledger file " + quoted(companion) +
+                   " is read-only, so nothing can be recorded in it. Allow writing to the file, "
+                   "or choose another destination.";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string newerVersionMessage(const fs::path& file, const std::string& what) {
+    return "The archive's ledger " + quoted(file) + " was written by a newer version of Harbory (" +
+           what + "). Update Harbory before syncing into this archive.";
+}
+
+// Both the path as written and the file it names: a hard link, a symbolic link or another
+// spelling of the same folder must not get past.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
-void exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = "exec failed: " + std::string(error != nullptr ? error : "unknown");
-        sqlite3_free(error);
-        throw SQLiteError(message);
-    }
-}
-
-void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.c_str(), -1, SQLITE_TRANSIENT);
-}
-
-void bindOptionalText(sqlite3_stmt* statement, int index, const std::optional<std::string>& text) {
-    if (text) {
-        bindText(statement, index, *text);
-    } else {
-        sqlite3_bind_null(statement, index);
-    }
-}
-
-void bindOptionalDouble(sqlite3_stmt* statement, int index, std::optional<double> value) {
-    if (value) {
-        sqlite3_bind_double(statement, index, *value);
-    } else {
-        sqlite3_bind_null(statement, index);
-    }
-}
-
-std::optional<std::string> optionalText(sqlite3_stmt* statement, int column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    if (text == nullptr) {
+std::optional<FileIdentity> identityOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    return std::string(reinterpret_cast<const char*>(text));
+    return FileIdentity{info.st_dev, info.st_ino};
 }
 
-std::string text(sqlite3_stmt* statement, int column) {
-    return optionalText(statement, column).value_or(std::string());
-}
-
-std::optional<double> optionalDouble(sqlite3_stmt* statement, int column) {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
-        return std::nullopt;
+fs::path normalized(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) {
+        absolute = path;
     }
-    return sqlite3_column_double(statement, column);
+    fs::path canonical = fs::weakly_canonical(absolute, error);
+    return (error ? absolute : canonical).lexically_normal();
 }
 
-LedgerRow readRow(sqlite3_stmt* s) {
-    LedgerRow row;
-    row.id = text(s, 0);
-    row.filename = text(s, 1);
-    row.creationDate = optionalDouble(s, 2);
-    row.relativePath = text(s, 3);
-    row.bytes = sqlite3_column_int64(s, 4);
-    row.status = text(s, 5);
-    row.error = optionalText(s, 6);
-    row.syncedAt = optionalDouble(s, 7);
-    row.width = sqlite3_column_int64(s, 8);
-    row.height = sqlite3_column_int64(s, 9);
-    row.kind = optionalText(s, 10).value_or("photo");
-    row.isLive = sqlite3_column_int64(s, 11) != 0;
-    row.pairedRelativePath = optionalText(s, 12);
-    row.editedRelativePath = optionalText(s, 13);
-    row.alternateRelativePath = optionalText(s, 14);
-    row.isHidden = sqlite3_column_int64(s, 15) != 0;
-    row.isFavorite = sqlite3_column_int64(s, 16) != 0;
-    row.latitude = optionalDouble(s, 17);
-    row.longitude = optionalDouble(s, 18);
-    row.albums = SQLiteLedgerStore::decodeAlbums(optionalText(s, 19));
-    row.editedPairedRelativePath = optionalText(s, 20);
-    return row;
+bool equalIgnoringASCIICase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+double secondsNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
 
-void SQLiteLedgerStore::ConnectionCloser::operator()(sqlite3* db) const noexcept {
-    sqlite3_close_v2(db);
-}
-
-void SQLiteLedgerStore::StatementFinalizer::operator()(sqlite3_stmt* statement) const noexcept {
-    sqlite3_finalize(statement);
-}
-
-SQLiteLedgerStore::SQLiteLedgerStore(const std::filesystem::path& path, bool readOnly) {
-    // SQLite is built to accept "file:" URIs as file names; an absolute path can never be read
-    // as one, so a folder that happens to be named like a URI still means that folder.
+SQLiteLedgerStore::SQLiteLedgerStore(const fs::path& path, bool readOnly) {
+    // An absolute path can never be read as a "file:" URI, so a folder that happens to be named
+    // like one still means that folder.
     std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    const std::string location = absolute.empty() ? path.string() : absolute.string();
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(location.c_str(), &raw, flags, nullptr);
-    db_.reset(raw);
-    if (result != SQLITE_OK) {
-        std::string message = errorMessage(raw);
-        db_.reset();
-        throw LedgerError::message("open failed: " + message);
+    path_ = fs::absolute(path, ignored);
+    if (path_.empty()) {
+        path_ = path;
     }
-
     if (readOnly) {
-        sqlite3_exec(db_.get(), "PRAGMA busy_timeout=5000;", nullptr, nullptr, nullptr);
-        return;
-    }
-    // A failure here leaves the members to close the connection as the exception unwinds.
-    exec(db_.get(), "PRAGMA journal_mode=WAL;");
-    exec(db_.get(), "PRAGMA synchronous=NORMAL;");
-    exec(db_.get(), "PRAGMA busy_timeout=5000;");
-    exec(db_.get(), createAssetsSQL);
-    exec(db_.get(), createMetaSQL);
-    for (const char* migration : migrationSQL) {
-        sqlite3_exec(db_.get(), migration, nullptr, nullptr, nullptr);
-    }
-    // Only speed depends on these: a ledger that cannot take them still works.
-    for (const char* index : pathIndexSQL) {
-        sqlite3_exec(db_.get(), index, nullptr, nullptr, nullptr);
+        openForReading();
+    } else {
+        openForWriting();
     }
 }
 
-std::unique_ptr<SQLiteLedgerStore> SQLiteLedgerStore::openIn(const std::filesystem::path& at,
-                                                             bool readOnly) {
-    return std::make_unique<SQLiteLedgerStore>(at / fileName, readOnly);
+void SQLiteLedgerStore::openForWriting() {
+    if (auto refusal = writeRefusal(path_)) {
+        throw LedgerError::readOnly(*refusal);
+    }
+    try {
+        db_ = SqliteConnection(path_, SqliteConnection::Mode::create);
+    } catch (const SQLiteError& error) {
+        throw LedgerError::message("open failed: " + error.detail());
+    }
+    // SQLite falls back to reading when the file cannot be opened for writing; every write
+    // would then fail while the run went on as if it recorded something.
+    if (db_.isReadOnly()) {
+        db_.close();
+        throw LedgerError::readOnly("The archive's ledger file " + quoted(path_) +
+                                    " is read-only, so nothing can be recorded in it. Allow "
+                                    "writing to the file, or choose another destination.");
+    }
+    db_.setBusyTimeout(5000);
+    // A failure here leaves the member to close the connection as the exception unwinds.
+    db_.exec("PRAGMA journal_mode=WAL;");
+    db_.exec("PRAGMA synchronous=NORMAL;");
+
+    const int version = db_.userVersion();
+    if (version > LedgerSchema::latestVersion()) {
+        db_.close();
+        throw LedgerError::newerVersion(
+            newerVersionMessage(path_, "ledger format " + std::to_string(version) +
+                                           "; this version knows formats up to " +
+                                           std::to_string(LedgerSchema::latestVersion())));
+    }
+    if (auto column = LedgerSchema::unknownRequiredColumn(db_)) {
+        db_.close();
+        throw LedgerError::newerVersion(newerVersionMessage(
+            path_, "its assets need a column \"" + *column + "\" that this version does not know"));
+    }
+    try {
+        LedgerSchema::migrations().apply(db_);
+    } catch (const SQLiteError& error) {
+        db_.close();
+        throw LedgerError::message("The archive's ledger " + quoted(path_) +
+                                   " could not be brought up to this version's format and was "
+                                   "left as it was: " +
+                                   error.detail());
+    }
+}
+
+void SQLiteLedgerStore::openForReading() {
+    try {
+        db_ = SqliteConnection(path_, SqliteConnection::Mode::readOnly);
+    } catch (const SQLiteError& error) {
+        throw LedgerError::message("open failed: " + error.detail());
+    }
+    db_.setBusyTimeout(5000);
+    bool readable = true;
+    try {
+        db_.prepare("SELECT count(*) FROM sqlite_master;").run();
+    } catch (const SQLiteError&) {
+        readable = false;
+    }
+    // A ledger in write-ahead-log mode needs its shared-memory index beside it even for reading;
+    // on a read-only disk without one, the only way in is to tell SQLite that nothing can change
+    // the file. Nobody can write where this process cannot, so no writer is missed; a log left
+    // beside the file by a crash is not read (its last writes are then not seen).
+    if (!readable && isDenial(writeDenial(path_.parent_path()))) {
+        try {
+            SqliteConnection immutable(path_, SqliteConnection::Mode::immutable);
+            db_ = std::move(immutable);
+            immutable_ = true;
+        } catch (const SQLiteError&) {
+            // Keep the plain connection: its queries answer neutral values.
+        }
+    }
 }
 
 SQLiteLedgerStore::~SQLiteLedgerStore() {
     close();
 }
 
-sqlite3_stmt* SQLiteLedgerStore::keptStatement(const char* sql, bool strict) {
-    if (auto found = kept_.find(sql); found != kept_.end()) {
-        return found->second.get();
+std::unique_ptr<SQLiteLedgerStore> SQLiteLedgerStore::openIn(const fs::path& at, bool readOnly) {
+    return std::make_unique<SQLiteLedgerStore>(at / fileName, readOnly);
+}
+
+void SQLiteLedgerStore::requireOpen() const {
+    if (!db_.isOpen()) {
+        throw LedgerError::notOpen();
     }
-    Statement prepared = strict ? prepare(db_.get(), sql) : tryPrepare(db_.get(), sql);
-    if (!prepared) {
-        return nullptr;
-    }
-    sqlite3_stmt* statement = prepared.get();
-    kept_.emplace(sql, prepared.release());
-    return statement;
 }
 
 bool SQLiteLedgerStore::isDone(const std::string& id) {
-    sqlite3_stmt* statement = keptStatement(isDoneSQL, false);
-    if (statement == nullptr) {
+    try {
+        auto query = db_.cached(isDoneSQL);
+        query->bind(":id", id);
+        return query->step();
+    } catch (const SQLiteError&) {
         return false;
     }
-    KeptUse use(statement);
-    bindText(statement, 1, id);
-    return sqlite3_step(statement) == SQLITE_ROW;
 }
 
 std::optional<std::int64_t> SQLiteLedgerStore::doneByteSize(const std::string& id) {
-    sqlite3_stmt* statement = keptStatement(doneByteSizeSQL, false);
-    if (statement == nullptr) {
+    try {
+        auto query = db_.cached(doneByteSizeSQL);
+        query->bind(":id", id);
+        if (!query->step()) {
+            return std::nullopt;
+        }
+        return query->int64(0);
+    } catch (const SQLiteError&) {
         return std::nullopt;
     }
-    KeptUse use(statement);
-    bindText(statement, 1, id);
-    if (sqlite3_step(statement) != SQLITE_ROW) {
-        return std::nullopt;
-    }
-    return sqlite3_column_int64(statement, 0);
 }
 
 bool SQLiteLedgerStore::isPathTaken(const std::string& relativePath, const std::string& excluding) {
     if (relativePath.empty()) {
         return false;
     }
-    sqlite3_stmt* statement = keptStatement(isPathTakenSQL, false);
-    if (statement == nullptr) {
+    try {
+        auto query = db_.cached(isPathTakenSQL);
+        query->bind(":excluding", excluding).bind(":path", relativePath);
+        return query->step();
+    } catch (const SQLiteError&) {
         return false;
     }
-    KeptUse use(statement);
-    bindText(statement, 1, excluding);
-    for (int index = 2; index <= 6; ++index) {
-        bindText(statement, index, relativePath);
-    }
-    return sqlite3_step(statement) == SQLITE_ROW;
 }
 
 void SQLiteLedgerStore::writeAsset(const char* sql, const ExportedAsset& asset,
                                    const std::string& status,
                                    const std::optional<std::string>& error, double syncedAt) {
-    sqlite3_stmt* s = keptStatement(sql, true);
-    KeptUse use(s);
-    bindText(s, 1, asset.id);
-    bindText(s, 2, asset.filename);
-    bindOptionalDouble(s, 3, asset.creationDate);
-    bindText(s, 4, asset.relativePath);
-    sqlite3_bind_int64(s, 5, asset.bytes);
-    bindText(s, 6, status);
-    bindOptionalText(s, 7, error);
-    sqlite3_bind_double(s, 8, syncedAt);
-    sqlite3_bind_int64(s, 9, asset.width);
-    sqlite3_bind_int64(s, 10, asset.height);
-    bindText(s, 11, asset.kind);
-    sqlite3_bind_int(s, 12, asset.isLive ? 1 : 0);
-    bindOptionalText(s, 13, asset.pairedRelativePath);
-    bindOptionalText(s, 14, asset.editedRelativePath);
-    bindOptionalText(s, 15, asset.alternateRelativePath);
-    sqlite3_bind_int(s, 16, asset.isHidden ? 1 : 0);
-    sqlite3_bind_int(s, 17, asset.isFavorite ? 1 : 0);
-    bindOptionalDouble(s, 18, asset.latitude);
-    bindOptionalDouble(s, 19, asset.longitude);
-    bindOptionalText(s, 20, encodeAlbums(asset.albums));
-    bindOptionalText(s, 21, asset.editedPairedRelativePath);
-    if (sqlite3_step(s) != SQLITE_DONE) {
-        throw LedgerError::message("write failed: " + errorMessage(db_.get()));
+    auto s = db_.cached(sql);
+    s->bind(":id", asset.id)
+        .bind(":filename", asset.filename)
+        .bind(":creation_date", asset.creationDate)
+        .bind(":relative_path", asset.relativePath)
+        .bind(":bytes", asset.bytes)
+        .bind(":status", status)
+        .bind(":error", error)
+        .bind(":synced_at", syncedAt)
+        .bind(":width", asset.width)
+        .bind(":height", asset.height)
+        .bind(":kind", asset.kind)
+        .bind(":is_live", asset.isLive)
+        .bind(":paired_path", asset.pairedRelativePath)
+        .bind(":edited_path", asset.editedRelativePath)
+        .bind(":alternate_path", asset.alternateRelativePath)
+        .bind(":is_hidden", asset.isHidden)
+        .bind(":is_favorite", asset.isFavorite)
+        .bind(":latitude", asset.latitude)
+        .bind(":longitude", asset.longitude)
+        .bind(":albums", encodeAlbums(asset.albums))
+        .bind(":edited_paired_path", asset.editedPairedRelativePath);
+    s->run();
+}
+
+void SQLiteLedgerStore::writeDigest(const ArchivedFile& file, const std::string& assetId,
+                                    double recordedAt) {
+    auto s = db_.cached(writeDigestSQL);
+    s->bind(":relative_path", file.relativePath)
+        .bind(":asset_id", assetId)
+        .bind(":bytes", file.bytes)
+        .bind(":recorded_at", recordedAt);
+    if (file.digest) {
+        s->bind(":algorithm", ContentHash::algorithm).bind(":digest", *file.digest);
+    } else {
+        s->bindNull(":algorithm").bindNull(":digest");
     }
+    s->run();
 }
 
 void SQLiteLedgerStore::markDone(const ExportedAsset& asset, double syncedAt) {
-    writeAsset(markDoneSQL, asset, "done", std::nullopt, syncedAt);
+    requireOpen();
+    try {
+        SqliteTransaction transaction(db_);
+        writeAsset(markDoneSQL, asset, "done", std::nullopt, syncedAt);
+        // The asset's earlier files may have had other names or other bytes.
+        auto remove = db_.cached(deleteDigestsSQL);
+        remove->bind(":asset_id", asset.id).run();
+        const std::vector<std::string> paths = pathsOf(asset);
+        for (const ArchivedFile& file : asset.files) {
+            const bool known = file.bytes || file.digest;
+            // A digest only ever describes one of the paths the row lists.
+            if (known && !file.relativePath.empty() &&
+                std::find(paths.begin(), paths.end(), file.relativePath) != paths.end()) {
+                writeDigest(file, asset.id, syncedAt);
+            }
+        }
+        transaction.commit();
+    } catch (const SQLiteError& error) {
+        throw LedgerError::message("write failed: " + error.detail());
+    }
 }
 
 void SQLiteLedgerStore::markFailed(const std::string& id, const std::string& filename,
                                    std::optional<double> creationDate, std::int64_t bytes,
                                    const std::string& error, double syncedAt, std::int64_t width,
                                    std::int64_t height, const std::string& kind, bool isLive) {
+    requireOpen();
     // A failed row has no paths, flags, location or albums of its own.
     ExportedAsset failed;
     failed.id = id;
@@ -426,69 +481,132 @@ void SQLiteLedgerStore::markFailed(const std::string& id, const std::string& fil
     failed.height = height;
     failed.kind = kind;
     failed.isLive = isLive;
-    writeAsset(markFailedSQL, failed, "failed", error, syncedAt);
+    try {
+        writeAsset(markFailedSQL, failed, "failed", error, syncedAt);
+    } catch (const SQLiteError& failure) {
+        throw LedgerError::message("write failed: " + failure.detail());
+    }
+}
+
+void SQLiteLedgerStore::recordDigests(const std::vector<ArchivedFile>& files) {
+    requireOpen();
+    try {
+        std::unordered_map<std::string, std::string> owners;
+        for (const DonePathsEntry& entry : readDonePaths(true)) {
+            for (const std::string& path : entry.paths) {
+                owners.emplace(path, entry.id);
+            }
+        }
+        const double now = secondsNow();
+        SqliteTransaction transaction(db_);
+        for (const ArchivedFile& file : files) {
+            const auto owner = owners.find(file.relativePath);
+            if (owner == owners.end() || file.relativePath.empty() ||
+                (!file.assetId.empty() && file.assetId != owner->second) ||
+                (!file.bytes && !file.digest)) {
+                continue;
+            }
+            writeDigest(file, owner->second, now);
+        }
+        transaction.commit();
+    } catch (const SQLiteError& error) {
+        throw LedgerError::message("write failed: " + error.detail());
+    }
+}
+
+std::vector<ArchivedFile> SQLiteLedgerStore::archivedFiles() {
+    std::vector<ArchivedFile> files;
+    try {
+        // Ledgers opened read-only are not upgraded: take the richest form the file can answer.
+        std::optional<SqliteStatement> query;
+        for (const char* sql :
+             {archivedFilesSQL, archivedFilesWithoutDigestsSQL, archivedPrimaryFilesSQL}) {
+            try {
+                query.emplace(db_.prepare(sql));
+                break;
+            } catch (const SQLiteError&) {
+                if (sql == archivedPrimaryFilesSQL) {
+                    throw;
+                }
+            }
+        }
+        while (query->step()) {
+            ArchivedFile file;
+            file.relativePath = query->text(0);
+            file.assetId = query->text(1);
+            file.bytes = query->optionalInt64(2);
+            // A digest of another algorithm (a later version's) cannot be compared here.
+            if (query->optionalText(3) == std::string(ContentHash::algorithm)) {
+                file.digest = query->optionalText(4);
+            }
+            files.push_back(std::move(file));
+        }
+    } catch (const SQLiteError&) {
+        // Half a list would make the missing half look like files the ledger does not know.
+        return {};
+    }
+    return files;
 }
 
 LedgerCounts SQLiteLedgerStore::counts() {
     LedgerCounts result;
-    Statement statement = tryPrepare(db_.get(), countsSQL);
-    if (!statement) {
-        return result;
-    }
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        const std::string status = text(statement.get(), 0);
-        const std::int64_t count = sqlite3_column_int64(statement.get(), 1);
-        if (status == "done") {
-            result.done = count;
-        } else if (status == "failed") {
-            result.failed = count;
+    try {
+        auto query = db_.prepare(countsSQL);
+        while (query.step()) {
+            const std::string status = query.text(0);
+            if (status == "done") {
+                result.done = query.int64(1);
+            } else if (status == "failed") {
+                result.failed = query.int64(1);
+            }
         }
+    } catch (const SQLiteError&) {
     }
     return result;
 }
 
 std::int64_t SQLiteLedgerStore::doneBytes() {
-    Statement statement = tryPrepare(db_.get(), doneBytesSQL);
-    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) {
+    try {
+        auto query = db_.prepare(doneBytesSQL);
+        return query.step() ? query.int64(0) : 0;
+    } catch (const SQLiteError&) {
         return 0;
     }
-    return sqlite3_column_int64(statement.get(), 0);
 }
 
 std::unordered_set<std::string> SQLiteLedgerStore::doneIDs() {
     std::unordered_set<std::string> ids;
-    Statement statement = tryPrepare(db_.get(), doneIDsSQL);
-    if (!statement) {
-        return ids;
-    }
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        if (auto id = optionalText(statement.get(), 0)) {
-            ids.insert(std::move(*id));
+    try {
+        auto query = db_.prepare(doneIDsSQL);
+        while (query.step()) {
+            if (auto id = query.optionalText(0)) {
+                ids.insert(std::move(*id));
+            }
         }
+    } catch (const SQLiteError&) {
     }
     return ids;
 }
 
 void SQLiteLedgerStore::setMeta(const std::string& key, std::int64_t value) {
-    Statement statement = tryPrepare(db_.get(), setMetaSQL);
-    if (!statement) {
-        return;
+    try {
+        auto write = db_.prepare(setMetaSQL);
+        write.bind(":key", key).bind(":value", value).run();
+    } catch (const SQLiteError&) {
     }
-    bindText(statement.get(), 1, key);
-    sqlite3_bind_int64(statement.get(), 2, value);
-    sqlite3_step(statement.get());
 }
 
 std::optional<std::int64_t> SQLiteLedgerStore::metaInt(const std::string& key) {
-    Statement statement = tryPrepare(db_.get(), metaIntSQL);
-    if (!statement) {
+    try {
+        auto query = db_.prepare(metaIntSQL);
+        query.bind(":key", key);
+        if (!query.step()) {
+            return std::nullopt;
+        }
+        return query.int64(0);
+    } catch (const SQLiteError&) {
         return std::nullopt;
     }
-    bindText(statement.get(), 1, key);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) {
-        return std::nullopt;
-    }
-    return sqlite3_column_int64(statement.get(), 0);
 }
 
 std::vector<LedgerRow> SQLiteLedgerStore::rows(const std::optional<std::string>& status) {
@@ -498,57 +616,85 @@ std::vector<LedgerRow> SQLiteLedgerStore::rows(const std::optional<std::string>&
 std::vector<LedgerRow> SQLiteLedgerStore::readRows(const std::optional<std::string>& status,
                                                    bool strict) {
     std::vector<LedgerRow> result;
-    const char* sql = status ? rowsWithStatusSQL : allRowsSQL;
-    Statement statement = strict ? prepare(db_.get(), sql) : tryPrepare(db_.get(), sql);
-    if (!statement) {
-        return result;
-    }
-    if (status) {
-        bindText(statement.get(), 1, *status);
-    }
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        result.push_back(readRow(statement.get()));
-    }
-    if (strict && step != SQLITE_DONE) {
-        throw SQLiteError("read failed: " + errorMessage(db_.get()));
+    try {
+        auto query = db_.prepare(status ? rowsWithStatusSQL : allRowsSQL);
+        if (status) {
+            query.bind(":status", *status);
+        }
+        while (query.step()) {
+            result.push_back(readRow(query));
+        }
+    } catch (const SQLiteError&) {
+        if (strict) {
+            throw;
+        }
     }
     return result;
 }
 
-void SQLiteLedgerStore::exportCSV(const std::filesystem::path& to) {
+void SQLiteLedgerStore::refuseLedgerTarget(const fs::path& to) const {
+    const fs::path target = normalized(to);
+    const auto targetIdentity = identityOf(to);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path companion = path_.string() + suffix;
+        const auto companionIdentity = identityOf(companion);
+        const bool sameFile = targetIdentity && companionIdentity &&
+                              targetIdentity->device == companionIdentity->device &&
+                              targetIdentity->inode == companionIdentity->inode;
+        // A disk that ignores case (the usual archive disk) would write a case variant of the
+        // name into the ledger's own file; one that does not loses nothing by the refusal.
+        const fs::path expected = normalized(companion);
+        const bool samePath =
+            target.parent_path() == expected.parent_path() &&
+            equalIgnoringASCIICase(target.filename().string(), expected.filename().string());
+        if (sameFile || samePath) {
+            throw LedgerError::message("The report can't be saved as " + quoted(to) +
+                                       ": that file is part of the archive's ledger. Choose "
+                                       "another name or folder for the report.");
+        }
+    }
+}
+
+void SQLiteLedgerStore::exportCSV(const fs::path& to) {
+    requireOpen();
+    refuseLedgerTarget(to);
     AtomicFile::write(to, LedgerReport::csv(readRows(std::nullopt, true)));
 }
 
 std::vector<DonePathsEntry> SQLiteLedgerStore::donePaths() {
+    return readDonePaths(false);
+}
+
+std::vector<DonePathsEntry> SQLiteLedgerStore::readDonePaths(bool strict) {
     std::vector<DonePathsEntry> result;
-    Statement statement = tryPrepare(db_.get(), donePathsSQL);
-    if (!statement) {
-        return result;
-    }
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        DonePathsEntry entry;
-        entry.id = text(statement.get(), 0);
-        for (int column = 1; column <= 5; ++column) {
-            if (auto path = optionalText(statement.get(), column)) {
-                entry.paths.push_back(std::move(*path));
+    try {
+        auto query = db_.prepare(donePathsSQL);
+        while (query.step()) {
+            DonePathsEntry entry;
+            entry.id = query.text(0);
+            for (int column = 1; column <= 5; ++column) {
+                if (auto path = query.optionalText(column)) {
+                    entry.paths.push_back(std::move(*path));
+                }
             }
+            entry.bytes = query.int64(6);
+            result.push_back(std::move(entry));
         }
-        entry.bytes = sqlite3_column_int64(statement.get(), 6);
-        result.push_back(std::move(entry));
+    } catch (const SQLiteError&) {
+        if (strict) {
+            throw;
+        }
+        return {};
     }
     return result;
 }
 
 void SQLiteLedgerStore::checkpoint() {
-    if (db_) {
-        sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
+    db_.checkpoint();
 }
 
 void SQLiteLedgerStore::close() {
-    kept_.clear();
-    db_.reset();
+    db_.close();
 }
 
 std::optional<std::string> SQLiteLedgerStore::encodeAlbums(const std::vector<std::string>& albums) {
@@ -597,20 +743,5 @@ std::vector<std::string> SQLiteLedgerStore::decodeAlbums(const std::optional<std
 std::string SQLiteLedgerStore::csvEscape(std::string_view field) {
     return LedgerReport::csvEscape(field);
 }
-
-// Placeholder until the digest table exists: the done paths without content facts.
-std::vector<ArchivedFile> SQLiteLedgerStore::archivedFiles() {
-    std::vector<ArchivedFile> files;
-    for (const auto& entry : donePaths()) {
-        for (const auto& path : entry.paths) {
-            files.push_back({path, entry.id, std::nullopt, std::nullopt});
-        }
-    }
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a.relativePath < b.relativePath; });
-    return files;
-}
-
-void SQLiteLedgerStore::recordDigests(const std::vector<ArchivedFile>&) {}
 
 } // namespace harbory

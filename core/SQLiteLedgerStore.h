@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/LedgerStore.h"
+#include "core/SqliteConnection.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,11 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace harbory {
 
@@ -39,10 +36,20 @@ class SQLiteLedgerStore final : public LedgerStore {
 public:
     static constexpr std::string_view fileName = ".harbory-ledger.sqlite";
 
-    // Opens the ledger file at `path`. Read-write creates a missing file and brings an older
-    // column set up to date; read-only never creates a file. Throws LedgerError ("open failed:
-    // …") when SQLite cannot open the file, and on a read-write open SQLiteError ("exec failed:
-    // …") when the file cannot be set up, for example because it is not a database.
+    // Opens the ledger file at `path`.
+    //
+    // Read-write creates a missing file and brings an earlier format up to date in one
+    // transaction (LedgerSchema). It refuses, before changing anything, a ledger it could not
+    // record in: LedgerError::readOnly when the file, its companions or its folder cannot be
+    // written (a read-only disk included), LedgerError::newerVersion when a newer version wrote
+    // it. Throws LedgerError ("open failed: …") when SQLite cannot open the file, SQLiteError
+    // ("exec failed: …") when it cannot be set up (not a database), and LedgerError when the
+    // upgrade fails (the file is then left as it was).
+    //
+    // Read-only never creates or changes a file, and reads ledgers of any version. In a folder
+    // that cannot be written (a read-only disk) a ledger in write-ahead-log mode cannot be read
+    // the usual way; it is then opened immutable, so it still shows what it holds. Throws
+    // LedgerError ("open failed: …") when the file cannot be opened.
     SQLiteLedgerStore(const std::filesystem::path& path, bool readOnly);
     // Opens the ledger inside the archive folder `at`.
     static std::unique_ptr<SQLiteLedgerStore> openIn(const std::filesystem::path& at,
@@ -72,13 +79,20 @@ public:
     void recordDigests(const std::vector<ArchivedFile>& files) override;
     std::vector<LedgerRow> rows(const std::optional<std::string>& status) override;
     // Fails (and leaves any existing report untouched) when the rows cannot be read completely,
-    // so an unreadable ledger never yields a report that looks empty.
+    // so an unreadable ledger never yields a report that looks empty. Refuses with LedgerError,
+    // before writing anything, a target that is the ledger or one of its companion files
+    // (-wal, -shm, -journal), judged by the file it names and by its path.
     void exportCSV(const std::filesystem::path& to) override;
     void checkpoint() override;
     void close() override;
 
     // Every done asset with the paths it occupies; empty when the ledger cannot be read.
     std::vector<DonePathsEntry> donePaths();
+
+    // The ledger file this store opened, as an absolute path.
+    const std::filesystem::path& path() const { return path_; }
+    // True when the ledger was opened immutable (read-only, in a folder that cannot be written).
+    bool isImmutable() const { return immutable_; }
 
     // Album titles as the compact JSON array stored in the albums column ("/" written as "\/",
     // other characters as UTF-8); none for an empty list or a title that is not valid UTF-8.
@@ -89,26 +103,20 @@ public:
     static std::string csvEscape(std::string_view field);
 
 private:
-    struct ConnectionCloser {
-        void operator()(sqlite3* db) const noexcept;
-    };
-    struct StatementFinalizer {
-        void operator()(sqlite3_stmt* statement) const noexcept;
-    };
-
+    void openForWriting();
+    void openForReading();
+    void requireOpen() const;
     // Reads rows; with `strict` a statement or step failure throws instead of ending the list.
     std::vector<LedgerRow> readRows(const std::optional<std::string>& status, bool strict);
+    std::vector<DonePathsEntry> readDonePaths(bool strict);
     void writeAsset(const char* sql, const ExportedAsset& asset, const std::string& status,
                     const std::optional<std::string>& error, double syncedAt);
+    void writeDigest(const ArchivedFile& file, const std::string& assetId, double recordedAt);
+    void refuseLedgerTarget(const std::filesystem::path& to) const;
 
-    // A statement prepared on first use and kept until close(), for the calls made once per
-    // asset during scans and runs (doneByteSize, isDone, the collision test and the writes).
-    // Null when the store is closed or the statement cannot be prepared; with `strict` that
-    // throws instead. The caller resets it when done (KeptUse).
-    sqlite3_stmt* keptStatement(const char* sql, bool strict);
-
-    std::unique_ptr<sqlite3, ConnectionCloser> db_;
-    std::unordered_map<const char*, std::unique_ptr<sqlite3_stmt, StatementFinalizer>> kept_;
+    std::filesystem::path path_;
+    bool immutable_ = false;
+    SqliteConnection db_;
 };
 
 } // namespace harbory

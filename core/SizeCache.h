@@ -9,6 +9,8 @@
 // neutral value (none, 0) or does nothing, since a lost entry only costs a recomputation.
 #pragma once
 
+#include "core/SqliteConnection.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,9 +19,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace harbory {
 
@@ -73,8 +72,7 @@ public:
 private:
     std::optional<std::int64_t> storedGeneration();
 
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* byteSizeStmt_ = nullptr;
+    SqliteConnection db_;
 };
 
 } // namespace harbory

@@ -1,6 +1,7 @@
 #include "core/SQLiteLedgerStore.h"
 
 #include "core/LedgerError.h"
+#include "core/tests/RawDatabase.h"
 #include "core/tests/TestSupport.h"
 
 #include <algorithm>
@@ -13,60 +14,9 @@ namespace harbory {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RawDatabase;
+using test::schemaOf;
 using test::TempDir;
-
-// A plain connection for arranging files and looking at them behind the store's back.
-class RawDatabase {
-public:
-    explicit RawDatabase(const fs::path& path) {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-            ADD_FAILURE() << "cannot open " << path;
-        }
-    }
-    ~RawDatabase() { sqlite3_close(db_); }
-    RawDatabase(const RawDatabase&) = delete;
-    RawDatabase& operator=(const RawDatabase&) = delete;
-
-    void exec(const std::string& sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            ADD_FAILURE() << sql << ": " << (error ? error : "?");
-        }
-        sqlite3_free(error);
-    }
-
-    // Every result row as "a|b|c", NULL written as "NULL", rows joined by line feeds.
-    std::string query(const std::string& sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
-            return {};
-        }
-        std::string text;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            if (!text.empty()) {
-                text += '\n';
-            }
-            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-                if (column > 0) {
-                    text += '|';
-                }
-                const unsigned char* value = sqlite3_column_text(statement, column);
-                text += value ? reinterpret_cast<const char*>(value) : "NULL";
-            }
-        }
-        sqlite3_finalize(statement);
-        return text;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
-std::string schemaOf(const fs::path& file) {
-    RawDatabase db(file);
-    return db.query("SELECT type, name, sql FROM sqlite_master ORDER BY name;");
-}
 
 constexpr const char* currentAssetsTable = "CREATE TABLE assets (\n"
                                            "    id TEXT PRIMARY KEY,\n"
@@ -92,18 +42,33 @@ constexpr const char* currentAssetsTable = "CREATE TABLE assets (\n"
                                            "    edited_paired_path TEXT\n"
                                            ")";
 
-// The collision test's indexes, one per path column; they sort between the two tables.
+// The collision test's indexes on the folded paths, one per path column, and the digest table;
+// they sort between the two specified tables.
 const std::string pathIndexLines =
-    "index|assets_alternate_path|CREATE INDEX assets_alternate_path ON assets (alternate_path)\n"
-    "index|assets_edited_paired_path|CREATE INDEX assets_edited_paired_path ON assets "
-    "(edited_paired_path)\n"
-    "index|assets_edited_path|CREATE INDEX assets_edited_path ON assets (edited_path)\n"
-    "index|assets_paired_path|CREATE INDEX assets_paired_path ON assets (paired_path)\n"
-    "index|assets_relative_path|CREATE INDEX assets_relative_path ON assets (relative_path)\n";
+    "index|assets_alternate_path_folded|CREATE INDEX assets_alternate_path_folded ON assets "
+    "(lower(alternate_path))\n"
+    "index|assets_edited_paired_path_folded|CREATE INDEX assets_edited_paired_path_folded ON "
+    "assets (lower(edited_paired_path))\n"
+    "index|assets_edited_path_folded|CREATE INDEX assets_edited_path_folded ON assets "
+    "(lower(edited_path))\n"
+    "index|assets_paired_path_folded|CREATE INDEX assets_paired_path_folded ON assets "
+    "(lower(paired_path))\n"
+    "index|assets_relative_path_folded|CREATE INDEX assets_relative_path_folded ON assets "
+    "(lower(relative_path))\n"
+    "table|file_digests|CREATE TABLE file_digests (\n"
+    "    relative_path TEXT PRIMARY KEY,\n"
+    "    asset_id TEXT NOT NULL,\n"
+    "    bytes INTEGER,\n"
+    "    algorithm TEXT,\n"
+    "    digest TEXT,\n"
+    "    recorded_at REAL NOT NULL\n"
+    ")\n"
+    "index|file_digests_asset_id|CREATE INDEX file_digests_asset_id ON file_digests (asset_id)\n";
 
 const std::string metaTableLines =
     "table|ledger_meta|CREATE TABLE ledger_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)\n"
     "index|sqlite_autoindex_assets_1|NULL\n"
+    "index|sqlite_autoindex_file_digests_1|NULL\n"
     "index|sqlite_autoindex_ledger_meta_1|NULL";
 
 ExportedAsset fullAsset() {

@@ -253,6 +253,25 @@ TEST_F(SizeCacheTest, FilesThatAreNotCachesFailToOpen) {
     }
 }
 
+TEST_F(SizeCacheTest, CacheOfANewerVersionIsNotOpenedOrChanged) {
+    {
+        RawDatabase newer(file);
+        // In write-ahead-log mode, as every version writes it.
+        newer.exec("PRAGMA journal_mode=WAL; CREATE TABLE size_cache (id TEXT PRIMARY KEY, bytes "
+                   "INTEGER NOT NULL, "
+                   "generation INTEGER NOT NULL DEFAULT 0, origin TEXT NOT NULL);"
+                   "PRAGMA user_version=9;");
+    }
+    const std::string bytes = test::readFile(file);
+    try {
+        SizeCache cache(file);
+        FAIL() << "opened a newer cache";
+    } catch (const SizeCache::CacheError& error) {
+        EXPECT_STREQ(error.what(), "open failed: the size cache was written by a newer version");
+    }
+    EXPECT_EQ(test::readFile(file), bytes);
+}
+
 TEST_F(SizeCacheTest, UnopenableLocationFailsWithOpenError) {
     try {
         SizeCache cache(dir / "missing" / "size-cache.sqlite");
