@@ -96,7 +96,8 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
     if (command == "verify") {
         auto options = parseOptions(command, arguments, {"--destination", "--output"},
                                     {"--quick", "--record-missing", "--mark-damaged"});
-        VerifyCommand verify{required(command, options, "--destination")};
+        VerifyCommand verify;
+        verify.destination = required(command, options, "--destination");
         verify.quick = options.contains("--quick");
         verify.recordMissing = options.contains("--record-missing");
         verify.markDamaged = options.contains("--mark-damaged");

@@ -43,7 +43,7 @@ TEST(OneWriter, ASecondSyncIsRefusedAndTheFirstOneFinishesIntact) {
     test::TempDir home;
     test::ScopedTimeZone zone("UTC0"); // the children run in UTC too
     // Slow downloads keep the first sync writing while the second one starts.
-    const auto catalog = test::writeCatalog(home / "library", 3, 1, 40'000).string();
+    const auto catalog = test::writeCatalog(home / "library", 3, 1, 1'000).string();
     const fs::path archive = home / "archive";
     fs::create_directories(archive);
     fs::create_directories(home / "first");

@@ -65,6 +65,12 @@ protected:
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(archive())) {
+            // A read-only SQLite connection to a write-ahead-log database leaves the log and
+            // its index behind; the ledger itself is compared.
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with("-wal") || name.ends_with("-shm")) {
+                continue;
+            }
             files[entry.path().lexically_relative(archive()).string()] =
                 entry.is_regular_file() ? test::readFile(entry.path()) : "";
         }

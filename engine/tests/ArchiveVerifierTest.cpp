@@ -22,7 +22,7 @@ constexpr const char* later = "2023/2023-07/2023-07-16/20230716_090000_IMG_1002.
 // A small archive of real media (a Live Photo, a RAW and a photo on the next day), and the
 // ledger's view of it: with digests, or as an older ledger recorded it (paths only).
 class ArchiveVerifierTest : public ::testing::Test {
-protected:
+public: // the damage table reaches the fixture through a reference
     ArchiveVerifierTest() {
         put(photo, test::mediaFixture("no-exif.jpg"), "live");
         put(movie, test::mediaFixture("h264-faststart.mov"), "live");
@@ -228,9 +228,9 @@ TEST_F(ArchiveVerifierTest, ACancelledCheckSaysSoAndChecksNothingMore) {
     verifier.cancel();
     std::vector<VerifyFinding> findings;
     fs::remove(root() / photo);
-    const VerifySummary summary = verifier.run(
-        root(), files_, {},
-        {.progress = {}, .finding = [&](const VerifyFinding& f) { findings.push_back(f); }});
+    ArchiveVerifier::Callbacks callbacks;
+    callbacks.finding = [&](const VerifyFinding& f) { findings.push_back(f); };
+    const VerifySummary summary = verifier.run(root(), files_, {}, callbacks);
     EXPECT_TRUE(summary.cancelled);
     EXPECT_FALSE(summary.intact());
     EXPECT_EQ(summary.filesChecked, 0);
