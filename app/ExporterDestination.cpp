@@ -38,6 +38,16 @@ void Exporter::chooseDestination() {
             }
             Exporter& exporter = *self;
             const fs::path folder = *chosen;
+            // An archive in, at or around the library folder would be read back as photos.
+            const auto library =
+                exporter.libraryBookmark_
+                    ? exporter.platform_.resolveBookmark(*exporter.libraryBookmark_)
+                    : std::nullopt;
+            if (auto problem = DestinationSafety::libraryLocationOverlap(
+                    folder, library ? library->string() : std::string())) {
+                exporter.setStatus(std::move(*problem));
+                return;
+            }
             exporter.publish(exporter.destination_, folder, &Exporter::destinationURLChanged);
             exporter.publish(exporter.destinationName_, DiskSpace::displayName(folder),
                              &Exporter::destinationNameChanged);

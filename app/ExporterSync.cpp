@@ -3,6 +3,7 @@
 #include "app/ActivityLog.h"
 #include "app/ControllerRules.h"
 #include "app/Exporter.h"
+#include "core/ArchiveLock.h"
 #include "core/Ledger.h"
 #include "core/SQLiteLedgerStore.h"
 #include "engine/AlbumMap.h"
@@ -125,7 +126,7 @@ void Exporter::handleEvent(const ExportEvent& event) {
                 publish(isSyncing_, false, &Exporter::isSyncingChanged);
                 publish(isPaused_, false, &Exporter::isPausedChanged);
                 publish(completion_, std::nullopt, &Exporter::completionChanged);
-                setStatus(failedToStartMessage(failed.message));
+                setStatus(failedToStartMessage(failed));
             },
             [this](const ExportEvents::Started& started) {
                 publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
@@ -253,6 +254,16 @@ void Exporter::checkpointBeforeExit() {
 
 void Exporter::resetProgress() {
     if (!destination_ || isSyncing_) {
+        return;
+    }
+    std::optional<ArchiveLock> writer; // held while the ledger goes
+    try {
+        writer.emplace(ArchiveLock::acquire(*destination_, "Harbory",
+                                            std::chrono::duration_cast<std::chrono::seconds>(
+                                                std::chrono::system_clock::now().time_since_epoch())
+                                                .count()));
+    } catch (const std::exception& refusal) {
+        setStatus(refusal.what());
         return;
     }
     Ledger::shared().close();

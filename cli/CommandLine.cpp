@@ -6,13 +6,21 @@
 namespace harbory::cli {
 namespace {
 
-// Option name → value, for the options a sub-command accepts. Every option takes a value.
+// Option name → value, for the options a sub-command accepts. Every option takes a value but
+// the `flags`, which answer an empty value when given.
 std::map<std::string, std::string> parseOptions(const std::string& command,
                                                 const std::vector<std::string>& arguments,
-                                                const std::set<std::string>& allowed) {
+                                                const std::set<std::string>& allowed,
+                                                const std::set<std::string>& flags = {}) {
     std::map<std::string, std::string> options;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
+        if (flags.contains(name)) {
+            if (!options.emplace(name, std::string()).second) {
+                throw UsageError("harbory-cli " + command + ": " + name + " given twice");
+            }
+            continue;
+        }
         if (!allowed.contains(name)) {
             throw UsageError("harbory-cli " + command + ": unknown option '" + name + "'");
         }
@@ -52,7 +60,8 @@ std::optional<ResourcePolicy> policyOption(const std::string& command,
 
 Command parseCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
-        throw UsageError("harbory-cli: a command is required (sync, preflight, report, reset)");
+        throw UsageError(
+            "harbory-cli: a command is required (sync, preflight, report, reset, verify)");
     }
     const std::string& command = arguments.front();
     if (command == "-h" || command == "--help" || command == "help") {
@@ -84,6 +93,23 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
         auto options = parseOptions(command, arguments, {"--destination"});
         return ResetCommand{required(command, options, "--destination")};
     }
+    if (command == "verify") {
+        auto options = parseOptions(command, arguments, {"--destination", "--output"},
+                                    {"--quick", "--record-missing", "--mark-damaged"});
+        VerifyCommand verify;
+        verify.destination = required(command, options, "--destination");
+        verify.quick = options.contains("--quick");
+        verify.recordMissing = options.contains("--record-missing");
+        verify.markDamaged = options.contains("--mark-damaged");
+        if (options.contains("--output")) {
+            verify.output = required(command, options, "--output");
+        }
+        if (verify.quick && verify.recordMissing) {
+            throw UsageError("harbory-cli verify: --record-missing reads every file and cannot be "
+                             "combined with --quick");
+        }
+        return verify;
+    }
     throw UsageError("harbory-cli: unknown command '" + command + "'");
 }
 
@@ -96,10 +122,13 @@ std::string usageText() {
            " [--policy originals|edited|both]\n"
            "  harbory-cli report --destination DIR --output FILE\n"
            "  harbory-cli reset --destination DIR\n"
+           "  harbory-cli verify --destination DIR [--quick] [--output FILE]"
+           " [--record-missing] [--mark-damaged]\n"
            "\n"
            "LOCATION is a photo folder, or a catalog file ending in .json.\n"
-           "Exit status: 0 the run ended, 1 bad usage or failed to start, 2 interrupted"
-           " (disk full or destination unavailable), 3 stopped.\n";
+           "Exit status: 0 the run ended (verify: the archive is intact), 1 bad usage or failed"
+           " to start, 2 interrupted (disk full or destination unavailable), 3 stopped, 4 verify"
+           " found damaged or unknown files.\n";
 }
 
 } // namespace harbory::cli

@@ -37,10 +37,22 @@ struct ResetCommand {
     std::filesystem::path destination;
 };
 
+struct VerifyCommand {
+    std::filesystem::path destination;
+    // Presence and recorded size only; nothing is read.
+    bool quick = false;
+    // The findings as CSV, or as JSON lines when the name ends in ".jsonl" or ".json".
+    std::optional<std::filesystem::path> output;
+    // Store the digests of files the ledger has none for, trusting them as they are now.
+    bool recordMissing = false;
+    // Mark the assets of damaged files as failed so that the next sync copies them again.
+    bool markDamaged = false;
+};
+
 struct HelpCommand {};
 
-using Command =
-    std::variant<SyncCommand, PreflightCommand, ReportCommand, ResetCommand, HelpCommand>;
+using Command = std::variant<SyncCommand, PreflightCommand, ReportCommand, ResetCommand,
+                             VerifyCommand, HelpCommand>;
 
 // A usage mistake; what() is one line meant for the terminal.
 class UsageError : public std::runtime_error {
@@ -49,7 +61,8 @@ public:
 };
 
 // Parses the arguments after the program name. Throws UsageError for an unknown sub-command or
-// option, a missing or repeated option, an option without its value, or an unknown policy.
+// option, a missing or repeated option, an option without its value, an unknown policy, or
+// verify's --quick with --record-missing (recording needs every file read).
 Command parseCommandLine(const std::vector<std::string>& arguments);
 
 // The usage text printed for --help and after a usage error.

@@ -3,7 +3,10 @@
 #include "cli/CommandLine.h"
 #include "cli/EventJson.h"
 #include "cli/SyncProgressPrinter.h"
+#include "cli/VerifyCommand.h"
+#include "core/ArchiveLock.h"
 #include "core/ByteFormat.h"
+#include "core/DestinationSafety.h"
 #include "core/DiskSpace.h"
 #include "core/PreflightVariant.h"
 #include "core/SQLiteLedgerStore.h"
@@ -17,10 +20,12 @@
 #include "engine/photos/LibraryLocation.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <pthread.h>
 #include <thread>
@@ -57,6 +62,20 @@ fs::path checkedDestination(const fs::path& destination) {
                            "\" is not a folder");
     }
     return fs::absolute(destination, error);
+}
+
+// A destination that is the library folder, lies inside it or holds it is refused before
+// anything is read or written.
+void refuseOverlap(const fs::path& destination, const std::string& library) {
+    if (auto problem = DestinationSafety::libraryLocationOverlap(destination, library)) {
+        throw CommandError("harbory-cli: " + *problem);
+    }
+}
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::shared_ptr<PhotoLibrary> checkedLibrary(const std::string& location) {
@@ -130,6 +149,12 @@ private:
 int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
             const HeadlessOptions& options, SignalWatcher* signals) {
     const fs::path destination = checkedDestination(command.destination);
+    refuseOverlap(destination, command.library);
+    // Refused at once rather than after the library's estimate; the engine takes the lock
+    // itself for the run.
+    if (const auto holder = ArchiveLock::holderOf(destination)) {
+        throw CommandError(ArchiveLock::busySentence(*holder, ArchiveLock::hostName()));
+    }
     auto library = checkedLibrary(command.library);
     const ResourcePolicy policy = effectivePolicy(command.policy);
 
@@ -184,7 +209,7 @@ int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
     events.close();
 
     if (const auto* failed = last ? std::get_if<ExportEvents::FailedToStart>(&*last) : nullptr) {
-        err << failedToStartMessage(failed->message) << "\n";
+        err << failedToStartMessage(*failed) << "\n";
         return ExitStatus::failed;
     }
     const auto* finished = last ? std::get_if<ExportEvents::Finished>(&*last) : nullptr;
@@ -288,6 +313,7 @@ std::string variantLine(const PreflightVariant& variant) {
 
 int runPreflight(const PreflightCommand& command, std::ostream& out) {
     const fs::path destination = checkedDestination(command.destination);
+    refuseOverlap(destination, command.library);
     auto library = checkedLibrary(command.library);
     const ResourcePolicy policy = effectivePolicy(command.policy);
 
@@ -348,6 +374,14 @@ int runReport(const ReportCommand& command, std::ostream& out) {
 
 int runReset(const ResetCommand& command, std::ostream& out) {
     const fs::path destination = checkedDestination(command.destination);
+    std::optional<ArchiveLock> writer;
+    try {
+        writer.emplace(ArchiveLock::acquire(destination, "harbory-cli", nowSeconds()));
+    } catch (const ArchiveBusyError& busy) {
+        throw CommandError(busy.what());
+    } catch (const std::exception& failure) {
+        throw CommandError(std::string("harbory-cli: couldn't reset: ") + failure.what());
+    }
     // Only the ledger and its write-ahead files go; the archive's photos stay.
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::error_code ignored;
@@ -379,6 +413,15 @@ int runHeadlessCommand(const std::vector<std::string>& arguments, std::ostream& 
         }
         if (const auto* report = std::get_if<ReportCommand>(&command)) {
             return runReport(*report, out);
+        }
+        if (const auto* verify = std::get_if<VerifyCommand>(&command)) {
+            StopActionSetter setStop;
+            if (signals) {
+                setStop = [&signals](std::function<void()> action) {
+                    signals->setStopAction(std::move(action));
+                };
+            }
+            return runVerify(*verify, out, err, options.interactive, setStop);
         }
         return runReset(std::get<ResetCommand>(command), out);
     } catch (const UsageError& error) {

@@ -1,6 +1,6 @@
-// The headless command: sync, preflight, report and reset of an archive from a terminal, with
-// the same rules and texts as the desktop application. Runs on the calling thread; `sync` starts
-// the engine's workers and, on request, handles SIGINT/SIGTERM as a stop.
+// The headless command: sync, preflight, report, reset and verify of an archive from a terminal,
+// with the same rules and texts as the desktop application. Runs on the calling thread; `sync`
+// starts the engine's workers and, on request, handles SIGINT/SIGTERM as a stop.
 #pragma once
 
 #include <iosfwd>
@@ -14,6 +14,8 @@ inline constexpr int ended = 0;
 inline constexpr int failed = 1;
 inline constexpr int interrupted = 2;
 inline constexpr int stopped = 3;
+// verify: damaged, missing or unknown files were found.
+inline constexpr int notIntact = 4;
 } // namespace ExitStatus
 
 struct HeadlessOptions {

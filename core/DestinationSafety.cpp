@@ -1,5 +1,8 @@
 #include "core/DestinationSafety.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace harbory::DestinationSafety {
 
 bool hasUserVisibleFiles(const std::filesystem::path& at) {
@@ -12,6 +15,70 @@ bool hasUserVisibleFiles(const std::filesystem::path& at) {
         }
     }
     return false;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The path's components after normalization, without an empty last one ("a/b/" is "a/b").
+std::vector<fs::path> components(const fs::path& path) {
+    std::vector<fs::path> parts;
+    for (const auto& part : path.lexically_normal()) {
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
+bool startsWith(const std::vector<fs::path>& path, const std::vector<fs::path>& prefix) {
+    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+} // namespace
+
+std::optional<std::string> libraryOverlap(const fs::path& destination,
+                                          const fs::path& libraryFolder) {
+    const auto archive = components(destination);
+    const auto library = components(libraryFolder);
+    if (archive.empty() || library.empty()) {
+        return std::nullopt;
+    }
+    const std::string named = "\"" + libraryFolder.lexically_normal().string() + "\"";
+    if (archive == library) {
+        return "The destination is your photo library's own folder (" + named +
+               "). Choose a folder outside the library for the archive.";
+    }
+    if (startsWith(archive, library)) {
+        return "The destination is inside your photo library (" + named +
+               "): the archive would be read back as new photos. Choose a folder outside the "
+               "library.";
+    }
+    if (startsWith(library, archive)) {
+        return "Your photo library (" + named +
+               ") is inside the destination. Choose a destination that does not hold the "
+               "library.";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> libraryLocationOverlap(const fs::path& destination,
+                                                  const std::string& libraryLocation) {
+    if (libraryLocation.empty() || libraryLocation.ends_with(".json")) {
+        return std::nullopt;
+    }
+    return libraryOverlap(resolvedPath(destination), resolvedPath(libraryLocation));
+}
+
+fs::path resolvedPath(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) {
+        return path.lexically_normal();
+    }
+    fs::path canonical = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
 }
 
 } // namespace harbory::DestinationSafety

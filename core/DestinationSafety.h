@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace harbory::DestinationSafety {
 
@@ -17,5 +19,22 @@ constexpr bool needsConfirmation(bool hasLedger, bool hasUserFiles) {
 // with "."); the archive's own ledger file is hidden, so it never counts. A folder that cannot
 // be listed counts as holding no user files: its reachability is reported elsewhere.
 bool hasUserVisibleFiles(const std::filesystem::path& at);
+
+// Why `destination` cannot hold the archive of the photo folder `libraryFolder`: it is that
+// folder, lies inside it (the archive would be read back as library content and copied again)
+// or holds it (the library would sit among the archive's files). None when they are apart.
+// Pure: compares the paths as given after lexical normalization; pass resolvedPath() of each so
+// that links and relative paths cannot hide an overlap.
+std::optional<std::string> libraryOverlap(const std::filesystem::path& destination,
+                                          const std::filesystem::path& libraryFolder);
+
+// libraryOverlap for a library location as the user gave it: a catalog file (ending in
+// ".json") copies only what it lists and never overlaps; a folder location is resolved first.
+// Reads the file system to resolve links.
+std::optional<std::string> libraryLocationOverlap(const std::filesystem::path& destination,
+                                                  const std::string& libraryLocation);
+
+// The absolute path with links, "." and ".." resolved as far as the path exists.
+std::filesystem::path resolvedPath(const std::filesystem::path& path);
 
 } // namespace harbory::DestinationSafety

@@ -1,9 +1,12 @@
 #include "engine/ExportEngine.h"
 
+#include "core/ArchiveLock.h"
 #include "core/SQLiteLedgerStore.h"
 #include "engine/AssetExport.h"
 #include "engine/ResourceSelection.h"
 
+#include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -68,8 +71,18 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     std::unique_lock lock(mutex_);
     state_.emitEvent = std::move(emit);
 
+    // Held until this function returns: one writer per archive, before anything is touched.
+    std::optional<ArchiveLock> writer;
     try {
+        writer.emplace(ArchiveLock::acquire(destination, program_invocation_short_name,
+                                            std::chrono::duration_cast<std::chrono::seconds>(
+                                                std::chrono::system_clock::now().time_since_epoch())
+                                                .count()));
         state_.ledger = SQLiteLedgerStore::openIn(destination, false);
+    } catch (const ArchiveBusyError& busy) {
+        emitLocked(ExportEvents::FailedToStart{busy.what(), true});
+        state_.emitEvent = nullptr;
+        return;
     } catch (const std::exception& error) {
         emitLocked(ExportEvents::FailedToStart{error.what()});
         state_.emitEvent = nullptr;

@@ -16,9 +16,11 @@ namespace harbory {
 
 namespace ExportEvents {
 
-// Opening the ledger failed; the only event of that run.
+// Another writer held the archive, or opening the ledger failed; the only event of that run.
 struct FailedToStart {
     std::string message;
+    // The message is a whole sentence to show as it is (another writer holds the archive).
+    bool isSentence = false;
 };
 
 // Once, after the library was fetched and before any asset; repeats the caller's estimate.

@@ -24,4 +24,8 @@ std::string failedToStartMessage(const std::string& message) {
     return "Couldn't start sync: " + message;
 }
 
+std::string failedToStartMessage(const ExportEvents::FailedToStart& failed) {
+    return failed.isSentence ? failed.message : failedToStartMessage(failed.message);
+}
+
 } // namespace harbory

@@ -16,5 +16,7 @@ std::optional<std::string> finishedRunMessage(const ExportEvents::Finished& fini
 
 // "Couldn't start sync: {message}"
 std::string failedToStartMessage(const std::string& message);
+// The status line of a run that failed to start: a whole sentence as it is, otherwise as above.
+std::string failedToStartMessage(const ExportEvents::FailedToStart& failed);
 
 } // namespace harbory

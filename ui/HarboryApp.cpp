@@ -1,9 +1,11 @@
 #include "ui/HarboryApp.h"
 
 #include "ui/AppShell.h"
+#include "ui/SingleInstance.h"
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +44,21 @@ int run(int argc, char** argv) {
     }
     QGuiApplication application(argc, argv);
     describeApplication();
+    SingleInstance instance(SingleInstance::defaultFolder());
+    if (!instance.claim()) {
+        return 0; // the running window was brought to the front
+    }
     AppShell shell(application);
     if (!shell.showMainWindow()) {
         return 1;
     }
+    QObject::connect(&instance, &SingleInstance::activationRequested, &application, [&shell] {
+        if (QQuickWindow* window = shell.mainWindow()) {
+            window->showNormal();
+            window->raise();
+            window->requestActivate();
+        }
+    });
     return QGuiApplication::exec();
 }
 

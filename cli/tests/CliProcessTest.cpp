@@ -52,7 +52,7 @@ TEST(CliProcess, AKilledSyncLeavesNothingPartialUnderAFinalNameAndARerunComplete
     std::size_t movies = 0;
     for (const fs::path& file : filesUnder(archive)) {
         const std::string name = file.filename().string();
-        if (name.starts_with(".harbory-ledger")) {
+        if (name.starts_with(".harbory-ledger") || name == ".harbory-lock") {
             continue;
         }
         ASSERT_FALSE(name.ends_with(".part")) << file;

@@ -41,7 +41,7 @@ TEST(CommandLine, RejectsMistakesWithOneClearLine) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "harbory-cli: a command is required (sync, preflight, report, reset)"},
+        {{}, "harbory-cli: a command is required (sync, preflight, report, reset, verify)"},
         {{"copy"}, "harbory-cli: unknown command 'copy'"},
         {{"sync", "--destination", "/d"}, "harbory-cli sync: --library is required"},
         {{"sync", "--library", "/l"}, "harbory-cli sync: --destination is required"},

@@ -156,8 +156,9 @@ private:
 std::vector<fs::path> archiveFiles(const fs::path& root) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() &&
-            !entry.path().filename().string().starts_with(".harbory-ledger")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && !name.starts_with(".harbory-ledger") &&
+            name != ".harbory-lock") {
             files.push_back(entry.path());
         }
     }

@@ -62,5 +62,65 @@ TEST(DestinationSafety, AFolderThatCannotBeListedHasNoUserFiles) {
     }
 }
 
+TEST(DestinationSafety, RefusesADestinationThatIsInsideOrHoldsTheLibraryFolder) {
+    enum class Verdict { apart, same, inside, holds };
+    struct Case {
+        const char* destination;
+        const char* library;
+        Verdict expected;
+    };
+    const Case cases[] = {
+        {"/home/ann/Pictures", "/home/ann/Pictures", Verdict::same},
+        {"/home/ann/Pictures/", "/home/ann/Pictures", Verdict::same},
+        {"/home/ann/Pictures/./", "/home/ann/x/../Pictures", Verdict::same},
+        {"/home/ann/Pictures/Archive", "/home/ann/Pictures", Verdict::inside},
+        {"/home/ann/Pictures/2023/Backup", "/home/ann/Pictures/", Verdict::inside},
+        {"/media/disk", "/media/disk/Pictures", Verdict::holds},
+        {"/", "/home/ann/Pictures", Verdict::holds},
+        // A shared prefix of characters is not a shared folder.
+        {"/home/ann/Pictures-archive", "/home/ann/Pictures", Verdict::apart},
+        {"/home/ann/Pic", "/home/ann/Pictures", Verdict::apart},
+        {"/media/disk/Photos", "/home/ann/Pictures", Verdict::apart},
+    };
+    for (const Case& c : cases) {
+        const auto problem = DestinationSafety::libraryOverlap(c.destination, c.library);
+        const std::string label = std::string(c.destination) + " / " + c.library;
+        switch (c.expected) {
+        case Verdict::apart:
+            EXPECT_FALSE(problem) << label;
+            break;
+        case Verdict::same:
+            ASSERT_TRUE(problem) << label;
+            EXPECT_EQ(problem->rfind("The destination is your photo library's own folder", 0), 0)
+                << label << ": " << *problem;
+            break;
+        case Verdict::inside:
+            ASSERT_TRUE(problem) << label;
+            EXPECT_EQ(problem->rfind("The destination is inside your photo library", 0), 0)
+                << label << ": " << *problem;
+            break;
+        case Verdict::holds:
+            ASSERT_TRUE(problem) << label;
+            EXPECT_EQ(problem->rfind("Your photo library", 0), 0) << label << ": " << *problem;
+            break;
+        }
+    }
+}
+
+TEST(DestinationSafety, SeesThroughLinksAndLetsCatalogsBe) {
+    test::TempDir dir;
+    fs::create_directories(dir / "Pictures/Archive");
+    fs::create_directory_symlink(dir / "Pictures/Archive", dir / "backup");
+    EXPECT_TRUE(
+        DestinationSafety::libraryLocationOverlap(dir / "backup", (dir / "Pictures").string()));
+    EXPECT_TRUE(
+        DestinationSafety::libraryLocationOverlap(dir / "backup/new", (dir / "Pictures").string()));
+    // A catalog names its files one by one; an archive beside it is never read back.
+    EXPECT_FALSE(DestinationSafety::libraryLocationOverlap(
+        dir / "Pictures", (dir / "Pictures/library.json").string()));
+    EXPECT_FALSE(
+        DestinationSafety::libraryLocationOverlap(dir / "Archive", (dir / "Pictures").string()));
+}
+
 } // namespace
 } // namespace harbory

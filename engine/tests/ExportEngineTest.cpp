@@ -3,6 +3,7 @@
 #include "engine/ExportEngine.h"
 
 #include "core/ArchiveLayout.h"
+#include "core/ArchiveLock.h"
 #include "core/SQLiteLedgerStore.h"
 #include "engine/RemainingWork.h"
 #include "engine/photos/CatalogLibrary.h"
@@ -393,6 +394,22 @@ TEST_F(ExportEngineTest, RunWithNothingToDoFinishesAtOnceAndWritesTheRunFacts) {
     }
 }
 
+TEST_F(ExportEngineTest, AnArchiveHeldByAnotherWriterIsRefusedBeforeTheLedgerIsOpened) {
+    load({jpeg("A", july15)});
+    TempDir scratch;
+    ArchiveLock other = ArchiveLock::acquire(scratch.path(), "harbory-cli", 0);
+
+    const RunEvents run = sync(scratch.path(), 1);
+
+    ASSERT_EQ(run.all.size(), 1U);
+    const auto* failed = std::get_if<ExportEvents::FailedToStart>(&run.all.front());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->isSentence);
+    EXPECT_EQ(failed->message, "Another sync is writing to this archive (harbory-cli, process " +
+                                   std::to_string(::getpid()) + " on this computer).");
+    EXPECT_FALSE(fs::exists(scratch / std::string(SQLiteLedgerStore::fileName)));
+}
+
 TEST_F(ExportEngineTest, LedgerThatCannotBeOpenedFailsToStartAndTouchesNothing) {
     load({jpeg("A", july15)});
     const std::string garbage = "this is not a ledger\n" + test::patternBytes(4096);
@@ -429,11 +446,14 @@ TEST_F(ExportEngineTest, LedgerThatCannotBeOpenedFailsToStartAndTouchesNothing) 
         ASSERT_EQ(run.all.size(), 1U);
         const auto* failed = std::get_if<ExportEvents::FailedToStart>(&run.all.front());
         ASSERT_NE(failed, nullptr);
-        EXPECT_THAT(failed->message,
-                    AnyOf(StartsWith("open failed: "), StartsWith("exec failed: ")));
+        EXPECT_THAT(failed->message, AnyOf(StartsWith("open failed: "), StartsWith("exec failed: "),
+                                           StartsWith("can't open the archive's lock file ")));
         std::vector<std::pair<std::string, std::string>> after;
         for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
-            after.emplace_back(entry.path().string(), readFile(entry.path()));
+            // The writer lock is taken before the ledger is opened; its file stays by design.
+            if (entry.path().filename() != ArchiveLock::fileName) {
+                after.emplace_back(entry.path().string(), readFile(entry.path()));
+            }
         }
         EXPECT_EQ(after, before);
     }

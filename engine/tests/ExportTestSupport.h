@@ -17,12 +17,13 @@
 namespace harbory::test {
 
 // Files below `root` as sorted relative paths, temporary ".part" files included; the ledger's
-// own files are left out.
+// own files and the writer lock are left out.
 inline std::vector<std::string> archiveFiles(const std::filesystem::path& root) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && !name.starts_with(SQLiteLedgerStore::fileName)) {
+        if (entry.is_regular_file() && !name.starts_with(SQLiteLedgerStore::fileName) &&
+            name != ".harbory-lock") {
             files.push_back(ArchiveLayout::relativePath(entry.path(), root));
         }
     }

@@ -27,6 +27,12 @@ TEST(SyncMessages, EachWayARunEndsHasItsText) {
     }
     EXPECT_EQ(failedToStartMessage("open failed: unable to open database file"),
               "Couldn't start sync: open failed: unable to open database file");
+    // The other writer's sentence is shown as it is, in the app and the terminal alike.
+    EXPECT_EQ(failedToStartMessage(ExportEvents::FailedToStart{"disk I/O error"}),
+              "Couldn't start sync: disk I/O error");
+    EXPECT_EQ(failedToStartMessage(
+                  ExportEvents::FailedToStart{"Another sync is writing to this archive.", true}),
+              "Another sync is writing to this archive.");
 }
 
 } // namespace
