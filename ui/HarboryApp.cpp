@@ -2,7 +2,7 @@
 
 #include "ui/AppShell.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
@@ -40,7 +40,7 @@ int run(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     describeApplication();
     AppShell shell(application);
     if (!shell.showMainWindow()) {

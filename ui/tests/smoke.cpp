@@ -17,7 +17,7 @@
 #include "ui/tests/QuickItemSearch.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -515,7 +515,7 @@ int main(int argc, char** argv) {
     setenv("TZ", "UTC", 1);
     tzset();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     qInstallMessageHandler(harbory::collectWarnings);
     ::testing::InitGoogleTest(&argc, argv);
