@@ -84,8 +84,8 @@ protected:
                 opensOnMainThread += 1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return std::make_shared<WatchedLibrary>(
-                std::make_shared<CatalogLibrary>(location), onMainThread);
+            return std::make_shared<WatchedLibrary>(std::make_shared<CatalogLibrary>(location),
+                                                    onMainThread);
         };
         owned.reset();
         owned = std::make_unique<Exporter>(platform, std::move(options));

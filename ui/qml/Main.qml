@@ -65,13 +65,16 @@ ApplicationWindow {
         objectName: "quitDialog"
         title: qsTr("Stop syncing and quit?")
         modal: true
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 40, 420)
+        x: (window.width - width) / 2
+        y: 60
+        width: 420
+        contentHeight: quitMessage.implicitHeight
         Label {
+            id: quitMessage
             objectName: "quitMessage"
+            width: parent.width
             text: qsTr("The files being copied are finished first. Next time, the sync picks up where it stopped.")
             wrapMode: Text.Wrap
-            width: parent.width
         }
         footer: DialogButtonBox {
             Button {

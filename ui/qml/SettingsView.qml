@@ -71,14 +71,16 @@ Pane {
         objectName: "resetDialog"
         title: qsTr("Reset progress?")
         modal: true
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 40, 420)
-        standardButtons: Dialog.Cancel
+        x: 10
+        y: 10
+        width: 440
+        contentHeight: resetWarning.implicitHeight
         Label {
+            id: resetWarning
             objectName: "resetWarning"
+            width: parent.width
             text: AppContext.screens.resetWarning
             wrapMode: Text.Wrap
-            width: parent.width
         }
         footer: DialogButtonBox {
             Button {

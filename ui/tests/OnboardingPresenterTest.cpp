@@ -20,8 +20,8 @@ TEST(OnboardingPresenterTest, EachStepHasItsScreenAndOperation) {
          "Get started", "acknowledgeWelcome"},
         {OnboardingStep::grantPhotos, "folder", "Choose your photo folder", "Choose folder…",
          "requestPhotosAccess"},
-        {OnboardingStep::photosDenied, "hand.raised", "Harbory can't read that folder",
-         "Try again", "retryLibrary"},
+        {OnboardingStep::photosDenied, "hand.raised", "Harbory can't read that folder", "Try again",
+         "retryLibrary"},
         {OnboardingStep::limitedAccess, "rectangle.stack", "Some folders can't be read",
          "Try again", "retryLibrary"},
         {OnboardingStep::chooseFolder, "externaldrive", "Choose where your archive lives",
@@ -68,7 +68,7 @@ TEST(OnboardingPresenterTest, NoWordsOfAnotherSystem) {
          {OnboardingStep::welcome, OnboardingStep::grantPhotos, OnboardingStep::photosDenied,
           OnboardingStep::limitedAccess, OnboardingStep::chooseFolder}) {
         const OnboardingScreen view = OnboardingPresenter::screen(step, "Pictures", "x");
-        const QString all = QStringList{view.title, view.message, view.steps.join(' '),
+        const QString all = QStringList{view.title,       view.message,      view.steps.join(' '),
                                         view.reassurance, view.primaryTitle, view.secondaryTitle}
                                 .join(' ');
         for (const char* word : {"Privacy", "System Settings", "iCloud", "Mac", "All Photos"}) {
