@@ -12,6 +12,7 @@
 #include "engine/tests/CatalogTestSupport.h"
 #include "ui/AppContext.h"
 #include "ui/ChooserBridge.h"
+#include "ui/DesktopDialogs.h"
 #include "ui/ScreenModel.h"
 #include "ui/SymbolImageProvider.h"
 #include "ui/tests/FactsSupport.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -571,6 +574,45 @@ TEST_F(SmokeTest, ResetAsksFirst) {
     EXPECT_TRUE(dialog->property("visible").toBool());
     EXPECT_TRUE(text("resetWarning", settingsWindow).contains("/media/disk/Backup"));
     screenshot(QStringLiteral("reset-confirmation"), settingsWindow);
+}
+
+// Qt's own folder dialog (the one used when the desktop offers none): it answers with the folder
+// the user opened, not a folder inside it, also when that folder is empty or was typed in.
+TEST_F(SmokeTest, FolderDialogAnswersWithTheOpenedFolder) {
+    DesktopDialogs dialogs(chooser);
+    dialogs.setNativeAllowed(false);
+    const std::filesystem::path pictures = home.path() / "Pictures";
+    std::filesystem::create_directories(pictures / "2017");
+    std::filesystem::create_directories(pictures / "2018");
+    const std::filesystem::path empty = home.path() / "Empty";
+    std::filesystem::create_directories(empty);
+
+    struct Case {
+        std::filesystem::path startAt;
+        std::filesystem::path typed;
+    };
+    const Case cases[] = {{pictures, {}}, {empty, {}}, {home.path(), pictures}};
+    for (const Case& c : cases) {
+        std::optional<std::filesystem::path> answer;
+        services.chooseFolder(
+            {"Choose", "Choose the folder", c.startAt},
+            [&](std::optional<std::filesystem::path> chosen) { answer = chosen; });
+        QFileDialog* dialog = dialogs.openDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        settle();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        if (!c.typed.empty()) {
+            name->setText(QString::fromStdString(c.typed.string()));
+        }
+        QTest::keyClick(name, Qt::Key_Return);
+        settle();
+        const std::filesystem::path expected = c.typed.empty() ? c.startAt : c.typed;
+        ASSERT_TRUE(answer.has_value()) << expected;
+        EXPECT_EQ(*answer, expected);
+        EXPECT_EQ(dialogs.openDialog(), nullptr);
+    }
 }
 
 // The real controller, not pinned: a catalog library and an empty destination remembered from
