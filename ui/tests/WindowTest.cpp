@@ -157,7 +157,7 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
                   .arg(exporter.destinationNameText()));
     const char* statNames[] = {"completionStat0", "completionStat1", "completionStat2"};
     const char* values[] = {"6", nullptr, "0"};
-    const char* labels[] = {"Downloaded", "On disk", "Didn't download"};
+    const char* labels[] = {"Copied", "On disk", "Didn't copy"};
     for (int i = 0; i < 3; ++i) {
         QQuickItem* stat = item(statNames[i]);
         ASSERT_NE(stat, nullptr) << statNames[i];
