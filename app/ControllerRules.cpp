@@ -2,6 +2,8 @@
 
 #include "core/ETA.h"
 
+#include <algorithm>
+
 namespace harbory::ControllerRules {
 
 std::int64_t neededBytes(const PreflightVariant& preflight,
@@ -24,6 +26,18 @@ bool canSync(const SyncFacts& facts) {
     return facts.accessGranted && facts.hasDestination && !facts.destinationNeedsConfirmation &&
            !facts.destinationSafetyChecking && !facts.isScanning && !facts.isSyncing &&
            facts.verdict && facts.verdict->fits;
+}
+
+PreflightVariant preflight(const PreflightFacts& facts) {
+    const std::int64_t remaining = std::max<std::int64_t>(facts.remaining, 0);
+    const std::int64_t failed = std::clamp<std::int64_t>(facts.failedInLedger, 0, remaining);
+    const std::int64_t triedAll = facts.totalAssets - remaining + failed;
+    if (failed > 0 && facts.completedTotal && *facts.completedTotal <= triedAll) {
+        return PreflightVariant::decide(facts.totalAssets, remaining - failed, facts.remainingBytes,
+                                        facts.completedTotal, facts.lastSynced);
+    }
+    return PreflightVariant::decide(facts.totalAssets, remaining, facts.remainingBytes,
+                                    facts.completedTotal, facts.lastSynced);
 }
 
 std::optional<std::string> etaText(const EtaFacts& facts) {

@@ -35,6 +35,21 @@ struct SyncFacts {
 
 bool canSync(const SyncFacts& facts);
 
+struct PreflightFacts {
+    std::int64_t totalAssets = 0;
+    std::int64_t remaining = 0;
+    std::int64_t remainingBytes = 0;
+    // Failed rows in the ledger: assets a finished run tried and couldn't copy.
+    std::int64_t failedInLedger = 0;
+    std::optional<std::int64_t> completedTotal;
+    std::optional<double> lastSynced;
+};
+
+// The preflight case. When the last run went through the whole library and only its failures
+// are left, the archive is not half done: the failures are shown on their own, not as a run to
+// pick up.
+PreflightVariant preflight(const PreflightFacts& facts);
+
 // A report arriving late (below what is shown) or after the scan is dropped.
 constexpr bool acceptsScanProgress(bool isScanning, long long shownScanned,
                                    long long reportedScanned) {

@@ -49,6 +49,10 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
         }
     });
 
+    destinationPoll_.setInterval(options_.destinationPollInterval);
+    connect(&destinationPoll_, &QTimer::timeout, this, &Exporter::pollDestination);
+    destinationPoll_.start();
+
     const AppSettings settings = options_.settings->load();
     resourcePolicy_ = settings.resourcePolicy;
     savedBookmark_ = settings.destinationBookmark;
@@ -157,11 +161,17 @@ QVariant Exporter::completionValue() const {
 // Computed values.
 
 OnboardingStep Exporter::onboardingStep() const {
-    return decideOnboardingStep({.auth = authState_,
-                                 .hasDestination = destination_.has_value(),
-                                 .welcomeAcknowledged = didAcknowledgeWelcome_,
-                                 .limitedAccepted = limitedAccepted_,
-                                 .requestAttempted = didAttemptPhotosRequest_});
+    // A returning user whose library went missing fixes it from the main screen, not through the
+    // first-run steps.
+    if (libraryProblem_ && destination_) {
+        return OnboardingStep::ready;
+    }
+    return decideOnboardingStep(
+        {.auth = authState_,
+         .hasDestination = destination_.has_value(),
+         .welcomeAcknowledged = didAcknowledgeWelcome_,
+         .limitedAccepted = limitedAccepted_,
+         .requestAttempted = didAttemptPhotosRequest_ || libraryProblem_.has_value()});
 }
 
 QString Exporter::onboardingStepName() const {

@@ -13,13 +13,16 @@
 
 #include "app/ActivityFilter.h"
 #include "app/CompletionSummary.h"
+#include "app/LibraryProblem.h"
 #include "app/PlatformServices.h"
 #include "app/RunBuffer.h"
 #include "core/AuthState.h"
+#include "core/LedgerRow.h"
 #include "core/LibraryStats.h"
 #include "core/OnboardingStep.h"
 #include "core/PreflightVariant.h"
 #include "core/ResourcePolicy.h"
+#include "core/RunInterruption.h"
 #include "core/SpaceVerdict.h"
 #include "core/Timestamp.h"
 #include "engine/ExportEngine.h"
@@ -47,6 +50,7 @@ namespace harbory {
 class SettingsStore;
 class StatsCache;
 struct RunInputs;
+struct LedgerSummary;
 
 // What the controller is built with besides its platform services. The defaults are the
 // application's; tests give their own stores, clock and library opener.
@@ -60,6 +64,8 @@ struct ExporterOptions {
     // Opens a library location (a folder, or a catalog file ending in ".json"); throws when it
     // cannot.
     std::function<std::shared_ptr<PhotoLibrary>(const std::string&)> openLibrary;
+    // How often an unreachable destination is looked for again (a disk plugged back in).
+    std::chrono::milliseconds destinationPollInterval{2000};
     // How long the library must be quiet after a change before it is scanned again.
     std::chrono::milliseconds libraryChangeQuietPeriod{1000};
     // The engine's retry waits (tests shorten them); none keeps the engine's own.
@@ -133,8 +139,15 @@ public:
 
     // Launch and access.
     Q_INVOKABLE void runLaunchCheck();
+    // Opens the confirmed library and reads its status off the main thread; `done` runs on the
+    // main thread once the answer is applied.
     Q_INVOKABLE void refreshAuthStatus();
+    void refreshAuthStatus(std::function<void()> done);
     Q_INVOKABLE void requestPhotosAccess();
+    // Another photo library, chosen whenever no sync runs.
+    Q_INVOKABLE void chooseLibrary();
+    // Looks at the library again after a problem (a disk reconnected, permissions fixed).
+    Q_INVOKABLE void retryLibrary();
     Q_INVOKABLE void acknowledgeWelcome();
     Q_INVOKABLE void acceptLimitedAccess();
     Q_INVOKABLE void openPhotosPrivacySettings();
@@ -154,7 +167,11 @@ public:
     Q_INVOKABLE void scanLibrary();
     void applyScanResult(const ScanResult& result,
                          const std::optional<std::filesystem::path>& scannedPath);
+    // Reads the destination's ledger off the main thread; ledgerSummaryApplied follows.
     void refreshLedgerSummary(const std::filesystem::path& folder);
+    // Looks at the destination's disk again off the main thread: a disk plugged back in, space
+    // freed. The controller does it by itself every destinationPollInterval while idle.
+    void pollDestination();
     void refreshPreflight();
     void recomputeRemaining();
     void runPendingFullRescan();
@@ -163,6 +180,9 @@ public:
     Q_INVOKABLE void startSync();
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void stopSync();
+    // Stops the run, then quits the application once its files in progress are finished and its
+    // ledger is saved; quits at once when no run is going.
+    Q_INVOKABLE void stopThenQuit();
     Q_INVOKABLE void checkpointLedger();
     Q_INVOKABLE void resetProgress();
     Q_INVOKABLE void syncAgain();
@@ -231,6 +251,9 @@ public:
     QString activitySearchText() const { return QString::fromStdString(activitySearch_); }
     void setActivitySearchText(const QString& text);
     qint64 failedInLedger() const { return failedInLedger_; }
+    // The ledger's failed rows with their reasons, newest failure first; as many as
+    // failedInLedger.
+    const std::vector<LedgerRow>& failedRows() const { return failedRows_; }
     const PreflightVariant& preflight() const { return preflight_; }
     QVariantMap preflightValue() const;
     const std::optional<CompletionSummary>& completion() const { return completion_; }
@@ -259,6 +282,8 @@ public:
     // The photo library's display name, empty before a library is open.
     std::string sourceName() const { return library_ ? library_->displayName() : std::string(); }
     const std::optional<std::vector<std::uint8_t>>& savedBookmark() const { return savedBookmark_; }
+    // Why the confirmed library can't be read, if it can't.
+    const std::optional<LibraryProblem>& libraryProblem() const { return libraryProblem_; }
 
 signals:
     void accessGrantedChanged();
@@ -298,6 +323,10 @@ signals:
     void preflightChanged();
     void completionChanged();
     void statusChanged();
+    void libraryProblemChanged();
+    void failedRowsChanged();
+    // A read of the destination's ledger was applied.
+    void ledgerSummaryApplied();
     void derivedValuesChanged();
     // A scan or a recomputation of the remaining work finished on the main thread (tests and
     // screens that wait for quiet).
@@ -322,11 +351,23 @@ private:
     std::optional<std::filesystem::path> sizeCachePath() const { return options_.sizeCache; }
 
     // Launch and access (ExporterLaunch.cpp).
-    long currentAuthorizationStatus();
-    void ensureLibraryOpen();
+    using LibraryOpener = std::function<std::shared_ptr<PhotoLibrary>(const std::string&)>;
+    struct LibraryCheck;
+    // Any thread: opens the location unless `existing` is given, and asks its status (or asks
+    // for access when `request`).
+    static LibraryCheck checkLibrary(const LibraryOpener& open,
+                                     const std::filesystem::path& location,
+                                     std::shared_ptr<PhotoLibrary> existing, bool request);
+    void adoptLibrary(const LibraryCheck& check);
+    void applyAuthStatus(long raw);
+    void useLibraryLocation(const std::filesystem::path& chosen);
     void markAccessGranted();
     void applyAuthorizationCallback(long raw);
     void saveSettings();
+
+    // Destination (ExporterDestination.cpp).
+    void applyLedgerSummary(const LedgerSummary& summary);
+    void clearSpaceStatusIfFixed();
 
     // Scan (ExporterScan.cpp).
     void applyScanProgress(long long scanned, long long total, std::int64_t bytes);
@@ -383,6 +424,13 @@ private:
     ActivityFilter activityFilter_ = ActivityFilter::all;
     std::string activitySearch_;
     qint64 failedInLedger_ = 0;
+    std::vector<LedgerRow> failedRows_;
+    long long ledgerReadGeneration_ = 0;
+    QTimer destinationPoll_;
+    bool destinationPollRunning_ = false;
+    // The status line tells of a run stopped by a full or missing disk; it goes when fixed.
+    bool spaceStatusShown_ = false;
+    InterruptReason spaceStatusReason_ = InterruptReason::diskFull;
     std::int64_t doneBytesInLedger_ = 0;
     std::optional<std::int64_t> completedTotal_;
     std::optional<double> lastSyncedAt_;
@@ -403,7 +451,7 @@ private:
     // it cannot be opened.
     std::optional<std::vector<std::uint8_t>> libraryBookmark_;
     std::shared_ptr<PhotoLibrary> library_;
-    bool libraryOpenAttempted_ = false;
+    std::optional<LibraryProblem> libraryProblem_;
 
     // Background work: one pool for the scans and estimates, one thread for the engine's run,
     // one thread for the control inputs so they reach the engine in the order given.

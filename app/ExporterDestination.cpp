@@ -1,6 +1,7 @@
 // The destination folder: choosing it, restoring it at launch, the safety check for folders that
 // hold other files, and the ledger summary and free space shown for it.
 #include "app/Exporter.h"
+#include "app/LedgerSummary.h"
 #include "core/DestinationSafety.h"
 #include "core/DiskSpace.h"
 #include "core/Ledger.h"
@@ -28,15 +29,18 @@ struct RestoredDestination {
 } // namespace
 
 void Exporter::chooseDestination() {
+    if (isSyncing_) {
+        return;
+    }
     QPointer<Exporter> self(this);
     platform_.chooseFolder(
-        {"Choose Destination", "Choose the folder where Harbory will save your photo archive.",
-         destination_},
+        {"Choose", "Choose the folder where Harbory will save your photo archive", destination_},
         [self](std::optional<fs::path> chosen) {
-            if (!self || !chosen) {
+            if (!self || !chosen || self->isSyncing_) {
                 return;
             }
             Exporter& exporter = *self;
+            exporter.spaceStatusShown_ = false;
             const fs::path folder = *chosen;
             // An archive in, at or around the library folder would be read back as photos.
             const auto library =
@@ -93,10 +97,6 @@ void Exporter::restoreSavedDestination(std::function<void()> done) {
             publish(destination_, restored->folder, &Exporter::destinationURLChanged);
             publish(destinationName_, restored->name, &Exporter::destinationNameChanged);
             publish(freeBytes_, restored->freeBytes, &Exporter::freeBytesChanged);
-            if (!freeBytes_) {
-                setStatus("Can't reach " + destinationName_ +
-                          " — reconnect the disk or choose another.");
-            }
             refreshLedgerSummary(restored->folder);
             refreshPreflight();
             recomputeRemaining();
@@ -137,17 +137,24 @@ void Exporter::confirmDestination() {
         return;
     }
     const fs::path folder = *destination_;
-    try {
-        // Creating the ledger marks the folder as an archive for every later check.
-        SQLiteLedgerStore::openIn(folder, false)->close();
-    } catch (const std::exception&) {
-        // The engine's own open at sync start reports the problem.
-    }
-    publish(destinationNeedsConfirmation_, false, &Exporter::destinationNeedsConfirmationChanged);
-    publish(destinationSafetyChecking_, false, &Exporter::destinationSafetyCheckingChanged);
-    refreshLedgerSummary(folder);
-    refreshPreflight();
-    recomputeRemaining();
+    QtConcurrent::run(&backgroundPool_, [folder] {
+        try {
+            // Creating the ledger marks the folder as an archive for every later check.
+            SQLiteLedgerStore::openIn(folder, false)->close();
+        } catch (const std::exception&) {
+            // The engine's own open at sync start reports the problem.
+        }
+    }).then(this, [this, folder] {
+        if (!destination_ || *destination_ != folder) {
+            return;
+        }
+        publish(destinationNeedsConfirmation_, false,
+                &Exporter::destinationNeedsConfirmationChanged);
+        publish(destinationSafetyChecking_, false, &Exporter::destinationSafetyCheckingChanged);
+        refreshLedgerSummary(folder);
+        refreshPreflight();
+        recomputeRemaining();
+    });
 }
 
 void Exporter::refreshFreeBytes() {
@@ -163,28 +170,72 @@ void Exporter::openArchive() {
 }
 
 void Exporter::refreshLedgerSummary(const fs::path& folder) {
-    if (!ledgerExists(folder)) {
-        publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
-        doneBytesInLedger_ = 0;
-        completedTotal_.reset();
-        lastSyncedAt_.reset();
-        return;
-    }
-    Ledger& ledger = Ledger::shared();
-    try {
-        ledger.open(folder, false);
-    } catch (const std::exception&) {
+    const long long generation = ++ledgerReadGeneration_;
+    QtConcurrent::run(&backgroundPool_, [folder] {
+        return LedgerSummary::read(folder);
+    }).then(this, [this, folder, generation](LedgerSummary summary) {
+        // A later read, or another destination, wins; a run's own figures arrive with its end.
+        if (generation != ledgerReadGeneration_ || !destination_ || *destination_ != folder) {
+            return;
+        }
+        applyLedgerSummary(summary);
+    });
+}
+
+void Exporter::applyLedgerSummary(const LedgerSummary& summary) {
+    if (!summary.readable) {
         return; // an unreadable ledger leaves the summary as it was
     }
-    publish(failedInLedger_, ledger.counts().failed, &Exporter::failedInLedgerChanged);
-    doneBytesInLedger_ = ledger.doneBytes();
-    completedTotal_ = ledger.metaInt("completed_total");
-    if (auto last = ledger.metaInt("last_synced_at")) {
-        lastSyncedAt_ = static_cast<double>(*last);
-    } else {
-        lastSyncedAt_.reset();
+    publish(failedInLedger_, summary.failed, &Exporter::failedInLedgerChanged);
+    publish(failedRows_, summary.failedRows, &Exporter::failedRowsChanged);
+    doneBytesInLedger_ = summary.doneBytes;
+    completedTotal_ = summary.completedTotal;
+    lastSyncedAt_ = summary.lastSyncedAt;
+    refreshPreflight();
+    emit ledgerSummaryApplied();
+}
+
+void Exporter::pollDestination() {
+    if (!destination_ || isSyncing_ || destinationPollRunning_) {
+        return;
     }
-    ledger.close();
+    destinationPollRunning_ = true;
+    const fs::path folder = *destination_;
+    QtConcurrent::run(&backgroundPool_, [folder] {
+        return DiskSpace::freeBytes(folder);
+    }).then(this, [this, folder](std::optional<std::int64_t> free) {
+        destinationPollRunning_ = false;
+        if (!destination_ || *destination_ != folder || isSyncing_ || free == freeBytes_) {
+            return;
+        }
+        const bool reconnected = free && !freeBytes_;
+        publish(freeBytes_, free, &Exporter::freeBytesChanged);
+        if (reconnected) {
+            // The disk came back: everything read from it is read again.
+            publish(destinationName_, DiskSpace::displayName(folder),
+                    &Exporter::destinationNameChanged);
+            refreshLedgerSummary(folder);
+            recomputeRemaining();
+            checkDestinationSafety(folder);
+            if (accessGranted_ && !stats_ && !isScanning_) {
+                scanLibrary();
+            }
+        }
+        clearSpaceStatusIfFixed();
+    });
+}
+
+void Exporter::clearSpaceStatusIfFixed() {
+    if (!spaceStatusShown_) {
+        return;
+    }
+    const auto verdict = spaceVerdict();
+    const bool fixed = spaceStatusReason_ == InterruptReason::diskFull ? verdict && verdict->fits
+                                                                       : freeBytes_.has_value();
+    if (fixed) {
+        spaceStatusShown_ = false;
+        setStatus({});
+    }
 }
 
 } // namespace harbory

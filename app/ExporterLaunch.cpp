@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrent>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 namespace harbory {
 
@@ -28,6 +30,20 @@ const char* boolText(bool value) {
 
 bool grantsAccess(long raw) {
     return raw == AuthorizationStatus::authorized || raw == AuthorizationStatus::limited;
+}
+
+long rawStatus(AuthState state) {
+    switch (state) {
+    case AuthState::notDetermined:
+        return AuthorizationStatus::notDetermined;
+    case AuthState::authorized:
+        return AuthorizationStatus::authorized;
+    case AuthState::limited:
+        return AuthorizationStatus::limited;
+    case AuthState::denied:
+        return AuthorizationStatus::denied;
+    }
+    return AuthorizationStatus::denied;
 }
 
 std::optional<std::filesystem::path> picturesFolder() {
@@ -57,44 +73,114 @@ void Exporter::runLaunchCheck() {
         if (!self) {
             return;
         }
-        self->refreshAuthStatus();
-        self->publish(self->didCompleteLaunchCheck_, true,
-                      &Exporter::didCompleteLaunchCheckChanged);
-        qCInfo(launchLog).noquote()
-            << QStringLiteral("launch: complete, onboardingStep=%1 hasDestination=%2")
-                   .arg(self->onboardingStepName(),
-                        QString::fromLatin1(boolText(self->destination_.has_value())));
+        self->refreshAuthStatus([self] {
+            if (!self) {
+                return;
+            }
+            self->publish(self->didCompleteLaunchCheck_, true,
+                          &Exporter::didCompleteLaunchCheckChanged);
+            qCInfo(launchLog).noquote()
+                << QStringLiteral("launch: complete, onboardingStep=%1 hasDestination=%2")
+                       .arg(self->onboardingStepName(),
+                            QString::fromLatin1(boolText(self->destination_.has_value())));
+        });
     });
 }
 
-void Exporter::ensureLibraryOpen() {
-    if (library_ || !libraryBookmark_) {
-        return;
-    }
-    const auto location = platform_.resolveBookmark(*libraryBookmark_);
-    if (!location) {
-        return;
-    }
-    try {
-        library_ = options_.openLibrary(location->string());
-    } catch (const std::exception& error) {
-        qCInfo(authLog).noquote() << QStringLiteral("library cannot be opened: %1")
-                                         .arg(QString::fromStdString(error.what()));
-    }
-}
+// The library at the confirmed location, opened and asked for its status off the main thread:
+// opening parses a catalog and the first status of a folder walks its subfolders.
+struct Exporter::LibraryCheck {
+    std::filesystem::path location;
+    std::shared_ptr<PhotoLibrary> library;
+    long status = AuthorizationStatus::denied;
+    std::optional<LibraryProblem> problem;
+};
 
-long Exporter::currentAuthorizationStatus() {
-    // Access is not determined until the user has confirmed a library location once; a confirmed
-    // location that cannot be opened cannot be read at all.
-    if (!libraryBookmark_) {
-        return AuthorizationStatus::notDetermined;
+Exporter::LibraryCheck Exporter::checkLibrary(const LibraryOpener& open,
+                                              const std::filesystem::path& location,
+                                              std::shared_ptr<PhotoLibrary> existing,
+                                              bool request) {
+    LibraryCheck check;
+    check.location = location;
+    check.library = std::move(existing);
+    std::optional<std::string> openError;
+    if (!check.library) {
+        try {
+            check.library = open(location.string());
+        } catch (const std::exception& error) {
+            openError = error.what();
+        }
     }
-    ensureLibraryOpen();
-    return library_ ? library_->authorizationStatus() : AuthorizationStatus::denied;
+    if (check.library) {
+        if (request) {
+            // The library may answer on another thread; this thread waits for it.
+            auto answer = std::make_shared<std::promise<long>>();
+            auto answered = answer->get_future();
+            check.library->requestAuthorization([answer](long raw) { answer->set_value(raw); });
+            check.status = answered.get();
+        } else {
+            check.status = check.library->authorizationStatus();
+        }
+    }
+    // Not yet asked is no problem: the first-run steps ask.
+    check.problem = LibraryProblem::diagnose(
+        location, openError,
+        grantsAccess(check.status) || check.status == AuthorizationStatus::notDetermined);
+    if (check.problem) {
+        qCInfo(authLog).noquote() << QStringLiteral("library cannot be read: %1 %2")
+                                         .arg(QString::fromStdString(location.string()),
+                                              QString::fromStdString(check.problem->detail));
+    }
+    return check;
 }
 
 void Exporter::refreshAuthStatus() {
-    const long raw = currentAuthorizationStatus();
+    refreshAuthStatus({});
+}
+
+void Exporter::refreshAuthStatus(std::function<void()> done) {
+    // Access is not determined until the user has confirmed a library location once.
+    if (!libraryBookmark_) {
+        applyAuthStatus(AuthorizationStatus::notDetermined);
+        if (done) {
+            done();
+        }
+        return;
+    }
+    PlatformServices* platform = &platform_;
+    const LibraryOpener open = options_.openLibrary;
+    QtConcurrent::run(&backgroundPool_,
+                      [platform, open, bookmark = *libraryBookmark_,
+                       existing = library_]() -> std::optional<LibraryCheck> {
+                          const auto location = platform->resolveBookmark(bookmark);
+                          if (!location) {
+                              return std::nullopt;
+                          }
+                          return checkLibrary(open, *location, existing, false);
+                      })
+        .then(this, [this, done, bookmark = *libraryBookmark_](std::optional<LibraryCheck> check) {
+            // A library chosen meanwhile replaces this answer.
+            if (libraryBookmark_ == bookmark) {
+                if (check) {
+                    adoptLibrary(*check);
+                }
+                applyAuthStatus(check ? check->status : AuthorizationStatus::denied);
+            }
+            if (done) {
+                done();
+            }
+        });
+}
+
+void Exporter::adoptLibrary(const LibraryCheck& check) {
+    if (library_ != check.library) {
+        library_ = check.library;
+        libraryObserved_ = false;
+    }
+    publish(libraryProblem_, check.problem, &Exporter::libraryProblemChanged);
+}
+
+void Exporter::applyAuthStatus(long raw) {
     qCInfo(authLog).noquote()
         << QStringLiteral("refreshAuthStatus read raw=%1 %2").arg(raw).arg(authMeaning);
     Diagnostics::write("refreshAuthStatus", {{"raw", static_cast<long long>(raw)},
@@ -118,20 +204,22 @@ void Exporter::refreshAuthStatus() {
 }
 
 void Exporter::requestPhotosAccess() {
+    if (isSyncing_) {
+        return;
+    }
     publish(didAttemptPhotosRequest_, true, &Exporter::didAttemptPhotosRequestChanged);
-    const long before = currentAuthorizationStatus();
+    const long before = rawStatus(authState_);
     qCInfo(authLog).noquote()
-        << QStringLiteral(
-               "requestPhotosAccess → calling requestAuthorization (before raw=%1). If before=0 "
-               "(notDetermined) and the callback returns 2 (denied) WITHOUT a dialog, macOS "
-               "refused to prompt — check for a stale TCC record, a duplicate-bundle-id copy, or "
-               "a Screen Time / MDM restriction.")
+        << QStringLiteral("requestPhotosAccess: showing the folder chooser (before raw=%1)")
                .arg(before);
     Diagnostics::write("requestPhotosAccess.before", {{"raw", static_cast<long long>(before)},
                                                       {"bundle", bundlePath().toStdString()}});
 
     std::optional<std::filesystem::path> startAt;
-    if (libraryBookmark_) {
+    if (libraryProblem_) {
+        // The folder that is gone can't be opened; its parent is the nearest place to look.
+        startAt = libraryProblem_->location.parent_path();
+    } else if (libraryBookmark_) {
         startAt = platform_.resolveBookmark(*libraryBookmark_);
     }
     if (!startAt) {
@@ -139,7 +227,7 @@ void Exporter::requestPhotosAccess() {
     }
     QPointer<Exporter> self(this);
     platform_.chooseFolder(
-        {"Choose Library", "Choose the folder that holds your photos and videos.", startAt},
+        {"Choose", "Choose the folder that holds your photos and videos", startAt},
         [self, before](std::optional<std::filesystem::path> chosen) {
             if (!self) {
                 return;
@@ -149,36 +237,37 @@ void Exporter::requestPhotosAccess() {
                 self->applyAuthorizationCallback(before);
                 return;
             }
-            self->libraryBookmark_ = self->platform_.createBookmark(*chosen);
-            self->saveSettings();
-            self->library_.reset();
-            self->libraryObserved_ = false;
-            try {
-                self->library_ = self->options_.openLibrary(chosen->string());
-            } catch (const std::exception& error) {
-                qCInfo(authLog).noquote() << QStringLiteral("library cannot be opened: %1")
-                                                 .arg(QString::fromStdString(error.what()));
-            }
-            // Statistics of another library must not stay on screen.
-            if (self->stats_) {
-                self->pendingFullRescan_ = true;
-            }
-            if (!self->library_) {
-                self->applyAuthorizationCallback(AuthorizationStatus::denied);
-                return;
-            }
-            // The library may answer on any thread, possibly at once: hop to the main thread.
-            self->library_->requestAuthorization([self](long raw) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, raw] {
-                        if (self) {
-                            self->applyAuthorizationCallback(raw);
-                        }
-                    },
-                    Qt::QueuedConnection);
-            });
+            self->useLibraryLocation(*chosen);
         });
+}
+
+void Exporter::chooseLibrary() {
+    requestPhotosAccess();
+}
+
+void Exporter::useLibraryLocation(const std::filesystem::path& chosen) {
+    // A run reads the library it started with; another can't take its place meanwhile.
+    if (isSyncing_) {
+        return;
+    }
+    libraryBookmark_ = platform_.createBookmark(chosen);
+    saveSettings();
+    library_.reset();
+    libraryObserved_ = false;
+    // Statistics of another library must not stay on screen.
+    if (stats_) {
+        pendingFullRescan_ = true;
+    }
+    const LibraryOpener open = options_.openLibrary;
+    QtConcurrent::run(&backgroundPool_, [open, chosen] {
+        return checkLibrary(open, chosen, nullptr, true);
+    }).then(this, [this, bookmark = libraryBookmark_](LibraryCheck check) {
+        if (libraryBookmark_ != bookmark) {
+            return;
+        }
+        adoptLibrary(check);
+        applyAuthorizationCallback(check.library ? check.status : AuthorizationStatus::denied);
+    });
 }
 
 void Exporter::applyAuthorizationCallback(long raw) {
@@ -223,6 +312,12 @@ void Exporter::acceptLimitedAccess() {
 
 void Exporter::openPhotosPrivacySettings() {
     platform_.openPrivacyHelp();
+}
+
+void Exporter::retryLibrary() {
+    if (!isSyncing_) {
+        refreshAuthStatus();
+    }
 }
 
 void Exporter::setResourcePolicy(ResourcePolicy policy) {

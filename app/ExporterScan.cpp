@@ -22,7 +22,7 @@ struct ScanStart {
 
 void Exporter::scanLibrary() {
     if (!accessGranted_) {
-        setStatus("Grant Photos access first.");
+        setStatus("Choose your photo folder first.");
         return;
     }
     publish(isScanning_, true, &Exporter::isScanningChanged);
@@ -31,7 +31,6 @@ void Exporter::scanLibrary() {
     publish(scanScanned_, 0, &Exporter::scanScannedChanged);
     publish(scanTotal_, 0, &Exporter::scanTotalChanged);
     publish(scanBytes_, 0, &Exporter::scanBytesChanged);
-    setStatus("Calculating library size…");
 
     const ResourcePolicy policy = resourcePolicy_;
     const std::optional<fs::path> path = destination_;
@@ -90,7 +89,6 @@ void Exporter::applyScanResult(const ScanResult& result,
                                const std::optional<fs::path>& scannedPath) {
     publish(stats_, result.stats, &Exporter::statsChanged);
     publish(isScanning_, false, &Exporter::isScanningChanged);
-    setStatus({});
     if (destination_) {
         refreshLedgerSummary(*destination_);
     }
@@ -113,8 +111,12 @@ void Exporter::refreshPreflight() {
         return;
     }
     publish(preflight_,
-            PreflightVariant::decide(stats_->totalAssets, remainingCount_, remainingBytesValue_,
-                                     completedTotal_, lastSyncedAt_),
+            ControllerRules::preflight({.totalAssets = stats_->totalAssets,
+                                        .remaining = remainingCount_,
+                                        .remainingBytes = remainingBytesValue_,
+                                        .failedInLedger = failedInLedger_,
+                                        .completedTotal = completedTotal_,
+                                        .lastSynced = lastSyncedAt_}),
             &Exporter::preflightChanged);
 }
 

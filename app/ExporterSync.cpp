@@ -28,9 +28,11 @@ template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void Exporter::startSync() {
-    if (!destination_) {
+    // The button's state is a convenience; the rules are checked here, when the request arrives.
+    if (!canSync() || runActive_ || !library_) {
         return;
     }
+    spaceStatusShown_ = false;
     beginRunState();
     const ResourcePolicy policy = resourcePolicy_;
     const fs::path path = *destination_;
@@ -185,6 +187,9 @@ void Exporter::flushProgress() {
 }
 
 void Exporter::updateETA() {
+    if (isPaused_) {
+        return;
+    }
     const auto text = ControllerRules::etaText({.syncStartDate = syncStartDate_,
                                                 .now = now(),
                                                 .accumulatedPause = accumulatedPause_,
@@ -203,6 +208,10 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
     publish(failedInLedger_, finished.failed, &Exporter::failedInLedgerChanged);
     doneBytesInLedger_ = finished.onDiskBytes;
+    if (destination_) {
+        // The failed rows and the last run's facts, read after the engine wrote them.
+        refreshLedgerSummary(*destination_);
+    }
     recomputeRemaining();
     runPendingFullRescan();
     if (finished.interruption) {
@@ -211,6 +220,10 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     if (auto message = finishedRunMessage(finished, destinationName_)) {
         publish(completion_, std::nullopt, &Exporter::completionChanged);
         setStatus(std::move(*message));
+        spaceStatusShown_ = finished.interruption.has_value();
+        if (finished.interruption) {
+            spaceStatusReason_ = *finished.interruption;
+        }
         return;
     }
     publish(completion_,
@@ -226,6 +239,8 @@ void Exporter::togglePause() {
     }
     publish(isPaused_, !isPaused_, &Exporter::isPausedChanged);
     if (isPaused_) {
+        // No estimate while nothing moves; the next progress after resuming makes a new one.
+        publish(etaText_, std::string(), &Exporter::etaTextChanged);
         pauseStartedAt_ = now();
     } else if (pauseStartedAt_) {
         accumulatedPause_ += (now() - *pauseStartedAt_).count();
@@ -236,7 +251,20 @@ void Exporter::togglePause() {
 }
 
 void Exporter::stopSync() {
+    if (!runActive_ && !isSyncing_) {
+        return;
+    }
     onEngine([generation = runGeneration_](ExportEngine& engine) { engine.stop(generation); });
+}
+
+void Exporter::stopThenQuit() {
+    if (!runActive_) {
+        QCoreApplication::quit();
+        return;
+    }
+    connect(this, &Exporter::runEnded, QCoreApplication::instance(), &QCoreApplication::quit,
+            Qt::SingleShotConnection);
+    stopSync();
 }
 
 void Exporter::checkpointLedger() {
@@ -266,12 +294,16 @@ void Exporter::resetProgress() {
         setStatus(refusal.what());
         return;
     }
+    // Any read of the old ledger still on its way must not bring its rows back.
+    ++ledgerReadGeneration_;
     Ledger::shared().close();
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::error_code ignored;
         fs::remove(*destination_ / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);
     }
     publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
+    publish(failedRows_, std::vector<LedgerRow>(), &Exporter::failedRowsChanged);
+    spaceStatusShown_ = false;
     doneBytesInLedger_ = 0;
     completedTotal_.reset();
     lastSyncedAt_.reset();
@@ -288,11 +320,11 @@ void Exporter::syncAgain() {
     if (!accessGranted_ || isScanning_ || isSyncing_ || !destination_) {
         return;
     }
-    const auto verdict = spaceVerdict();
-    if (!verdict || verdict->fits) {
+    if (canSync()) {
         startSync();
         return;
     }
+    // Back to the main screen, which tells what stands in the way (space, a missing disk).
     publish(completion_, std::nullopt, &Exporter::completionChanged);
 }
 
@@ -312,22 +344,22 @@ void Exporter::exportReport() {
             if (!self || !chosen) {
                 return;
             }
-            Ledger& ledger = Ledger::shared();
-            try {
-                ledger.open(folder, true);
-            } catch (const std::exception& failure) {
-                self->setStatus(std::string("Could not export report: ") + failure.what());
-                return;
-            }
-            try {
-                ledger.exportCSV(*chosen);
-            } catch (const std::exception& failure) {
-                ledger.close();
-                self->setStatus(std::string("Could not export report: ") + failure.what());
-                return;
-            }
-            self->setStatus("Report saved to " + chosen->filename().string() + ".");
-            ledger.close();
+            // A connection of its own on a background thread: a large ledger, or one the engine
+            // holds busy, never stalls the window.
+            QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> std::string {
+                try {
+                    auto store = SQLiteLedgerStore::openIn(folder, true);
+                    store->exportCSV(to);
+                    store->close();
+                } catch (const std::exception& failure) {
+                    return std::string("Could not export report: ") + failure.what();
+                }
+                return "Report saved to " + to.filename().string() + ".";
+            }).then(self.data(), [self](const std::string& message) {
+                if (self) {
+                    self->setStatus(message);
+                }
+            });
         });
 }
 

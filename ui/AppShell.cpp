@@ -22,7 +22,7 @@ void saveLedgerAtQuit() {
 } // namespace
 
 AppShell::AppShell(QGuiApplication& application)
-    : chooser_(services_), exporter_(services_), screens_(&exporter_),
+    : chooser_(services_), dialogs_(chooser_), exporter_(services_), screens_(&exporter_),
       context_(&exporter_, &screens_, &chooser_, true),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
     const bool designPreview = qEnvironmentVariable("XCODE_RUNNING_FOR_PREVIEWS") == "1";

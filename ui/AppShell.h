@@ -4,13 +4,15 @@
 // The executable builds one; the window tests build the same one so they drive the real startup
 // path.
 //
-// Main thread only; a QGuiApplication must exist for the shell's whole life.
+// Main thread only; a QApplication must exist for the shell's whole life (the file dialogs are
+// widgets when the desktop offers none of its own).
 #pragma once
 
 #include "app/DesktopPlatformServices.h"
 #include "app/Exporter.h"
 #include "ui/AppContext.h"
 #include "ui/ChooserBridge.h"
+#include "ui/DesktopDialogs.h"
 #include "ui/ScreenModel.h"
 
 #include <QQmlApplicationEngine>
@@ -37,10 +39,12 @@ public:
 
     Exporter& exporter() { return exporter_; }
     ScreenModel& screens() { return screens_; }
+    DesktopDialogs& dialogs() { return dialogs_; }
 
 private:
     DesktopPlatformServices services_;
     ChooserBridge chooser_;
+    DesktopDialogs dialogs_;
     Exporter exporter_;
     ScreenModel screens_;
     AppContext context_;

@@ -16,6 +16,10 @@ struct CompletionStatView {
 };
 
 struct CompletionScreen {
+    // "Sync complete", or what went wrong when nothing could be copied.
+    QString title;
+    // Green check, or an orange warning when nothing could be copied.
+    bool succeeded = true;
     QString subtitle;
     std::array<CompletionStatView, 3> stats;
     bool hasFailures = false;

@@ -51,4 +51,8 @@ QString calendarDate(double secondsSince1970) {
     return posixLocale().toString(localTime(secondsSince1970), QStringLiteral("yyyy-MM-dd"));
 }
 
+QString counted(long long count, const char* singular, const char* plural) {
+    return QStringLiteral("%1 %2").arg(grouped(count), tr(count == 1 ? singular : plural));
+}
+
 } // namespace harbory::DisplayFormat

@@ -16,6 +16,8 @@ QString tr(const char* english);
 QString grouped(long long count);
 // Plain digits, as "%lld" writes them.
 QString plain(long long count);
+// "1 item", "2,345 items": the grouped count with the singular or plural noun (translated).
+QString counted(long long count, const char* singular, const char* plural);
 QString bytes(std::int64_t count);
 // "Mar 5": pattern "MMM d" with English month names whatever the user's language.
 QString monthDay(double secondsSince1970);

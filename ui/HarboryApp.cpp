@@ -3,7 +3,7 @@
 #include "ui/AppShell.h"
 #include "ui/SingleInstance.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -42,7 +42,7 @@ int run(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     describeApplication();
     SingleInstance instance(SingleInstance::defaultFolder());
     if (!instance.claim()) {

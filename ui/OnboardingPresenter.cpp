@@ -8,11 +8,11 @@ namespace harbory::OnboardingPresenter {
 namespace {
 
 constexpr const char* readOnlyReassurance =
-    "Harbory only reads your library — it never changes or deletes anything in Photos.";
+    "Harbory only reads your photo folder — it never changes or deletes anything in it.";
 
 } // namespace
 
-OnboardingScreen screen(OnboardingStep step, const QString& sourceName) {
+OnboardingScreen screen(OnboardingStep step, const QString& sourceName, const QString& problem) {
     const auto text = [&sourceName](const char* english) {
         return PlatformWords::apply(DisplayFormat::tr(english), sourceName);
     };
@@ -22,44 +22,48 @@ OnboardingScreen screen(OnboardingStep step, const QString& sourceName) {
     case OnboardingStep::welcome:
         view.icon = QStringLiteral("photo.on.rectangle.angled");
         view.title = text("Bring your photos home");
-        view.message =
-            text("Harbory copies your iCloud originals into a folder you own, organized by date.");
+        view.message = text("Harbory copies the photos and videos in your photo folder into an "
+                            "archive you own, organized by date.");
         view.chips = {{QStringLiteral("calendar"), text("Organized by date")},
-                      {QStringLiteral("checkmark.seal"), text("Originals preserved")},
+                      {QStringLiteral("checkmark.seal"), text("Every copy verified")},
                       {QStringLiteral("arrow.clockwise"), text("Resumes if interrupted")}};
         view.reassurance = text("No account, no password, nothing uploaded — your photos go "
-                                "straight from this Mac to the disk you choose.");
+                                "straight from this computer to the disk you choose.");
         view.primaryTitle = text("Get started");
         view.primaryAction = QStringLiteral("acknowledgeWelcome");
         break;
     case OnboardingStep::grantPhotos:
-        view.icon = QStringLiteral("lock.shield");
-        view.title = text("Let Harbory see your photos");
-        view.message = text("To copy your originals, Harbory needs permission to read your photo "
-                            "library. On the next screen, choose “Allow Access to All Photos.”");
+        view.icon = QStringLiteral("folder");
+        view.title = text("Choose your photo folder");
+        view.message = text("Show Harbory the folder that holds your photos and videos — for "
+                            "example Pictures. Everything inside it, subfolders included, is "
+                            "archived.");
         view.reassurance = text(readOnlyReassurance);
-        view.primaryTitle = text("Continue");
+        view.primaryTitle = text("Choose folder…");
         view.primaryAction = QStringLiteral("requestPhotosAccess");
         break;
     case OnboardingStep::photosDenied:
         view.icon = QStringLiteral("hand.raised");
-        view.title = text("Harbory needs permission to read your photos");
-        view.steps = {text("Open System Settings → Privacy & Security → Photos"),
-                      text("Turn on Harbory, and choose “All Photos”"),
-                      text("Switch back to Harbory")};
+        view.title = text("Harbory can't read that folder");
+        view.message = problem;
+        view.steps = {text("Check that the folder exists and its disk is connected"),
+                      text("Make sure your user may read it and the folders inside it"),
+                      text("Try again, or choose another folder")};
         view.reassurance = text(readOnlyReassurance);
-        view.primaryTitle = text("Open System Settings");
-        view.primaryAction = QStringLiteral("openPhotosPrivacySettings");
+        view.primaryTitle = text("Try again");
+        view.primaryAction = QStringLiteral("retryLibrary");
+        view.secondaryTitle = text("Choose another…");
+        view.secondaryAction = QStringLiteral("chooseLibrary");
         break;
     case OnboardingStep::limitedAccess:
         view.icon = QStringLiteral("rectangle.stack");
-        view.title = text("Allow access to all photos");
-        view.message = text("Harbory can only see the photos you selected, so it can’t archive "
-                            "everything. To back up your whole library, give it access to all "
-                            "photos.");
-        view.primaryTitle = text("Open Photos settings");
-        view.primaryAction = QStringLiteral("openPhotosPrivacySettings");
-        view.secondaryTitle = text("Continue with selected only");
+        view.title = text("Some folders can't be read");
+        view.message = text("Harbory can't open some of the folders inside your photo folder, "
+                            "so the photos in them won't be archived. Give your user read access "
+                            "to them and try again, or go on without them.");
+        view.primaryTitle = text("Try again");
+        view.primaryAction = QStringLiteral("retryLibrary");
+        view.secondaryTitle = text("Continue without them");
         view.secondaryAction = QStringLiteral("acceptLimitedAccess");
         break;
     case OnboardingStep::chooseFolder:

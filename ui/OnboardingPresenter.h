@@ -37,7 +37,9 @@ struct OnboardingScreen {
 
 namespace OnboardingPresenter {
 
-OnboardingScreen screen(OnboardingStep step, const QString& sourceName);
+// `problem`: what is wrong with the chosen photo folder, shown on the step that can't read it.
+OnboardingScreen screen(OnboardingStep step, const QString& sourceName,
+                        const QString& problem = {});
 
 } // namespace OnboardingPresenter
 } // namespace harbory

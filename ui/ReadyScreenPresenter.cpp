@@ -89,8 +89,10 @@ VerdictBarView preflightSentence(const ScreenFacts& facts, const Texts& text) {
     }
     if (const auto* incremental = facts.preflight.get<PreflightVariant::Incremental>()) {
         return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
-                text("Up to date — just %1 new photos and videos taken since %2.")
-                    .arg(grouped(incremental->newCount), lastSyncedText(incremental->lastSynced))};
+                text("Up to date — just %1 taken since %2.")
+                    .arg(DisplayFormat::counted(incremental->newCount, "new photo or video",
+                                                "new photos and videos"),
+                         lastSyncedText(incremental->lastSynced))};
     }
     if (facts.preflight.is<PreflightVariant::UpToDate>()) {
         return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
@@ -132,6 +134,33 @@ void verdictArea(const ScreenFacts& facts, const Texts& text, ReadyScreen& view)
     view.verdict = preflightSentence(facts, text);
 }
 
+void problems(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
+    if (facts.libraryProblem) {
+        const LibraryProblem& problem = *facts.libraryProblem;
+        const QString path = QString::fromStdString(problem.location.string());
+        switch (problem.kind) {
+        case LibraryProblem::Kind::missing:
+            view.libraryProblem = text("Can't find your photo folder at %1.").arg(path);
+            break;
+        case LibraryProblem::Kind::unreadable:
+            view.libraryProblem = text("Harbory can't read your photo folder %1.").arg(path);
+            break;
+        case LibraryProblem::Kind::catalogUnreadable:
+            view.libraryProblem = text("Harbory can't read the catalog %1.").arg(path);
+            break;
+        }
+        view.libraryProblemDetail = QString::fromStdString(problem.detail);
+    }
+    if (facts.destinationPath && !facts.freeBytes) {
+        view.destinationProblem = text("Can't reach %1 — reconnect the disk or choose another.")
+                                      .arg(QString::fromStdString(facts.destinationName));
+    }
+    if (facts.failedInLedger > 0 && !facts.isSyncing) {
+        view.failuresText = text("%1 didn't copy.")
+                                .arg(DisplayFormat::counted(facts.failedInLedger, "item", "items"));
+    }
+}
+
 void mainButton(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
     if (const auto* incremental = facts.preflight.get<PreflightVariant::Incremental>()) {
         view.mainButtonTitle = text("Sync %1 new").arg(DisplayFormat::plain(incremental->newCount));
@@ -163,10 +192,16 @@ ReadyScreen present(const ScreenFacts& facts) {
     ReadyScreen view;
 
     view.sourceTitle = text("Apple Photos");
+    if (facts.sourceName.empty() && facts.libraryProblem) {
+        view.sourceTitle =
+            QString::fromStdString(facts.libraryProblem->location.filename().empty()
+                                       ? facts.libraryProblem->location.string()
+                                       : facts.libraryProblem->location.filename().string());
+    }
     if (facts.stats) {
         view.sourceSubtitle =
-            text("%1 items · %2")
-                .arg(grouped(facts.stats->totalAssets), bytes(facts.stats->totalBytes));
+            text("%1 · %2").arg(DisplayFormat::counted(facts.stats->totalAssets, "item", "items"),
+                                bytes(facts.stats->totalBytes));
         bool hasDateCase = false;
         const std::optional<double> date = lastSynced(facts.preflight, hasDateCase);
         if (hasDateCase) {
@@ -175,7 +210,8 @@ ReadyScreen present(const ScreenFacts& facts) {
     }
 
     if (!facts.isSyncing) {
-        view.destinationButton = facts.destinationPath ? text("Change") : text("Choose…");
+        view.sourceButton = text("Change…");
+        view.destinationButton = facts.destinationPath ? text("Change…") : text("Choose…");
     }
     view.destinationTitle =
         facts.destinationPath ? QString::fromStdString(facts.destinationName) : text("Not chosen");
@@ -211,6 +247,7 @@ ReadyScreen present(const ScreenFacts& facts) {
         }
     }
     mainButton(facts, text, view);
+    problems(facts, text, view);
 
     if (!facts.isScanning) {
         view.statusLine = QString::fromStdString(facts.status);

@@ -28,8 +28,18 @@ struct ReadyScreen {
     QString sourceTitle;
     // Empty: no subtitle line.
     QString sourceSubtitle;
-    // "Choose…", "Change", or empty while syncing (no button).
+    // "Change…", or empty while syncing (no button).
+    QString sourceButton;
+    // "Choose…", "Change…", or empty while syncing (no button).
     QString destinationButton;
+    // The photo library can't be read: what is wrong, in one sentence (empty when nothing is),
+    // and the system's or the parser's own words.
+    QString libraryProblem;
+    QString libraryProblemDetail;
+    // The destination's disk isn't there: the sentence that says so (empty when it is).
+    QString destinationProblem;
+    // The ledger holds failures: "2 items didn't copy" (empty when none).
+    QString failuresText;
     QString destinationTitle;
     // Empty without a destination.
     QString destinationPath;

@@ -43,6 +43,9 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.activitySearch = exporter.activitySearch();
     facts.completion = exporter.completion();
     facts.resourcePolicy = exporter.resourcePolicy();
+    facts.libraryProblem = exporter.libraryProblem();
+    facts.failedInLedger = exporter.failedInLedger();
+    facts.failedRows = exporter.failedRows();
     return facts;
 }
 

@@ -5,6 +5,8 @@
 
 #include "app/ActivityFilter.h"
 #include "app/CompletionSummary.h"
+#include "app/LibraryProblem.h"
+#include "core/LedgerRow.h"
 #include "core/LibraryStats.h"
 #include "core/OnboardingStep.h"
 #include "core/PreflightVariant.h"
@@ -28,6 +30,8 @@ struct ScreenFacts {
     bool accessGranted = false;
     // The photo library's display name; empty before a library is open.
     std::string sourceName;
+    // Why the confirmed photo library can't be read, if it can't.
+    std::optional<LibraryProblem> libraryProblem;
 
     std::optional<std::string> destinationPath;
     std::string destinationName;
@@ -61,6 +65,9 @@ struct ScreenFacts {
     ActivityFilter activityFilter = ActivityFilter::all;
     std::string activitySearch;
     std::optional<CompletionSummary> completion;
+    // The ledger's failures, newest first; failedRows holds failedInLedger rows.
+    long long failedInLedger = 0;
+    std::vector<LedgerRow> failedRows;
 
     ResourcePolicy resourcePolicy = defaultResourcePolicy;
 

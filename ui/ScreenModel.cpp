@@ -2,6 +2,7 @@
 
 #include "app/Exporter.h"
 #include "ui/CompletionPresenter.h"
+#include "ui/FailureListPresenter.h"
 #include "ui/OnboardingPresenter.h"
 #include "ui/ReadyScreenPresenter.h"
 #include "ui/ScreenSelection.h"
@@ -77,8 +78,13 @@ QString ScreenModel::screen() const {
 }
 
 QVariantMap ScreenModel::onboarding() const {
+    const ReadyScreen ready = ReadyScreenPresenter::present(facts());
+    const QString problem =
+        ready.libraryProblemDetail.isEmpty()
+            ? ready.libraryProblem
+            : ready.libraryProblem + QLatin1Char(' ') + ready.libraryProblemDetail;
     const OnboardingScreen view = OnboardingPresenter::screen(
-        facts().onboardingStep, QString::fromStdString(facts().sourceName));
+        facts().onboardingStep, QString::fromStdString(facts().sourceName), problem);
     QVariantList chips;
     for (const OnboardingChipView& chip : view.chips) {
         chips.append(QVariantMap{{"icon", chip.icon}, {"text", chip.text}});
@@ -104,7 +110,12 @@ QVariantMap ScreenModel::ready() const {
     }
     return {{"sourceTitle", view.sourceTitle},
             {"sourceSubtitle", view.sourceSubtitle},
+            {"sourceButton", view.sourceButton},
             {"destinationButton", view.destinationButton},
+            {"libraryProblem", view.libraryProblem},
+            {"libraryProblemDetail", view.libraryProblemDetail},
+            {"destinationProblem", view.destinationProblem},
+            {"failuresText", view.failuresText},
             {"destinationTitle", view.destinationTitle},
             {"destinationPath", view.destinationPath},
             {"cards", cards},
@@ -158,9 +169,14 @@ QVariantMap ScreenModel::completion() const {
         stats.append(
             QVariantMap{{"value", stat.value}, {"label", stat.label}, {"warning", stat.warning}});
     }
-    return {{"subtitle", view.subtitle},       {"stats", stats},
-            {"hasFailures", view.hasFailures}, {"warningText", view.warningText},
-            {"retryTitle", view.retryTitle},   {"retryEnabled", view.retryEnabled}};
+    return {{"title", view.title},
+            {"succeeded", view.succeeded},
+            {"subtitle", view.subtitle},
+            {"stats", stats},
+            {"hasFailures", view.hasFailures},
+            {"warningText", view.warningText},
+            {"retryTitle", view.retryTitle},
+            {"retryEnabled", view.retryEnabled}};
 }
 
 QVariantMap ScreenModel::settings() const {
@@ -173,6 +189,27 @@ QVariantMap ScreenModel::settings() const {
     return {{"choices", choices},
             {"policyEnabled", view.policyEnabled},
             {"resetEnabled", view.resetEnabled}};
+}
+
+QVariantMap ScreenModel::failures() const {
+    const FailureList view = FailureListPresenter::present(facts());
+    QVariantList rows;
+    for (const FailureRowView& row : view.rows) {
+        rows.append(QVariantMap{
+            {"filename", row.filename}, {"reason", row.reason}, {"detail", row.detail}});
+    }
+    return {{"title", view.title},
+            {"summary", view.summary},
+            {"rows", rows},
+            {"empty", view.rows.empty()}};
+}
+
+bool ScreenModel::syncRunning() const {
+    return facts().isSyncing;
+}
+
+QString ScreenModel::resetWarning() const {
+    return FailureListPresenter::resetWarning(facts());
 }
 
 QString ScreenModel::resourcePolicy() const {

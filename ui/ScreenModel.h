@@ -28,6 +28,10 @@ class ScreenModel : public QObject {
     Q_PROPERTY(QVariantMap sync READ sync NOTIFY changed)
     Q_PROPERTY(QVariantMap completion READ completion NOTIFY changed)
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
+    Q_PROPERTY(QVariantMap failures READ failures NOTIFY changed)
+    // Whether a sync runs: closing the window then asks first.
+    Q_PROPERTY(bool syncRunning READ syncRunning NOTIFY changed)
+    Q_PROPERTY(QString resetWarning READ resetWarning NOTIFY changed)
     Q_PROPERTY(QString resourcePolicy READ resourcePolicy NOTIFY changed)
     Q_PROPERTY(QString activityFilter READ activityFilter NOTIFY changed)
     Q_PROPERTY(QString activitySearch READ activitySearch NOTIFY changed)
@@ -50,6 +54,9 @@ public:
     QVariantMap sync() const;
     QVariantMap completion() const;
     QVariantMap settings() const;
+    QVariantMap failures() const;
+    bool syncRunning() const;
+    QString resetWarning() const;
     QString resourcePolicy() const;
     QString activityFilter() const;
     QString activitySearch() const;

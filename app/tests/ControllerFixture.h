@@ -78,6 +78,7 @@ protected:
         options.clock = [this] { return clockNow; };
         options.libraryChangeQuietPeriod = quietPeriod;
         options.retryBaseDelay = std::chrono::milliseconds(1);
+        options.destinationPollInterval = pollInterval;
         options.openLibrary = [this](const std::string& location) -> std::shared_ptr<PhotoLibrary> {
             auto library = std::make_shared<CatalogLibrary>(
                 location, CatalogLibrary::Options{std::chrono::milliseconds(50)});
@@ -113,6 +114,7 @@ protected:
     ScriptedPlatformServices platform;
     Timestamp clockNow = timestampFromSeconds(1700000000);
     std::chrono::milliseconds quietPeriod{1000};
+    std::chrono::milliseconds pollInterval{60000};
     std::shared_ptr<CatalogLibrary> openedLibrary;
     std::unique_ptr<Exporter> owned;
 };

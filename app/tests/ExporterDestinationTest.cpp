@@ -33,9 +33,9 @@ TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
     platform.folderAnswers.push_back(destinationFolder);
     exporter.chooseDestination();
     ASSERT_EQ(platform.foldersShown.size(), 1u);
-    EXPECT_EQ(platform.foldersShown[0].prompt, "Choose Destination");
+    EXPECT_EQ(platform.foldersShown[0].prompt, "Choose");
     EXPECT_EQ(platform.foldersShown[0].message,
-              "Choose the folder where Harbory will save your photo archive.");
+              "Choose the folder where Harbory will save your photo archive");
     EXPECT_EQ(exporter.destination(), destinationFolder);
     EXPECT_EQ(exporter.destinationName(), "Archive");
     EXPECT_TRUE(exporter.destinationSafetyChecking());
@@ -49,7 +49,8 @@ TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
     EXPECT_EQ(exporter.status(), statusBefore);
 
     exporter.confirmDestination();
-    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    // The ledger is created off the main thread.
+    ASSERT_TRUE(waitFor([&] { return !exporter.destinationNeedsConfirmation(); }));
     EXPECT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
     // The remaining work is recomputed in the background after the confirmation.
     EXPECT_TRUE(waitFor([&] { return exporter.canSync(); }));
@@ -112,20 +113,33 @@ TEST_F(ExporterDestinationTest, DismissedChooserChangesNothing) {
     EXPECT_FALSE(fs::exists(settingsStore.url()));
 }
 
-TEST_F(ExporterDestinationTest, UnreachableSavedDestinationIsRestoredWithAMessage) {
+// The destination's disk is not there at launch: it stays the destination without free space
+// (the screens say so) however long the launch scan takes, and comes back by itself once the
+// folder is there again, with its ledger read.
+TEST_F(ExporterDestinationTest, UnreachableSavedDestinationComesBackByItself) {
+    useCatalog(catalogJson(3));
     const fs::path unplugged = dir / "Unplugged" / "Photos";
     saveDestinationBookmark(unplugged);
+    pollInterval = std::chrono::milliseconds(20);
     Exporter& exporter = make();
     launch();
     EXPECT_EQ(exporter.destination(), unplugged);
     EXPECT_EQ(exporter.freeBytes(), std::nullopt);
-    EXPECT_EQ(exporter.status(), "Can't reach Photos — reconnect the disk or choose another.");
+    EXPECT_FALSE(exporter.canSync());
+    QTest::qWait(100);
+    EXPECT_EQ(exporter.freeBytes(), std::nullopt);
 
-    // The disk comes back: free space is known again, the message stays until replaced.
+    // The disk is mounted again, with an archive holding one failure.
     fs::create_directories(unplugged);
-    exporter.refreshFreeBytes();
-    EXPECT_TRUE(exporter.freeBytes().has_value());
-    EXPECT_EQ(exporter.status(), "Can't reach Photos — reconnect the disk or choose another.");
+    {
+        auto store = SQLiteLedgerStore::openIn(unplugged, false);
+        store->markFailed("asset-9", "IMG_9.JPG", std::nullopt, 10, "Input/output error", 1.0);
+    }
+    ASSERT_TRUE(waitFor([&] { return exporter.freeBytes().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return exporter.failedRows().size() == 1; }));
+    EXPECT_EQ(exporter.failedInLedger(), 1);
+    EXPECT_EQ(exporter.failedRows()[0].error, "Input/output error");
+    EXPECT_TRUE(waitFor([&] { return exporter.canSync(); }));
 }
 
 TEST_F(ExporterDestinationTest, UnresolvableBookmarkRestoresNothing) {

@@ -81,11 +81,12 @@ TEST_F(ExporterLaunchTest, EachAuthorizationStatusGivesItsState) {
     };
     const Case cases[] = {
         {0, AuthState::notDetermined, false, OnboardingStep::welcome},
-        {1, AuthState::denied, false, OnboardingStep::welcome},
-        {2, AuthState::denied, false, OnboardingStep::welcome},
+        // A library chosen before that now refuses: its problem, not the first-run steps.
+        {1, AuthState::denied, false, OnboardingStep::photosDenied},
+        {2, AuthState::denied, false, OnboardingStep::photosDenied},
         {3, AuthState::authorized, true, OnboardingStep::chooseFolder},
         {4, AuthState::limited, true, OnboardingStep::limitedAccess},
-        {7, AuthState::denied, false, OnboardingStep::welcome},
+        {7, AuthState::denied, false, OnboardingStep::photosDenied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -97,6 +98,7 @@ TEST_F(ExporterLaunchTest, EachAuthorizationStatusGivesItsState) {
         // With access, the first scan starts at once.
         EXPECT_EQ(exporter.stats().has_value(), c.granted);
         EXPECT_EQ(exporter.onboardingStep(), c.step);
+        EXPECT_EQ(exporter.libraryProblem().has_value(), !c.granted && c.raw != 0);
     }
 }
 
@@ -116,7 +118,7 @@ TEST_F(ExporterLaunchTest, RequestShowsTheLibraryChooserAndGrantsAccess) {
     EXPECT_TRUE(exporter.didAttemptPhotosRequest());
     EXPECT_EQ(exporter.authState(), AuthState::authorized);
     ASSERT_EQ(platform.foldersShown.size(), 1u);
-    EXPECT_EQ(platform.foldersShown[0].prompt, "Choose Library");
+    EXPECT_EQ(platform.foldersShown[0].prompt, "Choose");
     EXPECT_EQ(settingsStore.load().libraryBookmark,
               test::ScriptedPlatformServices::bookmarkFor(catalog.catalogPath()));
     ASSERT_TRUE(exporter.stats().has_value());
@@ -181,7 +183,7 @@ TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
     // so a small library's scan may start and end inside the call.
     QSignalSpy scanStarts(&exporter, &Exporter::isScanningChanged);
     exporter.refreshAuthStatus();
-    EXPECT_GE(scanStarts.count(), 1);
+    EXPECT_TRUE(waitFor([&] { return scanStarts.count() >= 1; }));
     settle();
 
     // Authorized → limited during a run: the scan waits until the run has ended.
@@ -189,8 +191,8 @@ TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
     ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 4; }));
     exporter.startSync();
     exporter.refreshAuthStatus();
+    ASSERT_TRUE(waitFor([&] { return exporter.pendingFullRescan(); }));
     EXPECT_FALSE(exporter.isScanning());
-    EXPECT_TRUE(exporter.pendingFullRescan());
     QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
     ASSERT_TRUE(waitFor([&] { return !exporter.isSyncing(); }));
     EXPECT_FALSE(exporter.pendingFullRescan());

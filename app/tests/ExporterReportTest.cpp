@@ -40,11 +40,14 @@ TEST_F(ExporterReportTest, SavesTheReportWhereTheUserSays) {
 
     platform.saveAnswers.push_back(dir / "archive.csv");
     exporter.exportReport();
+    // Written off the main thread.
+    ASSERT_TRUE(test::waitFor([&] { return !exporter.status().empty(); }));
     EXPECT_EQ(exporter.status(), "Report saved to archive.csv.");
     EXPECT_FALSE(test::readFile(dir / "archive.csv").empty());
 
     platform.saveAnswers.push_back(dir / "missing-folder" / "report.csv");
     exporter.exportReport();
+    ASSERT_TRUE(test::waitFor([&] { return exporter.status() != "Report saved to archive.csv."; }));
     EXPECT_TRUE(exporter.status().starts_with("Could not export report: ")) << exporter.status();
 }
 
@@ -53,6 +56,7 @@ TEST_F(ExporterReportTest, AnUnreadableLedgerIsReported) {
     test::writeFile(destinationFolder / SQLiteLedgerStore::fileName, "not a database at all");
     platform.saveAnswers.push_back(dir / "report.csv");
     exporter.exportReport();
+    ASSERT_TRUE(test::waitFor([&] { return !exporter.status().empty(); }));
     EXPECT_TRUE(exporter.status().starts_with("Could not export report: ")) << exporter.status();
 }
 

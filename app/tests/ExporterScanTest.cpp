@@ -26,7 +26,7 @@ TEST_F(ExporterScanTest, FullScanReportsProgressAndACachedScanDoesNot) {
     // Unchanged library: the cached statistics, only the reset of the counters.
     progress.clear();
     exporter.scanLibrary();
-    EXPECT_EQ(exporter.status(), "Calculating library size…");
+    EXPECT_TRUE(exporter.isScanning());
     EXPECT_EQ(exporter.stats(), std::nullopt);
     settle();
     EXPECT_EQ(progress.count(), 1);
@@ -46,7 +46,7 @@ TEST_F(ExporterScanTest, RefusedWithoutAccess) {
     Exporter& exporter = make();
     QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
     exporter.scanLibrary();
-    EXPECT_EQ(exporter.status(), "Grant Photos access first.");
+    EXPECT_EQ(exporter.status(), "Choose your photo folder first.");
     EXPECT_EQ(scanning.count(), 0);
 }
 

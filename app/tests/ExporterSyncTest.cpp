@@ -106,7 +106,7 @@ TEST_F(ExporterSyncTest, ADiskFullRunSaysWhereAndHowFar) {
     }
     const fs::path small = dir / "Small";
     fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=96k") != 0) {
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=400k") != 0) {
         GTEST_SKIP() << "cannot mount a tmpfs here";
     }
     struct Unmount {
@@ -118,16 +118,32 @@ TEST_F(ExporterSyncTest, ADiskFullRunSaysWhereAndHowFar) {
     saveDestinationBookmark(small);
     Exporter& exporter = make();
     launch();
-    // The preflight knows it does not fit; the run is started anyway to hit the full disk.
+    ASSERT_TRUE(exporter.canSync());
+    // Something else fills the disk after the preflight looked.
+    test::writeFile(small / "filler.bin", std::string(260 * 1024, 'x'));
     exporter.startSync();
     ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
     settle();
     EXPECT_EQ(exporter.completion(), std::nullopt);
-    EXPECT_TRUE(std::regex_match(
-        exporter.status(), std::regex("Ran out of space on Small\\. Free some up and re-run to "
-                                      "continue — [0-9] downloaded so far\\.")))
-        << exporter.status();
+    std::smatch match;
+    const std::string status = exporter.status();
+    ASSERT_TRUE(
+        std::regex_match(status, match,
+                         std::regex("Ran out of space on Small\\. Free some up and re-run to "
+                                    "continue — ([0-9]) downloaded so far\\.")))
+        << status;
+    // The figure said is what the ledger holds.
+    ASSERT_TRUE(waitFor([&] {
+        return static_cast<qint64>(exporter.failedRows().size()) == exporter.failedInLedger();
+    }));
+    const auto counts = SQLiteLedgerStore::openIn(small, true)->counts();
+    EXPECT_EQ(std::stoll(match[1].str()), counts.done) << status;
     EXPECT_TRUE(exporter.freeBytes().has_value());
+
+    // Space is freed: the stop message goes by itself.
+    fs::remove(small / "filler.bin");
+    exporter.pollDestination();
+    EXPECT_TRUE(waitFor([&] { return exporter.status().empty(); })) << exporter.status();
 }
 
 TEST_F(ExporterSyncTest, CountersArePublishedAtMostEveryFlushInterval) {
@@ -188,9 +204,8 @@ TEST_F(ExporterSyncTest, FailuresAndDownloadsAndTotalsThatGrow) {
 }
 
 TEST_F(ExporterSyncTest, PausesDoNotCountTowardsTheRemainingTime) {
-    Exporter& exporter = make(); // no library: the run fails to start once the loop runs
-    platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
+    // The run's own events arrive only once the loop runs; these come first.
+    Exporter& exporter = ready(10);
     exporter.startSync();
     ASSERT_TRUE(exporter.isSyncing());
     exporter.handleEvent(Started{10, 10 * 6000});
@@ -205,6 +220,12 @@ TEST_F(ExporterSyncTest, PausesDoNotCountTowardsTheRemainingTime) {
     // 6 000 bytes in 20 active seconds: 54 000 bytes left take 180 s.
     exporter.handleEvent(Advanced{1, 6000, item(1)});
     EXPECT_EQ(exporter.etaText(), "about 3m left");
+    // No estimate while paused.
+    exporter.togglePause();
+    EXPECT_EQ(exporter.etaText(), "");
+    exporter.handleEvent(Advanced{2, 12000, item(2)});
+    EXPECT_EQ(exporter.etaText(), "");
+    exporter.togglePause();
     ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
     settle();
 }
@@ -240,13 +261,30 @@ TEST_F(ExporterSyncTest, ControlsThatDoNothing) {
     EXPECT_EQ(anything.count(), 0);
     EXPECT_EQ(exporter.runGeneration(), 0);
 
+    // A destination but no library: the controller refuses, whatever a button showed.
     platform.folderAnswers.push_back(destinationFolder);
     exporter.chooseDestination();
+    settle();
     exporter.startSync();
-    anything.clear();
-    exporter.resetProgress(); // while syncing
+    EXPECT_FALSE(exporter.isSyncing());
+    EXPECT_EQ(exporter.runGeneration(), 0);
+}
+
+TEST_F(ExporterSyncTest, NothingChangesUnderARunningSync) {
+    Exporter& exporter = ready(2);
+    exporter.startSync();
+    ASSERT_TRUE(exporter.isSyncing());
+    QSignalSpy anything(&exporter, &Exporter::derivedValuesChanged);
+    exporter.resetProgress();
+    exporter.startSync();
+    platform.folderAnswers.push_back(dir / "Elsewhere");
+    exporter.chooseDestination();
+    exporter.chooseLibrary();
     EXPECT_EQ(anything.count(), 0);
+    EXPECT_EQ(exporter.runGeneration(), 1);
+    EXPECT_TRUE(platform.foldersShown.empty());
     ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
 }
 
 TEST_F(ExporterSyncTest, SyncAgainStartsOnlyWhenTheWorkFits) {

@@ -9,14 +9,14 @@ ColumnLayout {
 
     Item { Layout.fillHeight: true }
     Symbol {
-        name: "checkmark.circle.fill"
+        name: view.succeeded ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
         size: 52
-        color: "#2e9d4f"
+        color: view.succeeded ? "#2e9d4f" : "#e8890c"
         Layout.alignment: Qt.AlignHCenter
     }
     Label {
         objectName: "completeTitle"
-        text: qsTr("Sync complete")
+        text: view.title
         font.pixelSize: 24
         font.bold: true
         Layout.alignment: Qt.AlignHCenter
@@ -66,6 +66,13 @@ ColumnLayout {
             enabled: view.retryEnabled
             Layout.fillWidth: true
             onClicked: AppContext.exporter.syncAgain()
+        }
+        Button {
+            objectName: "completeShowFailures"
+            visible: view.hasFailures
+            text: qsTr("Show list…")
+            font.pixelSize: 18
+            onClicked: ApplicationWindow.window.showFailures()
         }
         Button {
             objectName: "openArchiveButton"

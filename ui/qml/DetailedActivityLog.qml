@@ -25,6 +25,12 @@ ColumnLayout {
             onClicked: AppContext.exporter.showAllActivity = false
         }
         Button {
+            objectName: "logShowFailures"
+            text: qsTr("Didn't copy…")
+            flat: true
+            onClicked: ApplicationWindow.window.showFailures()
+        }
+        Button {
             objectName: "exportLogButton"
             text: qsTr("Export log")
             icon.source: "image://symbol/square.and.arrow.up"

@@ -18,6 +18,11 @@ ApplicationWindow {
         settingsWindow.raise()
         settingsWindow.requestActivate()
     }
+    function showFailures() {
+        failuresWindow.show()
+        failuresWindow.raise()
+        failuresWindow.requestActivate()
+    }
     // One About window: opening it again brings the same one forward.
     function showAbout() {
         aboutWindow.show()
@@ -41,7 +46,51 @@ ApplicationWindow {
             Action {
                 text: qsTr("Quit Harbory")
                 shortcut: StandardKey.Quit
-                onTriggered: Qt.quit()
+                // Through the window's close, which asks first while a sync runs.
+                onTriggered: window.close()
+            }
+        }
+    }
+
+    onClosing: function(close) {
+        if (AppContext.screens.syncRunning && !quitting) {
+            close.accepted = false
+            quitDialog.open()
+        }
+    }
+    property bool quitting: false
+
+    Dialog {
+        id: quitDialog
+        objectName: "quitDialog"
+        title: qsTr("Stop syncing and quit?")
+        modal: true
+        x: (window.width - width) / 2
+        y: 60
+        width: 420
+        contentHeight: quitMessage.implicitHeight
+        Label {
+            id: quitMessage
+            objectName: "quitMessage"
+            width: parent.width
+            text: qsTr("The files being copied are finished first. Next time, the sync picks up where it stopped.")
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "quitKeepSyncing"
+                text: qsTr("Keep syncing")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "quitStop"
+                text: qsTr("Stop and quit")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    quitDialog.close()
+                    window.quitting = true
+                    AppContext.exporter.stopThenQuit()
+                }
             }
         }
     }
@@ -71,6 +120,20 @@ ApplicationWindow {
     }
 
     Window {
+        id: failuresWindow
+        objectName: "failuresWindow"
+        title: qsTr("Didn't copy")
+        width: 560
+        height: 480
+        minimumWidth: 420
+        minimumHeight: 300
+        FailuresView {
+            anchors.fill: parent
+            anchors.margins: 16
+        }
+    }
+
+    Window {
         id: aboutWindow
         objectName: "aboutWindow"
         title: qsTr("About Harbory")
@@ -87,5 +150,4 @@ ApplicationWindow {
         }
     }
 
-    Choosers {}
 }

@@ -8,6 +8,20 @@ ColumnLayout {
     readonly property var view: AppContext.screens.ready
     spacing: 18
 
+    LibraryProblemBox {
+        visible: view.libraryProblem !== ""
+        Layout.fillWidth: true
+    }
+
+    VerdictBar {
+        objectName: "destinationProblem"
+        visible: view.destinationProblem !== ""
+        icon: "externaldrive.badge.questionmark"
+        tint: "orange"
+        text: view.destinationProblem
+        Layout.fillWidth: true
+    }
+
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
@@ -117,6 +131,23 @@ ColumnLayout {
         onClicked: {
             if (view.mainButtonAction !== "startSync" || AppContext.exporter.canSync)
                 AppContext.exporter[view.mainButtonAction]()
+        }
+    }
+
+    RowLayout {
+        visible: view.failuresText !== ""
+        spacing: 8
+        Layout.alignment: Qt.AlignHCenter
+        Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+        Label {
+            objectName: "readyFailuresText"
+            text: view.failuresText
+        }
+        Button {
+            objectName: "readyShowFailures"
+            text: qsTr("Show list…")
+            flat: true
+            onClicked: ApplicationWindow.window.showFailures()
         }
     }
 

@@ -47,11 +47,11 @@ Pane {
                 spacing: 2
                 Layout.fillWidth: true
                 Label {
-                    text: qsTr("Re-download everything")
+                    text: qsTr("Copy everything again")
                     font.weight: Font.DemiBold
                 }
                 Label {
-                    text: qsTr("Clears the resume log so the next sync starts from scratch.")
+                    text: qsTr("Forgets what was copied, so the next sync starts from scratch.")
                     color: palette.placeholderText
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
@@ -61,7 +61,41 @@ Pane {
                 objectName: "resetButton"
                 text: qsTr("Reset progress…")
                 enabled: view.resetEnabled
-                onClicked: AppContext.exporter.resetProgress()
+                onClicked: resetDialog.open()
+            }
+        }
+    }
+
+    Dialog {
+        id: resetDialog
+        objectName: "resetDialog"
+        title: qsTr("Reset progress?")
+        modal: true
+        x: 10
+        y: 10
+        width: 440
+        contentHeight: resetWarning.implicitHeight
+        Label {
+            id: resetWarning
+            objectName: "resetWarning"
+            width: parent.width
+            text: AppContext.screens.resetWarning
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "resetCancel"
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "resetConfirm"
+                text: qsTr("Reset progress")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    AppContext.exporter.resetProgress()
+                    resetDialog.close()
+                }
             }
         }
     }

@@ -11,9 +11,20 @@ RowLayout {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         Layout.fillHeight: true
-        Label {
-            text: qsTr("Source")
-            color: palette.placeholderText
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: qsTr("Source")
+                color: palette.placeholderText
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "sourceButton"
+                visible: view.sourceButton !== ""
+                text: view.sourceButton
+                flat: true
+                onClicked: AppContext.exporter.chooseLibrary()
+            }
         }
         RowLayout {
             spacing: 8

@@ -10,13 +10,15 @@ namespace {
 TEST(CompletionPresenterTest, NoFailures) {
     const CompletionScreen view =
         CompletionPresenter::present({12345, 2'500'000'000, 0, "Backup"}, false, "Pictures");
+    EXPECT_EQ(view.title, "Sync complete");
+    EXPECT_TRUE(view.succeeded);
     EXPECT_EQ(view.subtitle, "Your photos are now on Backup, organized by date");
     EXPECT_EQ(view.stats[0].value, "12,345");
-    EXPECT_EQ(view.stats[0].label, "Downloaded");
+    EXPECT_EQ(view.stats[0].label, "Copied");
     EXPECT_EQ(view.stats[1].value, "2.5 GB");
     EXPECT_EQ(view.stats[1].label, "On disk");
     EXPECT_EQ(view.stats[2].value, "0");
-    EXPECT_EQ(view.stats[2].label, "Didn't download");
+    EXPECT_EQ(view.stats[2].label, "Didn't copy");
     EXPECT_FALSE(view.stats[2].warning);
     EXPECT_FALSE(view.hasFailures);
     EXPECT_TRUE(view.warningText.isEmpty());
@@ -28,13 +30,36 @@ TEST(CompletionPresenterTest, SomeFailuresWarnAndOfferRetryUnlessSyncing) {
     EXPECT_EQ(view.stats[2].value, "1,234");
     EXPECT_TRUE(view.stats[2].warning);
     EXPECT_TRUE(view.hasFailures);
+    EXPECT_TRUE(view.succeeded);
     EXPECT_EQ(view.warningText,
-              QString::fromUtf8("1234 items couldn't be downloaded from Pictures — they're still "
-                                "safe in Pictures and weren't lost. Retrying usually fixes most "
-                                "of them."));
+              QString::fromUtf8("1,234 items couldn't be copied — the originals are still safe "
+                                "in Pictures and nothing was lost. The list says why."));
     EXPECT_EQ(view.retryTitle, "Retry 1234 failed");
     EXPECT_TRUE(view.retryEnabled);
     EXPECT_FALSE(CompletionPresenter::present({10, 1, 1, "B"}, true, "").retryEnabled);
+}
+
+// A retry that copied nothing and failed again is not shown as a success; counts take the
+// singular and the plural.
+TEST(CompletionPresenterTest, ARetryThatFailsAgainSaysSo) {
+    struct Case {
+        CompletionSummary summary;
+        bool succeeded;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{0, 5'000, 1, "Backup"}, false, "1 item still couldn't be copied"},
+        {{0, 5'000, 2, "Backup"}, false, "2 items still couldn't be copied"},
+        {{1, 5'000, 1, "Backup"}, true, "Sync complete"},
+        {{0, 5'000, 0, "Backup"}, true, "Sync complete"},
+    };
+    for (const Case& c : cases) {
+        const CompletionScreen view = CompletionPresenter::present(c.summary, false, "Pictures");
+        EXPECT_EQ(view.succeeded, c.succeeded) << c.title;
+        EXPECT_EQ(view.title, QString::fromUtf8(c.title));
+    }
+    EXPECT_TRUE(CompletionPresenter::present({0, 1, 1, "B"}, false, "")
+                    .warningText.startsWith("1 item couldn't"));
 }
 
 } // namespace

@@ -18,13 +18,12 @@ TEST(OnboardingPresenterTest, EachStepHasItsScreenAndOperation) {
     const Case cases[] = {
         {OnboardingStep::welcome, "photo.on.rectangle.angled", "Bring your photos home",
          "Get started", "acknowledgeWelcome"},
-        {OnboardingStep::grantPhotos, "lock.shield", "Let Harbory see your photos", "Continue",
+        {OnboardingStep::grantPhotos, "folder", "Choose your photo folder", "Choose folder…",
          "requestPhotosAccess"},
-        {OnboardingStep::photosDenied, "hand.raised",
-         "Harbory needs permission to read your photos", "Open Settings",
-         "openPhotosPrivacySettings"},
-        {OnboardingStep::limitedAccess, "rectangle.stack", "Allow access to all photos",
-         "Open Photos settings", "openPhotosPrivacySettings"},
+        {OnboardingStep::photosDenied, "hand.raised", "Harbory can't read that folder", "Try again",
+         "retryLibrary"},
+        {OnboardingStep::limitedAccess, "rectangle.stack", "Some folders can't be read",
+         "Try again", "retryLibrary"},
         {OnboardingStep::chooseFolder, "externaldrive", "Choose where your archive lives",
          "Choose folder…", "chooseDestination"},
     };
@@ -40,8 +39,9 @@ TEST(OnboardingPresenterTest, EachStepHasItsScreenAndOperation) {
 
 TEST(OnboardingPresenterTest, WelcomeNamesTheSourceAndThisComputer) {
     const OnboardingScreen view = OnboardingPresenter::screen(OnboardingStep::welcome, "Pictures");
-    EXPECT_EQ(view.message, QString::fromUtf8("Harbory copies your Pictures originals into a "
-                                              "folder you own, organized by date."));
+    EXPECT_EQ(view.message,
+              QString::fromUtf8("Harbory copies the photos and videos in your photo folder into "
+                                "an archive you own, organized by date."));
     ASSERT_EQ(view.chips.size(), 3U);
     EXPECT_EQ(view.chips[2].text, "Resumes if interrupted");
     EXPECT_EQ(view.reassurance,
@@ -50,19 +50,38 @@ TEST(OnboardingPresenterTest, WelcomeNamesTheSourceAndThisComputer) {
     EXPECT_TRUE(view.secondaryTitle.isEmpty());
 }
 
-TEST(OnboardingPresenterTest, DeniedShowsNumberedStepsAndNoMessage) {
-    const OnboardingScreen view = OnboardingPresenter::screen(OnboardingStep::photosDenied, "");
-    EXPECT_TRUE(view.message.isEmpty());
+TEST(OnboardingPresenterTest, DeniedShowsTheProblemStepsForAFolderAndAnotherChoice) {
+    const QString problem = "Can't find your photo folder at /media/disk/Photos.";
+    const OnboardingScreen view =
+        OnboardingPresenter::screen(OnboardingStep::photosDenied, "", problem);
+    EXPECT_EQ(view.message, problem);
     ASSERT_EQ(view.steps.size(), 3);
-    EXPECT_EQ(view.steps[1], QString::fromUtf8("Turn on Harbory, and choose “All Photos”"));
+    EXPECT_EQ(view.steps[1], "Make sure your user may read it and the folders inside it");
+    EXPECT_EQ(view.secondaryTitle, QString::fromUtf8("Choose another…"));
+    EXPECT_EQ(view.secondaryAction, "chooseLibrary");
     EXPECT_FALSE(view.reassurance.isEmpty());
 }
 
-TEST(OnboardingPresenterTest, LimitedAccessOffersToContinueWithTheSelection) {
+// No step of any screen names another system's settings or services.
+TEST(OnboardingPresenterTest, NoWordsOfAnotherSystem) {
+    for (OnboardingStep step :
+         {OnboardingStep::welcome, OnboardingStep::grantPhotos, OnboardingStep::photosDenied,
+          OnboardingStep::limitedAccess, OnboardingStep::chooseFolder}) {
+        const OnboardingScreen view = OnboardingPresenter::screen(step, "Pictures", "x");
+        const QString all = QStringList{view.title,       view.message,      view.steps.join(' '),
+                                        view.reassurance, view.primaryTitle, view.secondaryTitle}
+                                .join(' ');
+        for (const char* word : {"Privacy", "System Settings", "iCloud", "Mac", "All Photos"}) {
+            EXPECT_FALSE(all.contains(QLatin1String(word))) << all.toStdString();
+        }
+    }
+}
+
+TEST(OnboardingPresenterTest, LimitedAccessOffersToContinueWithoutTheUnreadableFolders) {
     const OnboardingScreen view = OnboardingPresenter::screen(OnboardingStep::limitedAccess, "");
-    EXPECT_EQ(view.secondaryTitle, "Continue with selected only");
+    EXPECT_EQ(view.secondaryTitle, "Continue without them");
     EXPECT_EQ(view.secondaryAction, "acceptLimitedAccess");
-    EXPECT_TRUE(view.message.contains(QString::fromUtf8("can’t archive")));
+    EXPECT_TRUE(view.message.contains("won't be archived"));
 }
 
 TEST(OnboardingPresenterTest, ReadyDrawsNothing) {

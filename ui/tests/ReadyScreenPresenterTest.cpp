@@ -244,8 +244,42 @@ TEST(ReadyScreenPresenterTest, DuringASyncTheDestinationCannotBeChanged) {
     facts.isSyncing = true;
     const ReadyScreen view = ReadyScreenPresenter::present(facts);
     EXPECT_TRUE(view.destinationButton.isEmpty());
+    EXPECT_TRUE(view.sourceButton.isEmpty());
     EXPECT_FALSE(view.showExportReport);
-    EXPECT_EQ(ReadyScreenPresenter::present(readyFacts()).destinationButton, "Change");
+    const ReadyScreen idle = ReadyScreenPresenter::present(readyFacts());
+    EXPECT_EQ(idle.destinationButton, QString::fromUtf8("Change…"));
+    EXPECT_EQ(idle.sourceButton, QString::fromUtf8("Change…"));
+}
+
+// Each problem is said in its own sentence, with the system's words beside it.
+TEST(ReadyScreenPresenterTest, ProblemsOfTheLibraryAndTheDestination) {
+    ScreenFacts facts = readyFacts();
+    facts.freeBytes.reset();
+    facts.spaceVerdict.reset();
+    facts.libraryProblem = LibraryProblem{LibraryProblem::Kind::missing, "/media/disk/Photos", ""};
+    ReadyScreen view = ReadyScreenPresenter::present(facts);
+    EXPECT_EQ(view.libraryProblem, "Can't find your photo folder at /media/disk/Photos.");
+    EXPECT_EQ(view.destinationProblem,
+              QString::fromUtf8("Can't reach Backup — reconnect the disk or choose another."));
+
+    facts.libraryProblem = LibraryProblem{LibraryProblem::Kind::catalogUnreadable,
+                                          "/home/a/lib.json", "line 2, column 1: syntax error"};
+    facts.freeBytes = 1'000;
+    view = ReadyScreenPresenter::present(facts);
+    EXPECT_EQ(view.libraryProblem, "Harbory can't read the catalog /home/a/lib.json.");
+    EXPECT_EQ(view.libraryProblemDetail, "line 2, column 1: syntax error");
+    EXPECT_TRUE(view.destinationProblem.isEmpty());
+}
+
+TEST(ReadyScreenPresenterTest, FailuresInTheLedgerAreCountedInWords) {
+    ScreenFacts facts = readyFacts();
+    EXPECT_TRUE(ReadyScreenPresenter::present(facts).failuresText.isEmpty());
+    facts.failedInLedger = 1;
+    EXPECT_EQ(ReadyScreenPresenter::present(facts).failuresText, "1 item didn't copy.");
+    facts.failedInLedger = 1200;
+    EXPECT_EQ(ReadyScreenPresenter::present(facts).failuresText, "1,200 items didn't copy.");
+    facts.isSyncing = true;
+    EXPECT_TRUE(ReadyScreenPresenter::present(facts).failuresText.isEmpty());
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "ui/tests/XTestPointer.h"
 #include "ui/tests/XvfbServer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -157,7 +157,7 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
                   .arg(exporter.destinationNameText()));
     const char* statNames[] = {"completionStat0", "completionStat1", "completionStat2"};
     const char* values[] = {"6", nullptr, "0"};
-    const char* labels[] = {"Downloaded", "On disk", "Didn't download"};
+    const char* labels[] = {"Copied", "On disk", "Didn't copy"};
     for (int i = 0; i < 3; ++i) {
         QQuickItem* stat = item(statNames[i]);
         ASSERT_NE(stat, nullptr) << statNames[i];
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
 
     harbory::test::XvfbServer xvfb(home.path());
     harbory::server = &xvfb;
-    std::unique_ptr<QGuiApplication> app;
+    std::unique_ptr<QApplication> app;
     if (xvfb.running()) {
         setenv("DISPLAY", xvfb.display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         // The software scene graph: no GL driver needed on the virtual screen.
         setenv("QT_QUICK_BACKEND", "software", 1);
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<QApplication>(argc, argv);
         harbory::HarboryApp::describeApplication();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         qInstallMessageHandler(harbory::collectWarnings);

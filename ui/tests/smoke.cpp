@@ -3,6 +3,7 @@
 // screenshot per state into the build folder.
 #include "app/DesktopPlatformServices.h"
 #include "app/Exporter.h"
+#include "app/LibraryProblem.h"
 #include "core/AppSettings.h"
 #include "core/FolderBookmark.h"
 #include "core/SettingsStore.h"
@@ -11,13 +12,16 @@
 #include "engine/tests/CatalogTestSupport.h"
 #include "ui/AppContext.h"
 #include "ui/ChooserBridge.h"
+#include "ui/DesktopDialogs.h"
 #include "ui/ScreenModel.h"
 #include "ui/SymbolImageProvider.h"
 #include "ui/tests/FactsSupport.h"
 #include "ui/tests/QuickItemSearch.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -201,12 +205,12 @@ TEST_F(SmokeTest, OnboardingSteps) {
     };
     const Case cases[] = {
         {OnboardingStep::welcome, "onboarding-welcome", "Bring your photos home", "Get started"},
-        {OnboardingStep::grantPhotos, "onboarding-grant", "Let Harbory see your photos",
-         "Continue"},
-        {OnboardingStep::photosDenied, "onboarding-denied",
-         "Harbory needs permission to read your photos", "Open Settings"},
-        {OnboardingStep::limitedAccess, "onboarding-limited", "Allow access to all photos",
-         "Open Photos settings"},
+        {OnboardingStep::grantPhotos, "onboarding-grant", "Choose your photo folder",
+         "Choose folder…"},
+        {OnboardingStep::photosDenied, "onboarding-denied", "Harbory can't read that folder",
+         "Try again"},
+        {OnboardingStep::limitedAccess, "onboarding-limited", "Some folders can't be read",
+         "Try again"},
         {OnboardingStep::chooseFolder, "onboarding-folder", "Choose where your archive lives",
          "Choose folder…"},
     };
@@ -215,7 +219,8 @@ TEST_F(SmokeTest, OnboardingSteps) {
         show(facts);
         EXPECT_EQ(text("onboardingTitle"), QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(text("onboardingPrimary"), QString::fromUtf8(c.button)) << c.name;
-        EXPECT_EQ(isVisible("onboardingSecondary"), c.step == OnboardingStep::limitedAccess)
+        EXPECT_EQ(isVisible("onboardingSecondary"),
+                  c.step == OnboardingStep::limitedAccess || c.step == OnboardingStep::photosDenied)
             << c.name;
         screenshot(QString::fromLatin1(c.name));
     }
@@ -441,6 +446,175 @@ TEST_F(SmokeTest, PolicyChoicesFollowTheControllerAfterAClick) {
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
 
+// The problems a returning user meets, each on the main screen with its action, at the smallest
+// window size and in a dark palette as well.
+TEST_F(SmokeTest, ProblemsShowOnTheMainScreenWithTheirActions) {
+    ScreenFacts facts = test::readyFacts();
+    facts.accessGranted = false;
+    facts.canSync = false;
+    facts.stats.reset();
+    facts.spaceVerdict.reset();
+    facts.sourceName.clear();
+    facts.libraryProblem =
+        LibraryProblem{LibraryProblem::Kind::missing, "/media/disk/Pictures", ""};
+    load(facts);
+    EXPECT_EQ(text("libraryProblemText"), "Can't find your photo folder at /media/disk/Pictures.");
+    EXPECT_TRUE(isVisible("libraryChooseAnother"));
+    EXPECT_TRUE(isVisible("libraryTryAgain"));
+    EXPECT_EQ(text("sourceTitle"), "Pictures");
+    EXPECT_EQ(text("sourceButton"), QString::fromUtf8("Change…"));
+    EXPECT_EQ(text("destinationButton"), QString::fromUtf8("Change…"));
+    EXPECT_FALSE(isEnabled("mainButton"));
+    screenshot(QStringLiteral("problem-library-missing"));
+
+    facts.libraryProblem =
+        LibraryProblem{LibraryProblem::Kind::catalogUnreadable, "/home/ann/library.json",
+                       "The catalog can't be used: line 2, column 1."};
+    window->resize(720, 520);
+    show(facts);
+    EXPECT_EQ(text("libraryProblemDetail"), "The catalog can't be used: line 2, column 1.");
+    screenshot(QStringLiteral("problem-catalog-small"));
+
+    facts = test::readyFacts();
+    facts.freeBytes.reset();
+    facts.spaceVerdict.reset();
+    facts.canSync = false;
+    facts.isScanning = true;
+    show(facts);
+    EXPECT_TRUE(isVisible("destinationProblem"));
+    EXPECT_EQ(property("destinationProblem", "text").toString(),
+              QString::fromUtf8("Can't reach Backup — reconnect the disk or choose another."));
+    EXPECT_FALSE(isEnabled("mainButton"));
+    screenshot(QStringLiteral("problem-destination-unreachable"));
+}
+
+ScreenFacts withFailures() {
+    ScreenFacts facts = test::readyFacts();
+    for (int i = 0; i < 3; ++i) {
+        LedgerRow row;
+        row.id = "asset-" + std::to_string(i);
+        row.filename = "IMG_" + std::to_string(200 + i) + ".HEIC";
+        row.status = "failed";
+        row.error = "The resource \"IMG_" + std::to_string(200 + i) +
+                    ".HEIC\" could not be read: Input/output error (errno 5) while reading "
+                    "block 42 of the file on the source disk";
+        row.creationDate = test::march5;
+        row.syncedAt = test::march5 + 3600;
+        facts.failedRows.push_back(row);
+    }
+    facts.failedInLedger = 3;
+    return facts;
+}
+
+// The failures list opens from the completion screen, the ready screen and the activity log,
+// and shows every row with its whole reason.
+TEST_F(SmokeTest, FailuresListFromEveryPlace) {
+    ScreenFacts facts = withFailures();
+    facts.completion = CompletionSummary{0, 2'000'000, 3, "Backup"};
+    load(facts);
+    EXPECT_EQ(text("completeTitle"), "3 items still couldn't be copied");
+    EXPECT_TRUE(isVisible("completeShowFailures"));
+    screenshot(QStringLiteral("complete-retry-failed"));
+    click("completeShowFailures");
+    auto* failures = window->findChild<QQuickWindow*>(QStringLiteral("failuresWindow"));
+    ASSERT_NE(failures, nullptr);
+    EXPECT_TRUE(failures->isVisible());
+    EXPECT_EQ(text("failuresSummary", failures),
+              "3 items didn't copy. The next sync tries them again.");
+    EXPECT_EQ(property("failuresList", "count", failures).toInt(), 3);
+    screenshot(QStringLiteral("failures-list"), failures);
+    failures->close();
+
+    facts.completion.reset();
+    show(facts);
+    EXPECT_EQ(text("readyFailuresText"), "3 items didn't copy.");
+    click("readyShowFailures");
+    EXPECT_TRUE(failures->isVisible());
+    screenshot(QStringLiteral("ready-with-failures"));
+    failures->close();
+
+    facts = syncing();
+    facts.showAllActivity = true;
+    facts.failedRows = withFailures().failedRows;
+    facts.failedInLedger = 3;
+    show(facts);
+    click("logShowFailures");
+    EXPECT_TRUE(failures->isVisible());
+    failures->close();
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+}
+
+// Closing the window during a sync asks first; keeping on syncing leaves the window open.
+TEST_F(SmokeTest, ClosingDuringASyncAsksFirst) {
+    load(syncing());
+    window->close();
+    settle();
+    auto* dialog = window->findChild<QObject*>(QStringLiteral("quitDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_TRUE(window->isVisible());
+    screenshot(QStringLiteral("quit-during-sync"));
+    QMetaObject::invokeMethod(dialog, "reject");
+    settle();
+    EXPECT_FALSE(dialog->property("visible").toBool());
+    EXPECT_TRUE(window->isVisible());
+}
+
+// Reset asks first and says what it removes.
+TEST_F(SmokeTest, ResetAsksFirst) {
+    load(test::readyFacts());
+    QMetaObject::invokeMethod(window, "showSettings");
+    settle();
+    auto* settingsWindow = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
+    ASSERT_NE(settingsWindow, nullptr);
+    settingsWindow->resize(460, 420);
+    click("resetButton", settingsWindow);
+    auto* dialog = settingsWindow->findChild<QObject*>(QStringLiteral("resetDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_TRUE(text("resetWarning", settingsWindow).contains("/media/disk/Backup"));
+    screenshot(QStringLiteral("reset-confirmation"), settingsWindow);
+}
+
+// Qt's own folder dialog (the one used when the desktop offers none): it answers with the folder
+// the user opened, not a folder inside it, also when that folder is empty or was typed in.
+TEST_F(SmokeTest, FolderDialogAnswersWithTheOpenedFolder) {
+    DesktopDialogs dialogs(chooser);
+    dialogs.setNativeAllowed(false);
+    const std::filesystem::path pictures = home.path() / "Pictures";
+    std::filesystem::create_directories(pictures / "2017");
+    std::filesystem::create_directories(pictures / "2018");
+    const std::filesystem::path empty = home.path() / "Empty";
+    std::filesystem::create_directories(empty);
+
+    struct Case {
+        std::filesystem::path startAt;
+        std::filesystem::path typed;
+    };
+    const Case cases[] = {{pictures, {}}, {empty, {}}, {home.path(), pictures}};
+    for (const Case& c : cases) {
+        std::optional<std::filesystem::path> answer;
+        services.chooseFolder(
+            {"Choose", "Choose the folder", c.startAt},
+            [&](std::optional<std::filesystem::path> chosen) { answer = chosen; });
+        QFileDialog* dialog = dialogs.openDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        settle();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        if (!c.typed.empty()) {
+            name->setText(QString::fromStdString(c.typed.string()));
+        }
+        QTest::keyClick(name, Qt::Key_Return);
+        settle();
+        const std::filesystem::path expected = c.typed.empty() ? c.startAt : c.typed;
+        ASSERT_TRUE(answer.has_value()) << expected;
+        EXPECT_EQ(*answer, expected);
+        EXPECT_EQ(dialogs.openDialog(), nullptr);
+    }
+}
+
 // The real controller, not pinned: a catalog library and an empty destination remembered from
 // an earlier session, the launch check run by the window, then the sync started and finished
 // through the window's own button.
@@ -515,7 +689,7 @@ int main(int argc, char** argv) {
     setenv("TZ", "UTC", 1);
     tzset();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     qInstallMessageHandler(harbory::collectWarnings);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+// The photo library can't be read: what is wrong, the system's own words, and what to do.
+Rectangle {
+    readonly property var view: AppContext.screens.ready
+    objectName: "libraryProblemBox"
+    implicitHeight: column.implicitHeight + 28
+    radius: 10
+    color: Qt.rgba(0.91, 0.54, 0.05, 0.18)
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 14
+        spacing: 8
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+            Symbol { name: "exclamationmark.triangle.fill"; color: "#e8890c" }
+            Label {
+                objectName: "libraryProblemText"
+                text: view.libraryProblem
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+        Label {
+            objectName: "libraryProblemDetail"
+            visible: text !== ""
+            text: view.libraryProblemDetail
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.family: "monospace"
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            spacing: 10
+            Layout.alignment: Qt.AlignRight
+            Button {
+                objectName: "libraryChooseAnother"
+                text: qsTr("Choose another…")
+                onClicked: AppContext.exporter.chooseLibrary()
+            }
+            Button {
+                objectName: "libraryTryAgain"
+                text: qsTr("Try again")
+                highlighted: true
+                onClicked: AppContext.exporter.retryLibrary()
+            }
+        }
+    }
+}
