@@ -12,15 +12,14 @@
 #pragma once
 
 #include "core/MediaFacts.h"
+#include "core/SqliteConnection.h"
+#include "core/SqliteTransaction.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace harbory {
 
@@ -66,15 +65,18 @@ public:
     void finish();
 
 private:
-    void open(const std::filesystem::path& file);
     void write(const std::string& relativePath, const FileStamp& stamp, const IndexedFile& entry);
+    void touch(std::int64_t row, const FileStamp& stamp);
     void countWrite();
-
-    struct Statements;
+    // Commits the open batch of writes and, unless `closing`, begins the next one.
+    void commitBatch(bool closing = false);
 
     std::string root_;
-    sqlite3* db_ = nullptr;
-    std::unique_ptr<Statements> statements_;
+    // The index file, or one in memory when the file cannot be used; closed only when neither
+    // could be opened, and then every question is answered "not known".
+    SqliteConnection db_;
+    // The writes since the last commit; declared after db_, which it refers to.
+    std::optional<SqliteTransaction> batch_;
     std::int64_t generation_ = 1;
     // Rows found or written by this listing; finish() drops the root's other rows.
     std::vector<std::int64_t> seen_;
