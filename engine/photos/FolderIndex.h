@@ -5,7 +5,8 @@
 // first; only files whose size or modification time changed are read again. A file found under
 // a new path with the same device, inode, size and modification time (its folder was moved or
 // renamed) is taken over without reading it. Entries of the root not seen during a listing are
-// dropped when it finishes.
+// dropped when it finishes. An index file of another layout, older or newer, is started over:
+// reading the files again is always right.
 //
 // One FolderIndex serves one listing on one thread. It is a cache: when the file cannot be
 // opened or written, it keeps its entries in memory for this listing and never throws.
