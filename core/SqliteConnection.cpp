@@ -30,8 +30,18 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path, Mode mode)
         location = immutableURI(file);
         break;
     }
+    open(location.c_str(), flags);
+}
+
+SqliteConnection SqliteConnection::inMemory() {
+    SqliteConnection connection;
+    connection.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    return connection;
+}
+
+void SqliteConnection::open(const char* location, int flags) {
     sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(location.c_str(), &raw, flags, nullptr);
+    const int result = sqlite3_open_v2(location, &raw, flags, nullptr);
     if (result != SQLITE_OK) {
         const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : "out of memory";
         const int code = raw != nullptr ? sqlite3_extended_errcode(raw) : result;

@@ -41,6 +41,9 @@ public:
     // Opens `path` (made absolute, so a name that looks like a "file:" URI is still a file).
     // Throws SQLiteError ("open failed: …") when SQLite cannot open it.
     SqliteConnection(const std::filesystem::path& path, Mode mode);
+    // A private database that lives in memory and is gone when closed: for a cache that must
+    // still answer when its file cannot be used. Throws SQLiteError ("open failed: …").
+    static SqliteConnection inMemory();
     ~SqliteConnection();
     SqliteConnection(SqliteConnection&& other) noexcept;
     SqliteConnection& operator=(SqliteConnection&& other) noexcept;
@@ -84,6 +87,8 @@ public:
     static std::string immutableURI(const std::filesystem::path& absolutePath);
 
 private:
+    void open(const char* location, int flags);
+
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> kept_;
 };

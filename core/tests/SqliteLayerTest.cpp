@@ -152,6 +152,21 @@ TEST_F(SqliteLayerTest, ImmutableURIEscapesReservedCharacters) {
     EXPECT_EQ(read.int64(0), 42);
 }
 
+// Asked for by caches whose file cannot be used: each connection has its own database and no
+// file appears, not even one named ":memory:" in the working folder.
+TEST_F(SqliteLayerTest, InMemoryDatabaseIsPrivateAndLeavesNoFile) {
+    auto first = SqliteConnection::inMemory();
+    auto second = SqliteConnection::inMemory();
+    const auto outcome = SqliteMigrations({{1, {"CREATE TABLE t (a);"}}}).apply(first);
+    EXPECT_EQ(outcome.now, 1);
+    first.prepare("INSERT INTO t VALUES (:a);").bind(":a", 5).run();
+    auto read = first.prepare("SELECT a FROM t;");
+    ASSERT_TRUE(read.step());
+    EXPECT_EQ(read.int64(0), 5);
+    EXPECT_THROW(second.prepare("SELECT a FROM t;"), SQLiteError);
+    EXPECT_FALSE(fs::exists(fs::current_path() / ":memory:"));
+}
+
 TEST_F(SqliteLayerTest, OpenFailureIsDescribed) {
     try {
         SqliteConnection(dir_.path() / "missing.sqlite", SqliteConnection::Mode::readOnly);

@@ -1,19 +1,19 @@
 #include "engine/photos/FolderIndex.h"
 
+#include "core/SQLiteError.h"
+#include "core/SqliteMigrations.h"
+
 #include <algorithm>
-#include <memory>
-#include <sqlite3.h>
 #include <string_view>
+#include <utility>
 
 namespace harbory {
 
 namespace {
 
-// 2: capture times as the file states them (reading, offset, source) instead of an instant
-// computed under the zone of the listing that read the file.
-constexpr int schemaVersion = 2;
+constexpr const char* dropFiles = "DROP TABLE IF EXISTS files;";
 
-constexpr const char* createFiles = "CREATE TABLE IF NOT EXISTS files (\n"
+constexpr const char* createFiles = "CREATE TABLE files (\n"
                                     "    root TEXT NOT NULL,\n"
                                     "    path TEXT NOT NULL,\n"
                                     "    device INTEGER NOT NULL,\n"
@@ -32,231 +32,188 @@ constexpr const char* createFiles = "CREATE TABLE IF NOT EXISTS files (\n"
                                     "    duration REAL,\n"
                                     "    generation INTEGER NOT NULL,\n"
                                     "    PRIMARY KEY (root, path)\n"
-                                    ");\n"
-                                    "CREATE INDEX IF NOT EXISTS files_by_inode ON files "
-                                    "(root, device, inode, size, modified_ns);";
+                                    ");";
+constexpr const char* createInodeIndex =
+    "CREATE INDEX files_by_inode ON files (root, device, inode, size, modified_ns);";
 
-constexpr const char* entryColumns =
+// The index is a cache of what the files say, so a new layout never converts old rows: its step
+// drops the table and the next listing reads every file again. Version 1 held capture instants
+// computed under the zone of the listing that read the file; nothing reads that layout any more,
+// so its step is empty and version 2 starts over (capture times as the file states them:
+// reading, offset, source).
+const SqliteMigrations& migrations() {
+    static const SqliteMigrations steps({
+        {1, {}},
+        {2, {dropFiles, createFiles, createInodeIndex}},
+    });
+    return steps;
+}
+
+constexpr const char* selectLatestGeneration =
+    "SELECT COALESCE(MAX(generation), 0) FROM files WHERE root = :root;";
+// Both lookups end with the entry columns in the order entryFrom reads them.
+constexpr const char* selectByPath =
+    "SELECT rowid, size, modified_ns, device, inode, digest, capture_wall, capture_offset, "
+    "capture_source, pixel_width, pixel_height, latitude, longitude, rating, duration "
+    "FROM files WHERE root = :root AND path = :path;";
+constexpr const char* touchRow =
+    "UPDATE files SET generation = :generation, device = :device, inode = :inode "
+    "WHERE rowid = :row;";
+constexpr const char* selectByInode =
+    "SELECT digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, "
+    "latitude, longitude, rating, duration FROM files WHERE root = :root AND device = :device "
+    "AND inode = :inode AND size = :size AND modified_ns = :modified_ns LIMIT 1;";
+constexpr const char* insertEntry =
+    "INSERT OR REPLACE INTO files (root, path, device, inode, size, modified_ns, generation, "
     "digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, latitude, "
-    "longitude, rating, duration";
+    "longitude, rating, duration) VALUES (:root, :path, :device, :inode, :size, :modified_ns, "
+    ":generation, :digest, :capture_wall, :capture_offset, :capture_source, :pixel_width, "
+    ":pixel_height, :latitude, :longitude, :rating, :duration) RETURNING rowid;";
+constexpr const char* selectRows = "SELECT rowid FROM files WHERE root = :root;";
+constexpr const char* deleteRow = "DELETE FROM files WHERE rowid = :row;";
 
 // Thousands of single-row commits would each wait for the disk; one transaction for a whole
 // listing would keep other processes out of the file for as long as it takes.
 constexpr int writesPerCommit = 2000;
 
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& sql) {
-        if (db != nullptr &&
-            sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-    void text(int index, std::string_view value) {
-        sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
-    }
-    void integer(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-    template <typename T> void optional(int index, const std::optional<T>& value) {
-        if (!value) {
-            sqlite3_bind_null(stmt_, index);
-        } else if constexpr (std::is_floating_point_v<T>) {
-            sqlite3_bind_double(stmt_, index, *value);
-        } else {
-            sqlite3_bind_int64(stmt_, index, *value);
-        }
-    }
-    bool step() { return sqlite3_step(stmt_) == SQLITE_ROW; }
-    // Makes a kept statement ready for its next use and lets go of its read position.
-    void reset() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-std::optional<double> optionalDouble(sqlite3_stmt* stmt, int column) {
-    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return sqlite3_column_double(stmt, column);
-}
-
 // Reads the entry columns starting at `first`.
-IndexedFile entryFrom(sqlite3_stmt* stmt, int first) {
+IndexedFile entryFrom(const SqliteStatement& row, int first) {
     IndexedFile entry;
-    const auto* digest = sqlite3_column_text(stmt, first);
-    entry.digest = digest != nullptr ? reinterpret_cast<const char*>(digest) : "";
-    if (const auto wallClock = optionalDouble(stmt, first + 1)) {
-        const auto* source = sqlite3_column_text(stmt, first + 3);
+    entry.digest = row.text(first);
+    if (const auto wallClock = row.optionalReal(first + 1)) {
         CaptureTime time;
         time.wallClock = *wallClock;
-        if (sqlite3_column_type(stmt, first + 2) != SQLITE_NULL) {
-            time.utcOffset = sqlite3_column_int(stmt, first + 2);
+        if (const auto offset = row.optionalInt64(first + 2)) {
+            time.utcOffset = static_cast<int>(*offset);
         }
-        time.source =
-            dateSourceFromName(source != nullptr ? reinterpret_cast<const char*>(source) : "")
-                .value_or(DateSource::embedded);
+        time.source = dateSourceFromName(row.text(first + 3)).value_or(DateSource::embedded);
         entry.facts.captureTime = time;
     }
-    entry.facts.pixelWidth = sqlite3_column_int64(stmt, first + 4);
-    entry.facts.pixelHeight = sqlite3_column_int64(stmt, first + 5);
-    entry.facts.latitude = optionalDouble(stmt, first + 6);
-    entry.facts.longitude = optionalDouble(stmt, first + 7);
-    if (sqlite3_column_type(stmt, first + 8) != SQLITE_NULL) {
-        entry.facts.rating = sqlite3_column_int(stmt, first + 8);
+    entry.facts.pixelWidth = row.int64(first + 4);
+    entry.facts.pixelHeight = row.int64(first + 5);
+    entry.facts.latitude = row.optionalReal(first + 6);
+    entry.facts.longitude = row.optionalReal(first + 7);
+    if (const auto rating = row.optionalInt64(first + 8)) {
+        entry.facts.rating = static_cast<int>(*rating);
     }
-    entry.facts.durationSeconds = optionalDouble(stmt, first + 9);
+    entry.facts.durationSeconds = row.optionalReal(first + 9);
     return entry;
 }
 
-void exec(sqlite3* db, const char* sql) {
-    if (db != nullptr) {
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+// The index file brought to the current layout. Throws SQLiteError when it cannot be used.
+SqliteConnection openFile(const std::filesystem::path& file) {
+    SqliteConnection db(file, SqliteConnection::Mode::create);
+    db.setBusyTimeout(5000);
+    // Speed only: without them the index is slower, not wrong.
+    db.tryExec("PRAGMA journal_mode=WAL;");
+    db.tryExec("PRAGMA synchronous=NORMAL;");
+    if (migrations().apply(db).newer) {
+        // A newer program's layout cannot be read here, and keeping it would make every listing
+        // of this program read every file again; that program rebuilds its index the same way.
+        SqliteTransaction transaction(db);
+        db.exec(dropFiles);
+        db.exec("PRAGMA user_version=0;");
+        transaction.commit();
+        migrations().apply(db);
     }
+    return db;
 }
 
 } // namespace
 
-// The statements a listing runs once per file, prepared once.
-struct FolderIndex::Statements {
-    explicit Statements(sqlite3* db)
-        : byPath(db, std::string("SELECT rowid, size, modified_ns, device, inode, ") +
-                         entryColumns + " FROM files WHERE root = ? AND path = ?;"),
-          touch(db, "UPDATE files SET generation = ?, device = ?, inode = ? WHERE rowid = ?;"),
-          byInode(db, std::string("SELECT ") + entryColumns +
-                          " FROM files WHERE root = ? AND device = ? AND inode = ? AND "
-                          "size = ? AND modified_ns = ? LIMIT 1;"),
-          insert(db, std::string("INSERT OR REPLACE INTO files (root, path, device, inode, "
-                                 "size, modified_ns, generation, ") +
-                         entryColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);") {}
-
-    Statement byPath;
-    Statement touch;
-    Statement byInode;
-    Statement insert;
-};
-
 FolderIndex::FolderIndex(const std::filesystem::path& file, std::string root)
     : root_(std::move(root)) {
-    open(file);
-    if (db_ == nullptr) {
+    try {
+        db_ = openFile(file);
+    } catch (const SQLiteError&) {
         // Unusable file: an index in memory still answers this listing's own questions.
-        open(":memory:");
-    }
-    if (db_ != nullptr) {
-        Statement latest(db_, "SELECT COALESCE(MAX(generation), 0) FROM files WHERE root = ?;");
-        if (latest) {
-            latest.text(1, root_);
-            if (latest.step()) {
-                generation_ = sqlite3_column_int64(latest.get(), 0) + 1;
-            }
+        try {
+            db_ = SqliteConnection::inMemory();
+            migrations().apply(db_);
+        } catch (const SQLiteError&) {
+            db_.close();
         }
-        exec(db_, "BEGIN;");
     }
-    statements_ = std::make_unique<Statements>(db_);
+    try {
+        auto latest = db_.prepare(selectLatestGeneration);
+        latest.bind(":root", root_);
+        if (latest.step()) {
+            generation_ = latest.int64(0) + 1;
+        }
+    } catch (const SQLiteError&) {
+    }
+    commitBatch();
 }
 
 FolderIndex::~FolderIndex() {
-    exec(db_, "COMMIT;");
-    statements_.reset(); // finalized before the close, or the close would fail
-    sqlite3_close(db_);
+    commitBatch(true);
 }
 
-void FolderIndex::open(const std::filesystem::path& file) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    exec(db, "PRAGMA journal_mode=WAL;");
-    exec(db, "PRAGMA synchronous=NORMAL;");
-    int version = 0;
-    {
-        Statement read(db, "PRAGMA user_version;");
-        if (!read || !read.step()) {
-            sqlite3_close(db);
-            return;
+void FolderIndex::commitBatch(bool closing) {
+    pendingWrites_ = 0;
+    if (batch_) {
+        try {
+            batch_->commit();
+        } catch (const SQLiteError&) {
+            // Lost writes only mean those files are read again by a later listing.
         }
-        version = sqlite3_column_int(read.get(), 0);
+        batch_.reset();
     }
-    if (version != schemaVersion) {
-        // A cache of another layout: start over rather than misread it.
-        exec(db, "DROP TABLE IF EXISTS files;");
-        exec(db, ("PRAGMA user_version=" + std::to_string(schemaVersion) + ";").c_str());
+    if (!closing && db_.isOpen()) {
+        try {
+            batch_.emplace(db_, SqliteTransaction::Kind::deferred);
+        } catch (const SQLiteError&) {
+            // Without a batch every write commits on its own: slower, still right.
+        }
     }
-    if (sqlite3_exec(db, createFiles, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return;
-    }
-    db_ = db;
 }
 
 std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
                                              const FileStamp& stamp) {
-    Statement& byPath = statements_->byPath;
-    if (!byPath) {
-        return std::nullopt;
-    }
-    byPath.reset();
-    byPath.text(1, root_);
-    byPath.text(2, relativePath);
-    if (byPath.step() && sqlite3_column_int64(byPath.get(), 1) == stamp.size &&
-        sqlite3_column_int64(byPath.get(), 2) == stamp.modifiedNs) {
-        const std::int64_t row = sqlite3_column_int64(byPath.get(), 0);
-        // Written only when the file now lives elsewhere on disk: a listing of an unchanged
-        // library then writes nothing, where rewriting every row would cost more than reading.
-        const bool moved =
-            sqlite3_column_int64(byPath.get(), 3) != static_cast<std::int64_t>(stamp.device) ||
-            sqlite3_column_int64(byPath.get(), 4) != static_cast<std::int64_t>(stamp.inode);
-        IndexedFile entry = entryFrom(byPath.get(), 5);
-        byPath.reset();
-        seen_.push_back(row);
-        Statement& touch = statements_->touch;
-        if (moved && touch) {
-            touch.reset();
-            touch.integer(1, generation_);
-            touch.integer(2, static_cast<std::int64_t>(stamp.device));
-            touch.integer(3, static_cast<std::int64_t>(stamp.inode));
-            touch.integer(4, row);
-            touch.step();
-            touch.reset();
-            countWrite();
+    try {
+        std::optional<IndexedFile> entry;
+        std::int64_t row = 0;
+        bool moved = false;
+        {
+            auto byPath = db_.cached(selectByPath);
+            byPath->bind(":root", root_).bind(":path", relativePath);
+            if (byPath->step() && byPath->int64(1) == stamp.size &&
+                byPath->int64(2) == stamp.modifiedNs) {
+                row = byPath->int64(0);
+                moved = byPath->int64(3) != static_cast<std::int64_t>(stamp.device) ||
+                        byPath->int64(4) != static_cast<std::int64_t>(stamp.inode);
+                entry = entryFrom(*byPath, 5);
+            }
+        }
+        if (entry) {
+            seen_.push_back(row);
+            // Written only when the file now lives elsewhere on disk: a listing of an unchanged
+            // library then writes nothing, where rewriting every row would cost more than
+            // reading.
+            if (moved) {
+                touch(row, stamp);
+            }
+            return entry;
+        }
+
+        {
+            auto byInode = db_.cached(selectByInode);
+            byInode->bind(":root", root_)
+                .bind(":device", static_cast<std::int64_t>(stamp.device))
+                .bind(":inode", static_cast<std::int64_t>(stamp.inode))
+                .bind(":size", stamp.size)
+                .bind(":modified_ns", stamp.modifiedNs);
+            if (byInode->step()) {
+                entry = entryFrom(*byInode, 0);
+            }
+        }
+        if (entry) {
+            write(relativePath, stamp, *entry);
         }
         return entry;
-    }
-    byPath.reset();
-
-    Statement& byInode = statements_->byInode;
-    if (!byInode) {
+    } catch (const SQLiteError&) {
         return std::nullopt;
     }
-    byInode.reset();
-    byInode.text(1, root_);
-    byInode.integer(2, static_cast<std::int64_t>(stamp.device));
-    byInode.integer(3, static_cast<std::int64_t>(stamp.inode));
-    byInode.integer(4, stamp.size);
-    byInode.integer(5, stamp.modifiedNs);
-    if (!byInode.step()) {
-        byInode.reset();
-        return std::nullopt;
-    }
-    IndexedFile moved = entryFrom(byInode.get(), 0);
-    byInode.reset();
-    write(relativePath, stamp, moved);
-    return moved;
 }
 
 void FolderIndex::remember(const std::string& relativePath, const FileStamp& stamp,
@@ -264,73 +221,83 @@ void FolderIndex::remember(const std::string& relativePath, const FileStamp& sta
     write(relativePath, stamp, entry);
 }
 
+void FolderIndex::touch(std::int64_t row, const FileStamp& stamp) {
+    try {
+        auto update = db_.cached(touchRow);
+        update->bind(":generation", generation_)
+            .bind(":device", static_cast<std::int64_t>(stamp.device))
+            .bind(":inode", static_cast<std::int64_t>(stamp.inode))
+            .bind(":row", row)
+            .run();
+    } catch (const SQLiteError&) {
+    }
+    countWrite();
+}
+
 void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
                         const IndexedFile& entry) {
-    Statement& insert = statements_->insert;
-    if (!insert) {
-        return;
+    try {
+        const auto& capture = entry.facts.captureTime;
+        auto insert = db_.cached(insertEntry);
+        insert->bind(":root", root_)
+            .bind(":path", relativePath)
+            .bind(":device", static_cast<std::int64_t>(stamp.device))
+            .bind(":inode", static_cast<std::int64_t>(stamp.inode))
+            .bind(":size", stamp.size)
+            .bind(":modified_ns", stamp.modifiedNs)
+            .bind(":generation", generation_)
+            .bind(":digest", entry.digest)
+            .bind(":pixel_width", entry.facts.pixelWidth)
+            .bind(":pixel_height", entry.facts.pixelHeight)
+            .bind(":latitude", entry.facts.latitude)
+            .bind(":longitude", entry.facts.longitude)
+            .bind(":rating", entry.facts.rating)
+            .bind(":duration", entry.facts.durationSeconds);
+        if (capture) {
+            insert->bind(":capture_wall", capture->wallClock)
+                .bind(":capture_offset", capture->utcOffset)
+                .bind(":capture_source", dateSourceName(capture->source));
+        }
+        if (insert->step()) {
+            const std::int64_t row = insert->int64(0);
+            insert->run(); // to the statement's end, so the row is written whatever comes next
+            seen_.push_back(row);
+        }
+    } catch (const SQLiteError&) {
     }
-    insert.reset();
-    insert.text(1, root_);
-    insert.text(2, relativePath);
-    insert.integer(3, static_cast<std::int64_t>(stamp.device));
-    insert.integer(4, static_cast<std::int64_t>(stamp.inode));
-    insert.integer(5, stamp.size);
-    insert.integer(6, stamp.modifiedNs);
-    insert.integer(7, generation_);
-    insert.text(8, entry.digest);
-    const auto& capture = entry.facts.captureTime;
-    insert.optional(9, capture ? std::optional(capture->wallClock) : std::nullopt);
-    insert.optional(10, capture ? capture->utcOffset : std::nullopt);
-    if (capture) {
-        insert.text(11, dateSourceName(capture->source));
-    }
-    insert.integer(12, entry.facts.pixelWidth);
-    insert.integer(13, entry.facts.pixelHeight);
-    insert.optional(14, entry.facts.latitude);
-    insert.optional(15, entry.facts.longitude);
-    insert.optional(16, entry.facts.rating);
-    insert.optional(17, entry.facts.durationSeconds);
-    if (sqlite3_step(insert.get()) == SQLITE_DONE) {
-        seen_.push_back(sqlite3_last_insert_rowid(db_));
-    }
-    insert.reset();
     countWrite();
 }
 
 void FolderIndex::countWrite() {
     if (++pendingWrites_ >= writesPerCommit) {
-        pendingWrites_ = 0;
-        exec(db_, "COMMIT;");
-        exec(db_, "BEGIN;");
+        commitBatch();
     }
 }
 
 void FolderIndex::finish() {
     std::sort(seen_.begin(), seen_.end());
     std::vector<std::int64_t> unseen;
-    {
-        Statement rows(db_, "SELECT rowid FROM files WHERE root = ?;");
-        if (rows) {
-            rows.text(1, root_);
-        }
-        while (rows && rows.step()) {
-            const std::int64_t row = sqlite3_column_int64(rows.get(), 0);
+    try {
+        auto rows = db_.prepare(selectRows);
+        rows.bind(":root", root_);
+        while (rows.step()) {
+            const std::int64_t row = rows.int64(0);
             if (!std::binary_search(seen_.begin(), seen_.end(), row)) {
                 unseen.push_back(row);
             }
         }
+    } catch (const SQLiteError&) {
+        // The rows enumerated so far are still dropped, and the batch is committed.
     }
-    Statement drop(db_, "DELETE FROM files WHERE rowid = ?;");
-    if (drop) {
+    try {
+        auto drop = db_.prepare(deleteRow);
         for (const std::int64_t row : unseen) {
+            drop.bind(":row", row).run();
             drop.reset();
-            drop.integer(1, row);
-            drop.step();
         }
+    } catch (const SQLiteError&) {
     }
-    exec(db_, "COMMIT;");
-    exec(db_, "BEGIN;");
+    commitBatch();
 }
 
 } // namespace harbory

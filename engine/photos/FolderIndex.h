@@ -5,22 +5,22 @@
 // first; only files whose size or modification time changed are read again. A file found under
 // a new path with the same device, inode, size and modification time (its folder was moved or
 // renamed) is taken over without reading it. Entries of the root not seen during a listing are
-// dropped when it finishes.
+// dropped when it finishes. An index file of another layout, older or newer, is started over:
+// reading the files again is always right.
 //
 // One FolderIndex serves one listing on one thread. It is a cache: when the file cannot be
 // opened or written, it keeps its entries in memory for this listing and never throws.
 #pragma once
 
 #include "core/MediaFacts.h"
+#include "core/SqliteConnection.h"
+#include "core/SqliteTransaction.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace harbory {
 
@@ -66,15 +66,18 @@ public:
     void finish();
 
 private:
-    void open(const std::filesystem::path& file);
     void write(const std::string& relativePath, const FileStamp& stamp, const IndexedFile& entry);
+    void touch(std::int64_t row, const FileStamp& stamp);
     void countWrite();
-
-    struct Statements;
+    // Commits the open batch of writes and, unless `closing`, begins the next one.
+    void commitBatch(bool closing = false);
 
     std::string root_;
-    sqlite3* db_ = nullptr;
-    std::unique_ptr<Statements> statements_;
+    // The index file, or one in memory when the file cannot be used; closed only when neither
+    // could be opened, and then every question is answered "not known".
+    SqliteConnection db_;
+    // The writes since the last commit; declared after db_, which it refers to.
+    std::optional<SqliteTransaction> batch_;
     std::int64_t generation_ = 1;
     // Rows found or written by this listing; finish() drops the root's other rows.
     std::vector<std::int64_t> seen_;
