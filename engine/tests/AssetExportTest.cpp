@@ -48,15 +48,16 @@ public:
     GatedLibrary(PhotoLibrary& inner, std::string heldAsset)
         : ForwardingLibrary(inner), heldAsset_(std::move(heldAsset)) {}
 
-    void writeResourceData(const AssetResource& resource, const fs::path& target,
-                           const ProgressHandler& progress) override {
+    std::int64_t writeResourceData(const AssetResource& resource,
+                                    const fs::path& target,
+                                    const ProgressHandler& progress) override {
         if (assetOf(resource) == heldAsset_) {
             std::unique_lock lock(mutex_);
             held_ = true;
             changed_.notify_all();
             changed_.wait(lock, [&] { return open_; });
         }
-        ForwardingLibrary::writeResourceData(resource, target, progress);
+        return ForwardingLibrary::writeResourceData(resource, target, progress);
     }
 
     void waitUntilHeld() {
