@@ -49,7 +49,7 @@ struct Finished {
     std::int64_t onDiskBytes = 0;
     // What the interruption's sentence names: the refusing folder for the permission and
     // read-only reasons, the ledger's error for ledgerWriteFailed; empty otherwise.
-    std::string interruptionDetail;
+    std::string interruptionDetail = {};
 };
 
 } // namespace ExportEvents

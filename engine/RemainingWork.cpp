@@ -1,9 +1,11 @@
 #include "engine/RemainingWork.h"
 
 #include "core/SQLiteLedgerStore.h"
+#include "core/SaturatingSum.h"
 #include "core/SizeCache.h"
 #include "engine/ResourceSelection.h"
 
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -45,7 +47,8 @@ loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
                 allPresent = false;
                 break;
             }
-            sum += static_cast<std::int64_t>(size);
+            sum = saturatingSum(sum, static_cast<std::int64_t>(std::min<std::uintmax_t>(
+                                         size, std::numeric_limits<std::int64_t>::max())));
         }
         if (allPresent && (entry.bytes < 1 || sum == entry.bytes)) {
             done.insert(entry.id);
@@ -74,9 +77,10 @@ RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy poli
         const std::vector<std::optional<std::int64_t>> cached =
             cache ? cache->byteSizes(keys) : std::vector<std::optional<std::int64_t>>(keys.size());
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            work.bytes += cached[i]
-                              ? *cached[i]
-                              : expectedBytes(*batch[i], library.resources(*batch[i]), policy);
+            work.bytes = saturatingSum(
+                work.bytes, cached[i]
+                                ? *cached[i]
+                                : expectedBytes(*batch[i], library.resources(*batch[i]), policy));
         }
         batch.clear();
         keys.clear();

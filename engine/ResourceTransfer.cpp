@@ -3,6 +3,7 @@
 #include "core/ContentHash.h"
 #include "core/PlatformError.h"
 #include "core/ProgressThrottle.h"
+#include "core/SaturatingSum.h"
 #include "engine/ExportError.h"
 #include "engine/ResourceSelection.h"
 #include "engine/photos/UniqueFd.h"
@@ -12,9 +13,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <exception>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -491,10 +492,7 @@ std::int64_t fileSizeOnDisk(const fs::path& path) {
 std::int64_t bytesOnDisk(const std::vector<fs::path>& paths, std::int64_t fallback) {
     std::int64_t total = 0;
     for (const auto& path : paths) {
-        const std::int64_t size = fileSizeOnDisk(path);
-        total = size > std::numeric_limits<std::int64_t>::max() - total
-                    ? std::numeric_limits<std::int64_t>::max()
-                    : total + size;
+        total = saturatingSum(total, fileSizeOnDisk(path));
     }
     return total > 0 ? total : fallback;
 }

@@ -482,10 +482,17 @@ TEST_F(AssetExportTest, VerificationFailureRemovesFilesKeptFromAnEarlierRun) {
     load({livePhoto(photo("P", july15,
                           {media(1, "IMG_8.HEIC", "plain-40x30.heic", "public.heic"),
                            media(9, "IMG_8.MOV", "no-tracks.mov")}))});
-    // A complete original from an earlier run.
-    const fs::path kept = destination.root() / (july + "20230715_143012_IMG_8.HEIC");
+    // A complete original from an earlier run, recorded as this asset's.
+    const std::string relative = july + "20230715_143012_IMG_8.HEIC";
+    const fs::path kept = destination.root() / relative;
     fs::create_directories(kept.parent_path());
     test::writeFile(kept, fixture("plain-40x30.heic"));
+    ExportedAsset earlier;
+    earlier.id = "P";
+    earlier.filename = "IMG_8.HEIC";
+    earlier.relativePath = relative;
+    earlier.kind = "photo";
+    destination.ledger->markDone(earlier, 1);
 
     const auto outcome = exportOne("P", destination);
 
@@ -494,6 +501,23 @@ TEST_F(AssetExportTest, VerificationFailureRemovesFilesKeptFromAnEarlierRun) {
     EXPECT_THAT(archiveFiles(destination.root()), IsEmpty());
     // The kept original was trusted once, then fetched again by the later attempts.
     EXPECT_EQ(downloadsOf("20230715_143012_IMG_8.HEIC"), 2);
+}
+
+// A file nobody recorded is never removed, even when the asset it was adopted for fails.
+TEST_F(AssetExportTest, VerificationFailureLeavesAnAdoptedFileAlone) {
+    load({livePhoto(photo("P", july15,
+                          {media(1, "IMG_8.HEIC", "plain-40x30.heic", "public.heic"),
+                           media(9, "IMG_8.MOV", "no-tracks.mov")}))});
+    const fs::path found = destination.root() / (july + "20230715_143012_IMG_8.HEIC");
+    fs::create_directories(found.parent_path());
+    test::writeFile(found, fixture("plain-40x30.heic"));
+
+    const auto outcome = exportOne("P", destination);
+
+    EXPECT_TRUE(processed(outcome).item.failed);
+    EXPECT_THAT(archiveFiles(destination.root()),
+                ElementsAre(july + "20230715_143012_IMG_8.HEIC"));
+    EXPECT_EQ(test::readFile(found), fixture("plain-40x30.heic"));
 }
 
 TEST_F(AssetExportTest, FailureThatClearsOnTheSecondAttemptIsCopied) {
