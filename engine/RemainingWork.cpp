@@ -42,8 +42,12 @@ loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
         std::int64_t sum = 0;
         bool allPresent = true;
         for (const std::string& relative : entry.paths) {
-            const auto size = std::filesystem::file_size(*destination / relative, error);
-            if (error) {
+            // A link planted at an archive name is no archived file, whatever it points at.
+            const std::filesystem::path file = *destination / relative;
+            const bool regular =
+                std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error));
+            const auto size = regular && !error ? std::filesystem::file_size(file, error) : 0;
+            if (error || !regular) {
                 allPresent = false;
                 break;
             }
