@@ -597,10 +597,10 @@ std::optional<InterruptReason> interruptionFor(const AttemptError& error, const 
 // The folder a permission or read-only failure names: the deepest existing level of the asset's
 // date folder, where the write was refused.
 fs::path refusingFolder(const AssetJob& job) {
-    fs::path folder = ArchiveLayout::destinationURL(
-                          job.root, ArchiveLayout::archivalDate(creationDateOf(job.asset), now()),
-                          "name")
-                          .parent_path();
+    fs::path folder =
+        ArchiveLayout::destinationURL(
+            job.root, ArchiveLayout::archivalDate(creationDateOf(job.asset), now()), "name")
+            .parent_path();
     while (folder != job.root && folder.has_relative_path()) {
         struct stat info {};
         if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {

@@ -94,8 +94,7 @@ std::optional<PlacedFile> writeViaPartFile(const ArchiveFolder& folder, const st
 // cannot be compared with a render, so its name counts as taken (none).
 std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
                                                     const ArchiveFolder& folder,
-                                                    const std::string& name,
-                                                    ExistingFile existing);
+                                                    const std::string& name, ExistingFile existing);
 
 // Renders the asset's current version into `target`. Throws the library's error, a cancellation
 // error, or ExportError(renderFailed).

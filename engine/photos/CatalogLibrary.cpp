@@ -111,8 +111,8 @@ public:
                                  inQuotes(assetIdentifier_);
         std::optional<PlatformError> failure;
         try {
-            simulateTransfer(folder_, source_.file, what, source_.behaviour, source_.behaviour.failAlways,
-                             output, progress);
+            simulateTransfer(folder_, source_.file, what, source_.behaviour,
+                             source_.behaviour.failAlways, output, progress);
         } catch (const PlatformError& error) {
             failure = error;
         } catch (const std::exception& error) {
@@ -263,8 +263,8 @@ std::int64_t CatalogLibrary::writeResourceData(const AssetResource& resource,
     }
     const std::string what = "resource file " + inQuotes(catalogResource->catalogPath) +
                              " of asset " + inQuotes(catalogResource->assetIdentifier);
-    return simulateTransfer(current()->folder, catalogResource->file, what, behaviour, fail,
-                            target, progress);
+    return simulateTransfer(current()->folder, catalogResource->file, what, behaviour, fail, target,
+                            progress);
 }
 
 void CatalogLibrary::requestExportSession(const PhotoAsset& asset,

@@ -76,16 +76,14 @@ UniqueFd openSourceBeneath(const std::filesystem::path& folder,
     for (const auto& part : relative) {
         const std::string name = part.string();
         if (name.empty() || name == "." || name == ".." || part.has_root_path()) {
-            throw PlatformError::library("The " + what + " does not lie inside " +
-                                             folder.string() + ".",
-                                         EINVAL);
+            throw PlatformError::library(
+                "The " + what + " does not lie inside " + folder.string() + ".", EINVAL);
         }
         parts.push_back(name);
     }
     if (parts.empty()) {
-        throw PlatformError::library("The " + what + " does not lie inside " + folder.string() +
-                                         ".",
-                                     EINVAL);
+        throw PlatformError::library(
+            "The " + what + " does not lie inside " + folder.string() + ".", EINVAL);
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
@@ -130,7 +128,8 @@ std::int64_t sourceSize(const UniqueFd& source, const std::string& what) {
 }
 
 UniqueFd createTarget(const std::filesystem::path& target) {
-    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    UniqueFd fd(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd.valid()) {
         throw PlatformError::posix(errno, "Couldn't create " + target.string());
     }

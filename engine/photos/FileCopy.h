@@ -51,6 +51,6 @@ void finishTarget(UniqueFd& target, const std::filesystem::path& targetPath,
 // Copies the whole of `source` into `target` (created or replaced), reporting fractions to
 // `progress` (may be empty). Answers the number of bytes copied. Errors as described above.
 std::int64_t copyFile(const std::filesystem::path& source, const std::filesystem::path& target,
-              const ProgressHandler& progress = {});
+                      const ProgressHandler& progress = {});
 
 } // namespace harbory::FileCopy

@@ -90,8 +90,8 @@ public:
     // errors with their errno. A failure may leave a partial `target` behind; it never leaves a
     // short file reported as success.
     virtual std::int64_t writeResourceData(const AssetResource& resource,
-                                   const std::filesystem::path& target,
-                                   const ProgressHandler& progress) = 0;
+                                           const std::filesystem::path& target,
+                                           const ProgressHandler& progress) = 0;
 
     // Asks for a session that renders the asset's current version. `handler` may run several
     // times (see ExportSessionResultHandler).

@@ -76,8 +76,8 @@ public:
         return inner_.resources(asset);
     }
     std::int64_t writeResourceData(const AssetResource& resource,
-                                    const std::filesystem::path& target,
-                                    const ProgressHandler& progress) override {
+                                   const std::filesystem::path& target,
+                                   const ProgressHandler& progress) override {
         return inner_.writeResourceData(resource, target, progress);
     }
     void requestExportSession(const PhotoAsset& asset,
