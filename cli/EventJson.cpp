@@ -31,7 +31,19 @@ json interruptionJson(const std::optional<InterruptReason>& reason) {
     if (!reason) {
         return nullptr;
     }
-    return *reason == InterruptReason::diskFull ? "diskFull" : "destinationUnavailable";
+    switch (*reason) {
+    case InterruptReason::diskFull:
+        return "diskFull";
+    case InterruptReason::destinationUnavailable:
+        return "destinationUnavailable";
+    case InterruptReason::destinationPermissionDenied:
+        return "destinationPermissionDenied";
+    case InterruptReason::destinationReadOnly:
+        return "destinationReadOnly";
+    case InterruptReason::ledgerWriteFailed:
+        return "ledgerWriteFailed";
+    }
+    return nullptr;
 }
 
 struct ToJson {

@@ -1,6 +1,7 @@
 #include "core/LibraryScanAccumulator.h"
 
 #include "core/ArchiveLayout.h"
+#include "core/SaturatingSum.h"
 
 namespace harbory {
 
@@ -12,7 +13,7 @@ void LibraryScanAccumulator::add(std::optional<double> creationDate, bool isVide
     } else {
         photos_ += 1;
     }
-    bytes_ += byteSize;
+    bytes_ = saturatingSum(bytes_, byteSize);
     const Timestamp date =
         creationDate ? timestampFromSeconds(*creationDate) : ArchiveLayout::undatedFallback;
     yearSet_.insert(ArchiveLayout::year(date));

@@ -7,9 +7,7 @@ namespace {
 
 // Foundation's file error codes, kept for errors that arrive in that domain.
 enum CocoaCode : long {
-    fileNoSuchFile = 4,
     fileReadNoPermission = 257,
-    fileReadNoSuchFile = 260,
     fileWriteNoPermission = 513,
     fileWriteOutOfSpace = 640,
     fileWriteVolumeReadOnly = 642,
@@ -19,12 +17,11 @@ constexpr long mediaDiskFull = -11807;
 
 std::optional<InterruptReason> cocoaReason(long code) {
     switch (code) {
-    case fileNoSuchFile:
     case fileReadNoPermission:
-    case fileReadNoSuchFile:
     case fileWriteNoPermission:
+        return InterruptReason::destinationPermissionDenied;
     case fileWriteVolumeReadOnly:
-        return InterruptReason::destinationUnavailable;
+        return InterruptReason::destinationReadOnly;
     case fileWriteOutOfSpace:
         return InterruptReason::diskFull;
     default:
@@ -34,13 +31,14 @@ std::optional<InterruptReason> cocoaReason(long code) {
 
 std::optional<InterruptReason> posixReason(long code) {
     switch (code) {
-    case EPERM:
-    case ENOENT:
     case ENXIO:
-    case EACCES:
     case ENODEV:
-    case EROFS:
         return InterruptReason::destinationUnavailable;
+    case EPERM:
+    case EACCES:
+        return InterruptReason::destinationPermissionDenied;
+    case EROFS:
+        return InterruptReason::destinationReadOnly;
     case ENOSPC:
     case EDQUOT:
         return InterruptReason::diskFull;

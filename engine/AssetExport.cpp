@@ -5,6 +5,7 @@
 #include "core/MetadataInspector.h"
 #include "core/PlatformError.h"
 #include "core/RunInterruption.h"
+#include "engine/ArchiveFolder.h"
 #include "engine/ExportError.h"
 #include "engine/ExportPaths.h"
 #include "engine/RawImageTypes.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -161,13 +163,6 @@ PlannedNames namesFor(const ResourcePlan& plan, const std::string& primaryName,
     return names;
 }
 
-void removeFiles(const std::vector<fs::path>& files) {
-    for (const auto& file : files) {
-        std::error_code ignored;
-        fs::remove(file, ignored);
-    }
-}
-
 // Whether the archive root still lies on the filesystem it was on when the run started. False
 // when the root is gone or the path now leads elsewhere (an unmounted disk's empty mount point).
 bool onDestinationFilesystem(const EngineState& state, const fs::path& root) {
@@ -179,11 +174,13 @@ bool onDestinationFilesystem(const EngineState& state, const fs::path& root) {
            *state.destinationDevice == static_cast<std::uint64_t>(info.st_dev);
 }
 
-// Creates the asset's date folder below the archive root. The root itself is never created: when
-// it is gone (the disk was unplugged and its mount point left behind), recreating it would send
-// the archive onto whatever disk now holds that path. For the same reason a root that now lies on
-// another filesystem counts as missing.
-void createDateFolder(const EngineState& state, const fs::path& root, const fs::path& folder) {
+// Opens the asset's date folder below the archive root, creating what is missing one level at a
+// time without following links. The root itself is never created: when it is gone (the disk was
+// unplugged and its mount point left behind), recreating it would send the archive onto
+// whatever disk now holds that path. For the same reason a root that now lies on another
+// filesystem counts as missing.
+ArchiveFolder openDateFolder(const EngineState& state, const fs::path& root,
+                             const fs::path& folder) {
     std::error_code error;
     if (!fs::is_directory(root, error)) {
         throw PlatformError::posix(error ? error.value() : ENOENT,
@@ -193,18 +190,7 @@ void createDateFolder(const EngineState& state, const fs::path& root, const fs::
         throw PlatformError::posix(ENODEV, "The destination folder " + root.string() +
                                                " is no longer on the disk the sync started on");
     }
-    if (fs::is_directory(folder, error)) {
-        return; // most assets land in a date folder that is already there
-    }
-    // One level at a time below the root, so a root that vanishes right after the test above
-    // makes this fail instead of being recreated with the date folders.
-    fs::path level = root;
-    for (const auto& part : folder.lexically_relative(root)) {
-        level /= part;
-        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) {
-            throw PlatformError::posix(errno, "Couldn't create the folder " + level.string());
-        }
-    }
+    return ArchiveFolder::openBeneath(root, folder.lexically_relative(root));
 }
 
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -246,7 +232,42 @@ bool spellsAnotherFile(const fs::path& location) {
     return !error;
 }
 
-ExportPaths writeAssetFiles(AssetJob& job) {
+// One asset's files in the archive: where each stands and what was read back from it.
+struct AssetFiles {
+    ExportPaths paths;
+    std::vector<PlacedFile> placed;
+};
+
+// Removes the files this attempt wrote; with `keptToo` also the asset's own files kept from
+// earlier runs. Adopted files are never removed: the ledger never said they were ours.
+void removePlaced(const std::vector<PlacedFile>& placed, bool keptToo) {
+    for (const PlacedFile& file : placed) {
+        if (file.origin == PlacedFile::Origin::written ||
+            (keptToo && file.origin == PlacedFile::Origin::kept)) {
+            std::error_code ignored;
+            fs::remove(file.location, ignored);
+        }
+    }
+}
+
+// Thrown when a planned name holds a file that is not this asset's and not its bytes.
+struct NameTaken {
+    std::string name;
+};
+
+// What the archive holds under a planned name, judged against the ledger: a file listed among
+// this asset's own paths may be kept or replaced; any other is never touched.
+ExistingFile existingAt(LedgerStore& ledger, const ArchiveFolder& folder, const std::string& name,
+                        const std::string& relative) {
+    if (!folder.entry(name)) {
+        return ExistingFile::none;
+    }
+    // Planning already made sure no other asset lists this path, so any listing is this one's.
+    return ledger.isPathTaken(relative, std::string()) ? ExistingFile::ownFile
+                                                       : ExistingFile::foreignFile;
+}
+
+AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     const PhotoAsset& asset = job.asset;
     const std::string& identifier = asset.localIdentifier;
 
@@ -266,8 +287,9 @@ ExportPaths writeAssetFiles(AssetJob& job) {
     const std::string nameSeed = asset.creationDate ? plan.primary->originalFilename
                                                     : token + "_" + plan.primary->originalFilename;
 
-    const fs::path folder = ArchiveLayout::destinationURL(job.root, date, nameSeed).parent_path();
-    createDateFolder(job.state, job.root, folder);
+    const fs::path folderPath =
+        ArchiveLayout::destinationURL(job.root, date, nameSeed).parent_path();
+    const ArchiveFolder folder = openDateFolder(job.state, job.root, folderPath);
 
     plan.alternate = alternateResource(job.resources);
     if (plan.alternate == plan.primary) {
@@ -290,15 +312,18 @@ ExportPaths writeAssetFiles(AssetJob& job) {
     PlannedNames names = namesFor(plan, primaryName, alternateName);
 
     auto relativeOf = [&](const std::string& name) {
-        return ArchiveLayout::relativePath(folder / name, job.root);
+        return ArchiveLayout::relativePath(folderPath / name, job.root);
     };
-    bool collides = false;
+    bool collides = forceToken;
     for (const auto& name : names.inOrder()) {
+        if (collides) {
+            break;
+        }
         const std::string relative = relativeOf(name);
         if (job.ledger.isPathTaken(relative, identifier) ||
-            claimedByAnother(job.state, relative, identifier) || spellsAnotherFile(folder / name)) {
+            claimedByAnother(job.state, relative, identifier) ||
+            spellsAnotherFile(folderPath / name)) {
             collides = true;
-            break;
         }
     }
     if (collides) {
@@ -308,67 +333,104 @@ ExportPaths writeAssetFiles(AssetJob& job) {
         }
         names = namesFor(plan, primaryName, alternateName);
     }
+    std::erase_if(job.state.inFlightPaths,
+                  [&](const auto& claim) { return claim.second == identifier; });
+    std::unordered_map<std::string, ExistingFile> existing;
     for (const auto& name : names.inOrder()) {
-        job.state.inFlightPaths.insert_or_assign(relativeOf(name), identifier);
+        const std::string relative = relativeOf(name);
+        job.state.inFlightPaths.insert_or_assign(relative, identifier);
+        existing[name] = existingAt(job.ledger, folder, name, relative);
     }
 
-    ExportPaths paths;
+    AssetFiles files;
+    ExportPaths& paths = files.paths;
     const fs::path originalLocation = folder / primaryName;
     paths.originalIsRaw = isRawImageType(plan.primary->uniformTypeIdentifier);
 
     // Transfers: the mutex is released around each one.
     const EmitCallback emit = job.state.emitEvent;
-    std::vector<fs::path> written;
-    auto fetch = [&](const AssetResource& resource, const fs::path& location) {
-        Released released(job.lock);
-        fetchResource(job.library, resource, location, written, emit);
+    auto place = [&](std::optional<PlacedFile> placed, const std::string& name) {
+        if (!placed) {
+            throw NameTaken{name};
+        }
+        files.placed.push_back(std::move(*placed));
+        return files.placed.back().location;
+    };
+    auto fetch = [&](const AssetResource& resource, const std::string& name) {
+        std::optional<PlacedFile> placed;
+        {
+            Released released(job.lock);
+            placed = fetchResource(job.library, resource, folder, name, existing.at(name), emit);
+        }
+        return place(std::move(placed), name);
     };
     try {
         if (names.primary) {
-            fetch(*plan.primary, originalLocation);
-            paths.original = originalLocation;
+            paths.original = fetch(*plan.primary, *names.primary);
             if (names.alternate) {
-                const fs::path location = folder / *names.alternate;
-                fetch(*plan.alternate, location);
-                paths.alternate = location;
+                paths.alternate = fetch(*plan.alternate, *names.alternate);
             }
         }
         if (names.edited) {
-            const fs::path location = folder / *names.edited;
             if (plan.edited) {
-                fetch(*plan.edited, location);
-                paths.edited = location;
+                paths.edited = fetch(*plan.edited, *names.edited);
             } else if (plan.needsRender) {
-                bool rendered = false;
+                std::optional<PlacedFile> placed;
                 {
                     Released released(job.lock);
-                    rendered = renderEditedVideoIfNeeded(job.library, asset, location);
+                    placed = renderEditedVideoIfNeeded(job.library, asset, folder, *names.edited,
+                                                       existing.at(*names.edited));
                 }
-                if (rendered) {
-                    written.push_back(location);
-                }
-                paths.edited = location;
+                paths.edited = place(std::move(placed), *names.edited);
             }
         }
         if (paths.original && names.pairedVideo) {
-            const fs::path location = folder / *names.pairedVideo;
-            fetch(*plan.pairedVideo, location);
-            paths.pairedVideo = location;
+            paths.pairedVideo = fetch(*plan.pairedVideo, *names.pairedVideo);
         }
         if (paths.edited && names.editedPairedVideo) {
-            const fs::path location = folder / *names.editedPairedVideo;
-            fetch(*plan.editedPairedSource, location);
-            paths.editedPairedVideo = location;
+            paths.editedPairedVideo = fetch(*plan.editedPairedSource, *names.editedPairedVideo);
         }
     } catch (...) {
         // Only this attempt's new files go; complete files kept from earlier attempts or runs
         // stay, so the next attempt does not download them again.
-        removeFiles(written);
+        removePlaced(files.placed, false);
         throw;
     }
 
     paths.main = paths.original ? *paths.original : paths.edited ? *paths.edited : originalLocation;
-    return paths;
+    return files;
+}
+
+// Plans, claims and writes the asset's files. A name found holding another file that is not the
+// resource's bytes is taken: the asset is planned again with its token on every name. Should
+// even a token name be taken that way, the asset fails and the file stays as it is.
+AssetFiles writeAssetFiles(AssetJob& job) {
+    try {
+        return writeAssetFilesOnce(job, false);
+    } catch (const NameTaken&) {
+    }
+    try {
+        return writeAssetFilesOnce(job, true);
+    } catch (const NameTaken& taken) {
+        throw PlatformError(ErrorDomain::posix, EEXIST,
+                            "The archive already holds a different file named " + taken.name +
+                                " that no sync recorded; it is left as it is.");
+    }
+}
+
+// Each placed file must still be the regular file of the size that was read back from it.
+void confirmPlaced(const std::vector<PlacedFile>& placed) {
+    for (const PlacedFile& file : placed) {
+        struct stat info {};
+        if (::lstat(file.location.c_str(), &info) != 0) {
+            throw PlatformError::posix(errno, "Couldn't check " + file.location.string());
+        }
+        if (!S_ISREG(info.st_mode) || static_cast<std::int64_t>(info.st_size) != file.bytes) {
+            throw PlatformError(ErrorDomain::posix, EIO,
+                                "The file " + file.location.string() +
+                                    " changed after it was written and read back.");
+        }
+    }
 }
 
 // Reads only the asset and the written files, never the engine's state or the ledger, so it runs
@@ -426,9 +488,10 @@ ActivityItem makeItem(long long itemId, const std::string& name, const PhotoAsse
     return item;
 }
 
-AssetOutcome recordSuccess(AssetJob& job, const ExportPaths& paths, long long itemId,
+AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
     const PhotoAsset& asset = job.asset;
+    const ExportPaths& paths = placed.paths;
     const std::vector<fs::path> files = allFilePaths(paths);
     ExportedAsset record;
     record.width = asset.pixelWidth;
@@ -477,10 +540,17 @@ AssetOutcome recordSuccess(AssetJob& job, const ExportPaths& paths, long long it
         record.albums = albums->second;
     }
 
+    for (const PlacedFile& file : placed.placed) {
+        record.files.push_back(ArchivedFile{ArchiveLayout::relativePath(file.location, job.root),
+                                            asset.localIdentifier, file.bytes, file.digest});
+    }
+
     try {
         job.ledger.markDone(record, secondsSince1970(now()));
-    } catch (const std::exception&) {
-        // The files are in place: the next run finds them complete and records them then.
+    } catch (const std::exception& error) {
+        // Counting the asset without its row would let the archive and the ledger part ways.
+        // The files stay: identical bytes are adopted by the next run.
+        return AssetOutcomes::Aborted{InterruptReason::ledgerWriteFailed, error.what()};
     }
 
     return AssetOutcomes::Processed{
@@ -494,8 +564,8 @@ AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long i
         job.ledger.markFailed(asset.localIdentifier, name, asset.creationDate, expectedBytes,
                               error.description, secondsSince1970(now()), asset.pixelWidth,
                               asset.pixelHeight, kindOf(asset), asset.isLivePhoto());
-    } catch (const std::exception&) {
-        // Without a row the asset is simply tried again next time.
+    } catch (const std::exception& ledgerError) {
+        return AssetOutcomes::Aborted{InterruptReason::ledgerWriteFailed, ledgerError.what()};
     }
 
     // Where the original would have gone; undated assets are shown without their token prefix.
@@ -524,6 +594,23 @@ std::optional<InterruptReason> interruptionFor(const AttemptError& error, const 
     return RunInterruption::evaluate(classified, destinationReachable);
 }
 
+// The folder a permission or read-only failure names: the deepest existing level of the asset's
+// date folder, where the write was refused.
+fs::path refusingFolder(const AssetJob& job) {
+    fs::path folder =
+        ArchiveLayout::destinationURL(
+            job.root, ArchiveLayout::archivalDate(creationDateOf(job.asset), now()), "name")
+            .parent_path();
+    while (folder != job.root && folder.has_relative_path()) {
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            break;
+        }
+        folder = folder.parent_path();
+    }
+    return folder;
+}
+
 AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
     const bool hasEditedResource = editedResource(job.resources) != nullptr;
@@ -532,19 +619,20 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             return AssetOutcomes::Cancelled{};
         }
 
-        std::optional<ExportPaths> verified;
+        std::optional<AssetFiles> verified;
         AttemptError error;
         try {
-            ExportPaths paths = writeAssetFiles(job);
+            AssetFiles files = writeAssetFiles(job);
             try {
                 Released released(job.lock);
-                verifyAssetFiles(job.asset, hasEditedResource, paths);
+                verifyAssetFiles(job.asset, hasEditedResource, files.paths);
+                confirmPlaced(files.placed);
             } catch (...) {
                 // Files kept from earlier runs go too: they just failed the same check.
-                removeFiles(allFilePaths(paths));
+                removePlaced(files.placed, true);
                 throw;
             }
-            verified = std::move(paths);
+            verified = std::move(files);
         } catch (...) {
             error = currentError();
         }
@@ -554,7 +642,12 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
 
         // Decided before the cancellation test, so a stopped run still reports a full disk.
         if (auto reason = interruptionFor(error, job.state, job.root)) {
-            return AssetOutcomes::Aborted{*reason};
+            std::string detail;
+            if (*reason == InterruptReason::destinationPermissionDenied ||
+                *reason == InterruptReason::destinationReadOnly) {
+                detail = refusingFolder(job).string();
+            }
+            return AssetOutcomes::Aborted{*reason, std::move(detail)};
         }
         if (job.state.cancelledGeneration == generation) {
             return AssetOutcomes::Cancelled{};

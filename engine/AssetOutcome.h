@@ -5,6 +5,7 @@
 #include "engine/ActivityItem.h"
 
 #include <cstdint>
+#include <string>
 #include <variant>
 
 namespace harbory {
@@ -15,9 +16,11 @@ struct Processed {
     ActivityItem item;
     std::int64_t size = 0;
 };
-// The destination is full or gone: the run must stop.
+// The destination is full, gone or refuses writes, or the ledger failed: the run must stop.
 struct Aborted {
     InterruptReason reason;
+    // See ExportEvents::Finished::interruptionDetail.
+    std::string detail;
 };
 // Already on disk, or nothing to work with.
 struct Skipped {};

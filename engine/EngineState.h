@@ -43,6 +43,7 @@ struct EngineState {
     std::int64_t runCopied = 0;
     long long runDownloaded = 0;
     std::optional<InterruptReason> runInterruption;
+    std::string runInterruptionDetail;
     // The filesystem (st_dev) the destination folder was on when the run started. A disk that is
     // unmounted mid-run leaves its empty mount point behind; the path then leads to another
     // filesystem, and writing there would put the archive on the wrong disk.

@@ -109,6 +109,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.runDownloaded = 0;
     state_.runCopied = 0;
     state_.runInterruption.reset();
+    state_.runInterruptionDetail.clear();
     state_.inFlightPaths.clear();
 
     lock.unlock();
@@ -134,7 +135,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     const LedgerCounts counts = ledger.counts();
     const std::int64_t onDisk = ledger.doneBytes();
     emitLocked(ExportEvents::Finished{cancelled, state_.runInterruption, state_.runDownloaded,
-                                      counts.failed, onDisk});
+                                      counts.failed, onDisk, state_.runInterruptionDetail});
     ledger.checkpoint();
     ledger.close();
     state_.ledger.reset();
@@ -185,7 +186,11 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
                 state_.ledger->checkpoint();
             }
         } else if (auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome)) {
-            state_.runInterruption = aborted->reason;
+            if (!state_.runInterruption) {
+                // The first reason wins: a worker stopping after it is a consequence.
+                state_.runInterruption = aborted->reason;
+                state_.runInterruptionDetail = aborted->detail;
+            }
             return;
         } else if (std::holds_alternative<AssetOutcomes::Cancelled>(outcome)) {
             return;

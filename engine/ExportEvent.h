@@ -49,6 +49,9 @@ struct Finished {
     long long downloaded = 0;
     long long failed = 0;
     std::int64_t onDiskBytes = 0;
+    // What the interruption's sentence names: the refusing folder for the permission and
+    // read-only reasons, the ledger's error for ledgerWriteFailed; empty otherwise.
+    std::string interruptionDetail = {};
 };
 
 } // namespace ExportEvents

@@ -2,6 +2,7 @@
 
 #include "core/ArchiveLayout.h"
 #include "core/LibraryScanAccumulator.h"
+#include "core/SaturatingSum.h"
 #include "core/SizeCache.h"
 #include "engine/RemainingWork.h"
 #include "engine/ResourceSelection.h"
@@ -99,7 +100,7 @@ ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
 
         if (!doneIDs.contains(asset->localIdentifier)) {
             result.remainingCount += 1;
-            result.remainingBytes += size;
+            result.remainingBytes = saturatingSum(result.remainingBytes, size);
         }
         if (progress && ((i + 1) % progressEvery == 0 || i + 1 == count)) {
             progress(i + 1, count, accumulator.bytesSoFar());

@@ -1,9 +1,11 @@
 #include "engine/RemainingWork.h"
 
 #include "core/SQLiteLedgerStore.h"
+#include "core/SaturatingSum.h"
 #include "core/SizeCache.h"
 #include "engine/ResourceSelection.h"
 
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -40,12 +42,17 @@ loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
         std::int64_t sum = 0;
         bool allPresent = true;
         for (const std::string& relative : entry.paths) {
-            const auto size = std::filesystem::file_size(*destination / relative, error);
-            if (error) {
+            // A link planted at an archive name is no archived file, whatever it points at.
+            const std::filesystem::path file = *destination / relative;
+            const bool regular =
+                std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error));
+            const auto size = regular && !error ? std::filesystem::file_size(file, error) : 0;
+            if (error || !regular) {
                 allPresent = false;
                 break;
             }
-            sum += static_cast<std::int64_t>(size);
+            sum = saturatingSum(sum, static_cast<std::int64_t>(std::min<std::uintmax_t>(
+                                         size, std::numeric_limits<std::int64_t>::max())));
         }
         if (allPresent && (entry.bytes < 1 || sum == entry.bytes)) {
             done.insert(entry.id);
@@ -74,9 +81,10 @@ RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy poli
         const std::vector<std::optional<std::int64_t>> cached =
             cache ? cache->byteSizes(keys) : std::vector<std::optional<std::int64_t>>(keys.size());
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            work.bytes += cached[i]
-                              ? *cached[i]
-                              : expectedBytes(*batch[i], library.resources(*batch[i]), policy);
+            work.bytes = saturatingSum(
+                work.bytes, cached[i]
+                                ? *cached[i]
+                                : expectedBytes(*batch[i], library.resources(*batch[i]), policy));
         }
         batch.clear();
         keys.clear();

@@ -1,5 +1,7 @@
 #include "engine/ResourceSelection.h"
 
+#include "core/SaturatingSum.h"
+
 namespace harbory {
 
 namespace {
@@ -86,32 +88,32 @@ std::int64_t expectedBytes(const PhotoAsset& asset, const ResourceList& resource
 
     std::int64_t total = 0;
     if (versions.includeOriginal) {
-        total += sizeOf(primary);
+        total = saturatingSum(total, sizeOf(primary));
         if (const AssetResource* alternate = alternateResource(resources);
             alternate != nullptr && alternate != primary) {
-            total += sizeOf(alternate);
+            total = saturatingSum(total, sizeOf(alternate));
         }
     }
     if (versions.includeEdited) {
         if (edited != nullptr) {
-            total += sizeOf(edited);
+            total = saturatingSum(total, sizeOf(edited));
         } else if (needsRender) {
             // The rendered movie is estimated at the size of the original video.
-            total += sizeOf(primary);
+            total = saturatingSum(total, sizeOf(primary));
         }
     }
     if (asset.isLivePhoto()) {
         const AssetResource* paired = pairedVideoResource(resources);
         const AssetResource* fullSizePaired = fullSizePairedVideoResource(resources);
         if (versions.includeOriginal) {
-            total += sizeOf(paired);
+            total = saturatingSum(total, sizeOf(paired));
         }
         if (versions.includeEdited) {
             if (fullSizePaired != nullptr) {
-                total += sizeOf(fullSizePaired);
+                total = saturatingSum(total, sizeOf(fullSizePaired));
             } else if (!versions.includeOriginal) {
                 // An edited-only Live Photo without a rendered paired video carries the original.
-                total += sizeOf(paired);
+                total = saturatingSum(total, sizeOf(paired));
             }
         }
     }

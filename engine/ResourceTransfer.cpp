@@ -1,7 +1,9 @@
 #include "engine/ResourceTransfer.h"
 
+#include "core/ContentHash.h"
 #include "core/PlatformError.h"
 #include "core/ProgressThrottle.h"
+#include "core/SaturatingSum.h"
 #include "engine/ExportError.h"
 #include "engine/ResourceSelection.h"
 #include "engine/photos/UniqueFd.h"
@@ -9,8 +11,11 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -24,41 +29,258 @@ namespace {
 
 constexpr double progressStep = 0.02;
 
-fs::path partSibling(const fs::path& location) {
-    fs::path part = location;
-    part += ".part";
-    return part;
+std::string partName(const std::string& name) {
+    return name + ".part";
 }
 
-void removeQuietly(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
+void removeEntryQuietly(const ArchiveFolder& folder, const std::string& name) {
+    ::unlinkat(folder.fd(), name.c_str(), 0);
 }
 
-// The temporary file is flushed before it takes its final name: the name must never point at
-// data that a power loss can still take away. The producer may have written through its own
-// descriptor (the library writes by path), so the file is opened again just for the flush.
-void flushToDisk(const fs::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A link or a non-file under an archive name is never kept, replaced or written through.
+void requireRegularEntry(const ArchiveFolder& folder, const std::string& name,
+                         const struct stat& info) {
+    if (S_ISLNK(info.st_mode)) {
+        throw PlatformError(ErrorDomain::posix, ELOOP,
+                            "The archive holds a symbolic link at " + (folder / name).string() +
+                                ". Links inside the archive are never taken for archived files; "
+                                "remove it and sync again.");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw PlatformError(ErrorDomain::posix, EEXIST,
+                            "The archive holds something other than a file at " +
+                                (folder / name).string() + ".");
+    }
+}
+
+// Opens an archive file for reading without following a link; it must be a regular file.
+UniqueFd openArchived(const ArchiveFolder& folder, const std::string& name) {
+    UniqueFd fd(
+        ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        throw PlatformError::posix(errno, "Couldn't open " + path.string());
+        const int code = errno;
+        if (code == ELOOP) {
+            struct stat info {};
+            info.st_mode = S_IFLNK;
+            requireRegularEntry(folder, name, info);
+        }
+        throw PlatformError::posix(code, "Couldn't open " + (folder / name).string());
     }
-    if (::fsync(fd.get()) != 0) {
-        throw PlatformError::posix(errno, "Couldn't write " + path.string());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throw PlatformError::posix(errno, "Couldn't examine " + (folder / name).string());
     }
-    if (int code = fd.close(); code != 0) {
-        throw PlatformError::posix(code, "Couldn't write " + path.string());
+    requireRegularEntry(folder, name, info);
+    return fd;
+}
+
+PlacedFile readBack(const ArchiveFolder& folder, const std::string& name, int fd,
+                    PlacedFile::Origin origin) {
+    PlacedFile placed;
+    placed.location = folder / name;
+    placed.origin = origin;
+    placed.digest = ContentHash::ofFile(fd, placed.location.string(), placed.bytes);
+    return placed;
+}
+
+// A ".part" file written and read back, still under its temporary name.
+struct PartFile {
+    UniqueFd fd;
+    std::int64_t bytes = 0;
+    std::string digest;
+};
+
+PartFile writePart(const ArchiveFolder& folder, const std::string& name,
+                   const PartProducer& producer) {
+    const std::string part = partName(name);
+    const fs::path partPath = folder / part;
+    // The archive is written by one sync at a time, so a ".part" found here is a leftover.
+    if (::unlinkat(folder.fd(), part.c_str(), 0) != 0 && errno != ENOENT) {
+        throw PlatformError::posix(errno, "Couldn't remove the leftover " + partPath.string());
+    }
+    PartFile result;
+    result.fd = UniqueFd(::openat(folder.fd(), part.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!result.fd.valid()) {
+        throw PlatformError::posix(errno, "Couldn't create " + partPath.string());
+    }
+    try {
+        const std::optional<std::int64_t> vouched = producer(partPath);
+        // The producer writes by path: make sure it wrote into the file created above.
+        struct stat created {};
+        if (::fstat(result.fd.get(), &created) != 0) {
+            throw PlatformError::posix(errno, "Couldn't examine " + partPath.string());
+        }
+        const std::optional<struct stat> current = folder.entry(part);
+        if (!current || !sameFile(*current, created)) {
+            throw PlatformError(ErrorDomain::posix, EIO,
+                                "Couldn't write " + partPath.string() +
+                                    ": it was replaced while it was being written.");
+        }
+        // Read back while the bytes are still in memory: the count proves the file complete,
+        // the digest is what the ledger keeps to prove it intact later.
+        result.digest = ContentHash::ofFile(result.fd.get(), partPath.string(), result.bytes);
+        if (vouched && *vouched != result.bytes) {
+            throw PlatformError(ErrorDomain::posix, EIO,
+                                "Couldn't write " + partPath.string() + ": it holds " +
+                                    std::to_string(result.bytes) + " of the " +
+                                    std::to_string(*vouched) + " bytes read from the library.");
+        }
+        // The name must never point at data that a power loss can still take away.
+        if (::fsync(result.fd.get()) != 0) {
+            throw PlatformError::posix(errno, "Couldn't write " + partPath.string());
+        }
+    } catch (...) {
+        removeEntryQuietly(folder, part);
+        throw;
+    }
+    return result;
+}
+
+// Moves the part under `name`. Without `replace` an entry already there is left alone and the
+// answer is false.
+bool movePart(const ArchiveFolder& folder, const std::string& name, bool replace) {
+    const std::string part = partName(name);
+    const int dir = folder.fd();
+    if (replace) {
+        if (::renameat(dir, part.c_str(), dir, name.c_str()) != 0) {
+            throw PlatformError::posix(errno, "Couldn't move " + part + " to " + name);
+        }
+        return true;
+    }
+    if (::renameat2(dir, part.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        // Some file systems cannot refuse to replace in a rename; a hard link can, where
+        // links exist at all.
+        if (::linkat(dir, part.c_str(), dir, name.c_str(), 0) == 0) {
+            ::unlinkat(dir, part.c_str(), 0);
+            return true;
+        }
+        code = errno;
+        if (code != EEXIST) {
+            if (folder.entry(name)) {
+                return false;
+            }
+            if (::renameat(dir, part.c_str(), dir, name.c_str()) == 0) {
+                return true;
+            }
+            code = errno;
+        }
+    }
+    if (code == EEXIST) {
+        return false;
+    }
+    throw PlatformError::posix(code, "Couldn't move " + part + " to " + name);
+}
+
+// Puts a written part under its name; none when the name was taken meanwhile (the part is gone
+// then too).
+std::optional<PlacedFile> commitPart(const ArchiveFolder& folder, const std::string& name,
+                                     PartFile& part, bool replace) {
+    try {
+        if (!movePart(folder, name, replace)) {
+            removeEntryQuietly(folder, partName(name));
+            return std::nullopt;
+        }
+        struct stat written {};
+        if (::fstat(part.fd.get(), &written) != 0) {
+            throw PlatformError::posix(errno, "Couldn't examine " + (folder / name).string());
+        }
+        const std::optional<struct stat> placed = folder.entry(name);
+        if (!placed || !sameFile(*placed, written) ||
+            static_cast<std::int64_t>(placed->st_size) != part.bytes) {
+            throw PlatformError(ErrorDomain::posix, EIO,
+                                "Couldn't write " + (folder / name).string() +
+                                    ": the file under that name is not the one written.");
+        }
+    } catch (...) {
+        removeEntryQuietly(folder, partName(name));
+        throw;
+    }
+    if (int code = part.fd.close(); code != 0) {
+        throw PlatformError::posix(code, "Couldn't write " + (folder / name).string());
+    }
+    // Makes the new name itself durable. Some file systems refuse to sync a folder; the data is
+    // already safe then, and a lost name only means the file is fetched again.
+    ::fsync(folder.fd());
+    PlacedFile result;
+    result.location = folder / name;
+    result.bytes = part.bytes;
+    result.digest = std::move(part.digest);
+    result.origin = PlacedFile::Origin::written;
+    return result;
+}
+
+// Whether the archived file under `name` holds exactly the part's bytes.
+bool holdsSameBytes(const ArchiveFolder& folder, const std::string& name, const PartFile& part) {
+    UniqueFd existing = openArchived(folder, name);
+    struct stat info {};
+    if (::fstat(existing.get(), &info) != 0 ||
+        static_cast<std::int64_t>(info.st_size) != part.bytes) {
+        return false;
+    }
+    constexpr std::size_t chunk = 1024 * 1024;
+    std::vector<char> ours(chunk);
+    std::vector<char> theirs(chunk);
+    for (off_t offset = 0;;) {
+        const ssize_t a = ::pread(part.fd.get(), ours.data(), chunk, offset);
+        const ssize_t b = ::pread(existing.get(), theirs.data(), chunk, offset);
+        if (a < 0 || b < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PlatformError::posix(errno, "Couldn't read " + (folder / name).string());
+        }
+        if (a != b || std::memcmp(ours.data(), theirs.data(), static_cast<std::size_t>(a)) != 0) {
+            return false;
+        }
+        if (a == 0) {
+            return true;
+        }
+        offset += a;
     }
 }
 
-// Makes the new name itself durable. Some file systems refuse to sync a folder; the file's data
-// is already safe then, and a lost name only means the file is fetched again, so this is best
-// effort.
-void flushFolderQuietly(const fs::path& folder) {
-    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) {
-        ::fsync(fd.get());
+// Has the library write the resource into `target`, with progress events thinned to steps of
+// 0.02 and always one final 1.0 for `name` (also after a failure). Answers the library's count.
+std::int64_t downloadInto(PhotoLibrary& library, const AssetResource& resource,
+                          const fs::path& target, const std::string& name,
+                          const EmitCallback& emit) {
+    // The library may report from any thread; the lock keeps the throttle consistent and the
+    // events in the order their values were let through.
+    struct Progress {
+        std::mutex lock;
+        ProgressThrottle throttle{progressStep};
+    };
+    auto progress = std::make_shared<Progress>();
+    ProgressHandler handler = [progress, emit, name](double fraction) {
+        std::lock_guard guard(progress->lock);
+        if (progress->throttle.shouldEmit(fraction) && emit) {
+            emit(ExportEvents::AssetProgress{name, fraction});
+        }
+    };
+    auto finish = [&] {
+        if (emit) {
+            std::lock_guard guard(progress->lock);
+            emit(ExportEvents::AssetProgress{name, 1.0});
+        }
+    };
+    std::int64_t count = 0;
+    try {
+        count = library.writeResourceData(resource, target, handler);
+    } catch (...) {
+        finish();
+        throw;
     }
+    finish();
+    return count;
 }
 
 // Library-side, so a cancelled render fails its asset and never reads as destination trouble.
@@ -114,88 +336,92 @@ bool ResumeOnce::claim() {
     return true;
 }
 
-void fetchResource(PhotoLibrary& library, const AssetResource& resource, const fs::path& location,
-                   std::vector<fs::path>& written, const EmitCallback& emit) {
-    const std::int64_t expected = resourceFileSize(resource);
-    struct stat status {};
-    if (::stat(location.c_str(), &status) == 0) {
-        if (S_ISREG(status.st_mode) && expected >= 1 && status.st_size == expected) {
-            return;
+std::optional<PlacedFile> fetchResource(PhotoLibrary& library, const AssetResource& resource,
+                                        const ArchiveFolder& folder, const std::string& name,
+                                        ExistingFile existing, const EmitCallback& emit) {
+    if (existing == ExistingFile::ownFile) {
+        if (const std::optional<struct stat> info = folder.entry(name)) {
+            requireRegularEntry(folder, name, *info);
+            const std::int64_t expected = resourceFileSize(resource);
+            if (expected >= 1 && info->st_size == expected) {
+                UniqueFd kept = openArchived(folder, name);
+                PlacedFile placed = readBack(folder, name, kept.get(), PlacedFile::Origin::kept);
+                if (placed.bytes == expected) {
+                    return placed;
+                }
+            }
         }
-        removeQuietly(location);
-    } else if (errno != ENOENT) {
-        removeQuietly(location);
+        return downloadResource(library, resource, folder, name, true, emit);
     }
-    downloadResource(library, resource, location, emit);
-    written.push_back(location);
-}
-
-void downloadResource(PhotoLibrary& library, const AssetResource& resource,
-                      const fs::path& location, const EmitCallback& emit) {
-    const std::string filename = location.filename().string();
-
-    // The library may report from any thread; the lock keeps the throttle consistent and the
-    // events in the order their values were let through.
-    struct Progress {
-        std::mutex lock;
-        ProgressThrottle throttle{progressStep};
-    };
-    auto progress = std::make_shared<Progress>();
-    ProgressHandler handler = [progress, emit, filename](double fraction) {
-        std::lock_guard guard(progress->lock);
-        if (progress->throttle.shouldEmit(fraction) && emit) {
-            emit(ExportEvents::AssetProgress{filename, fraction});
+    if (existing == ExistingFile::none) {
+        if (auto placed = downloadResource(library, resource, folder, name, false, emit)) {
+            return placed;
         }
-    };
+        // Something took the name meanwhile: judge it like a file found when planning.
+    }
 
-    auto finish = [&] {
-        if (emit) {
-            std::lock_guard guard(progress->lock);
-            emit(ExportEvents::AssetProgress{filename, 1.0});
-        }
-    };
+    // A file nobody recorded for this asset: it may be this very resource, placed by a run
+    // that ended before its ledger write. Only identical bytes make it ours.
+    if (const std::optional<struct stat> info = folder.entry(name)) {
+        requireRegularEntry(folder, name, *info);
+    } else {
+        return downloadResource(library, resource, folder, name, false, emit);
+    }
+    PartFile part = writePart(folder, name, [&](const fs::path& target) {
+        return downloadInto(library, resource, target, name, emit);
+    });
+    bool same = false;
     try {
-        writeViaPartFile(location, [&](const fs::path& target) {
-            library.writeResourceData(resource, target, handler);
-        });
+        same = holdsSameBytes(folder, name, part);
     } catch (...) {
-        finish();
+        removeEntryQuietly(folder, partName(name));
         throw;
     }
-    finish();
+    removeEntryQuietly(folder, partName(name));
+    if (!same) {
+        return std::nullopt;
+    }
+    PlacedFile adopted;
+    adopted.location = folder / name;
+    adopted.bytes = part.bytes;
+    adopted.digest = std::move(part.digest);
+    adopted.origin = PlacedFile::Origin::adopted;
+    return adopted;
 }
 
-void writeViaPartFile(const fs::path& location,
-                      const std::function<void(const fs::path& target)>& producer) {
-    const fs::path part = partSibling(location);
-    removeQuietly(part);
-    try {
-        producer(part);
-        flushToDisk(part);
-    } catch (...) {
-        removeQuietly(part);
-        throw;
-    }
-
-    removeQuietly(location);
-    if (::rename(part.c_str(), location.c_str()) != 0) {
-        const int code = errno;
-        removeQuietly(part);
-        throw PlatformError::posix(code, "Couldn't move " + part.string() + " to " +
-                                             location.filename().string());
-    }
-    flushFolderQuietly(location.parent_path());
+std::optional<PlacedFile> downloadResource(PhotoLibrary& library, const AssetResource& resource,
+                                           const ArchiveFolder& folder, const std::string& name,
+                                           bool replace, const EmitCallback& emit) {
+    return writeViaPartFile(folder, name, replace, [&](const fs::path& target) {
+        return downloadInto(library, resource, target, name, emit);
+    });
 }
 
-bool renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
-                               const fs::path& location) {
-    std::error_code error;
-    if (fs::exists(location, error)) {
-        return false;
+std::optional<PlacedFile> writeViaPartFile(const ArchiveFolder& folder, const std::string& name,
+                                           bool replace, const PartProducer& producer) {
+    PartFile part = writePart(folder, name, producer);
+    return commitPart(folder, name, part, replace);
+}
+
+std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
+                                                    const ArchiveFolder& folder,
+                                                    const std::string& name,
+                                                    ExistingFile existing) {
+    if (existing == ExistingFile::foreignFile) {
+        return std::nullopt;
     }
-    writeViaPartFile(location,
-                     [&](const fs::path& target) { renderEditedVideo(library, asset, target); });
-    return true;
+    if (existing == ExistingFile::ownFile) {
+        if (const std::optional<struct stat> info = folder.entry(name)) {
+            requireRegularEntry(folder, name, *info);
+            UniqueFd kept = openArchived(folder, name);
+            return readBack(folder, name, kept.get(), PlacedFile::Origin::kept);
+        }
+    }
+    return writeViaPartFile(folder, name, existing == ExistingFile::ownFile,
+                            [&](const fs::path& target) -> std::optional<std::int64_t> {
+                                renderEditedVideo(library, asset, target);
+                                return std::nullopt;
+                            });
 }
 
 void renderEditedVideo(PhotoLibrary& library, const PhotoAsset& asset, const fs::path& target) {
@@ -257,7 +483,7 @@ void renderEditedVideo(PhotoLibrary& library, const PhotoAsset& asset, const fs:
 
 std::int64_t fileSizeOnDisk(const fs::path& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return 0;
     }
     return static_cast<std::int64_t>(status.st_size);
@@ -266,7 +492,7 @@ std::int64_t fileSizeOnDisk(const fs::path& path) {
 std::int64_t bytesOnDisk(const std::vector<fs::path>& paths, std::int64_t fallback) {
     std::int64_t total = 0;
     for (const auto& path : paths) {
-        total += fileSizeOnDisk(path);
+        total = saturatingSum(total, fileSizeOnDisk(path));
     }
     return total > 0 ? total : fallback;
 }
@@ -287,7 +513,7 @@ void stampFileDates(const std::vector<fs::path>& paths, Timestamp date) {
     }
     const timespec times[2] = {{tvSec, tvNsec}, {tvSec, tvNsec}};
     for (const auto& path : paths) {
-        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
 }
 

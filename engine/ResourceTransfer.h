@@ -1,6 +1,8 @@
 // The engine's file-producing primitives: fetching a resource into the archive through a ".part"
-// sibling (keeping a complete file from an earlier run), rendering an edited video, and reading
-// sizes and stamping dates of archive files.
+// sibling (keeping a complete file from an earlier run, adopting an identical one nobody
+// recorded, never replacing anything else), rendering an edited video, and reading sizes and
+// stamping dates of archive files. Every file placed is read back: its byte count must equal
+// what its producer wrote, and its digest is what the ledger records.
 //
 // None of these touches the engine's state: callers call them WITHOUT holding the engine's mutex,
 // so other workers can plan while a transfer runs. Several calls may run at once on different
@@ -9,6 +11,7 @@
 #pragma once
 
 #include "core/Timestamp.h"
+#include "engine/ArchiveFolder.h"
 #include "engine/ExportEvent.h"
 #include "engine/photos/PhotoLibrary.h"
 
@@ -16,6 +19,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace harbory {
@@ -31,36 +36,74 @@ private:
     bool claimed_ = false;
 };
 
-// Leaves a file at `location` alone when its size equals the resource's reported size (at least
-// 1 byte); otherwise removes it, downloads the resource and appends `location` to `written`.
-// `emit` (may be empty) receives assetProgress events.
-void fetchResource(PhotoLibrary& library, const AssetResource& resource,
-                   const std::filesystem::path& location,
-                   std::vector<std::filesystem::path>& written, const EmitCallback& emit);
+// What the archive held under a planned name when the asset's names were planned.
+enum class ExistingFile {
+    none,
+    // A file the ledger lists among this asset's own paths.
+    ownFile,
+    // A file the ledger does not attribute to this asset: never removed or replaced.
+    foreignFile,
+};
 
-// Writes the resource to `location` through its ".part" sibling, with progress events thinned to
-// steps of 0.02 and always one final 1.0 for the file name (also after a failure).
-void downloadResource(PhotoLibrary& library, const AssetResource& resource,
-                      const std::filesystem::path& location, const EmitCallback& emit);
+// One file of an asset in place under its final name, with what was read back from it.
+struct PlacedFile {
+    enum class Origin {
+        written, // by this call
+        kept,    // the asset's own complete file from an earlier run
+        adopted, // an unattributed file holding exactly the resource's bytes
+    };
+    std::filesystem::path location;
+    std::int64_t bytes = 0;
+    // ContentHash's digest of the bytes under `location`.
+    std::string digest;
+    Origin origin = Origin::written;
+};
 
-// Runs `producer` with the ".part" sibling of `location` as its target, then moves the result
-// into place. On failure neither the ".part" file nor a new file under `location` remains.
-void writeViaPartFile(const std::filesystem::path& location,
-                      const std::function<void(const std::filesystem::path& target)>& producer);
+// Places the resource under `name` in `folder`. With `none` it is written through the ".part"
+// sibling and moved under the name, never over a file that appeared there meanwhile (that file
+// is then judged as `foreignFile`). An `ownFile` is kept when its size equals the resource's
+// reported size (at least 1 byte), else replaced. A `foreignFile` is adopted when its bytes are
+// exactly the resource's; otherwise the answer is none: the name is taken and the asset must
+// choose another. `emit` (may be empty) receives assetProgress events. Symbolic links and
+// anything but regular files under the name fail with a PlatformError.
+std::optional<PlacedFile> fetchResource(PhotoLibrary& library, const AssetResource& resource,
+                                        const ArchiveFolder& folder, const std::string& name,
+                                        ExistingFile existing, const EmitCallback& emit);
 
-// False when a file already exists at `location` (an earlier render is reused, whatever its
-// size); otherwise renders the asset's edited video there and answers true.
-bool renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
-                               const std::filesystem::path& location);
+// Writes the resource under `name` in `folder` through its ".part" sibling (replacing a file
+// there only with `replace`), with progress events thinned to steps of 0.02 and always one
+// final 1.0 for the file name (also after a failure). The answer is none when the name was
+// taken by another file meanwhile and `replace` is false.
+std::optional<PlacedFile> downloadResource(PhotoLibrary& library, const AssetResource& resource,
+                                           const ArchiveFolder& folder, const std::string& name,
+                                           bool replace, const EmitCallback& emit);
+
+// Answers how many bytes the producer vouches for having written (none when it cannot tell).
+using PartProducer = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
+
+// Creates the ".part" sibling of `name` exclusively (a stale one is removed first), runs
+// `producer` with it as its target, reads the result back for its byte count and digest,
+// checks the count against the producer's, flushes it and moves it under `name` (over a file
+// there only with `replace`). On failure neither the ".part" file nor a new file under `name`
+// remains. None when `name` was taken meanwhile and `replace` is false.
+std::optional<PlacedFile> writeViaPartFile(const ArchiveFolder& folder, const std::string& name,
+                                           bool replace, const PartProducer& producer);
+
+// With `none`, renders the asset's edited video under `name` through the ".part" sibling. An
+// `ownFile` is an earlier render of this asset and is kept whatever its size; a `foreignFile`
+// cannot be compared with a render, so its name counts as taken (none).
+std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
+                                                    const ArchiveFolder& folder,
+                                                    const std::string& name, ExistingFile existing);
 
 // Renders the asset's current version into `target`. Throws the library's error, a cancellation
 // error, or ExportError(renderFailed).
 void renderEditedVideo(PhotoLibrary& library, const PhotoAsset& asset,
                        const std::filesystem::path& target);
 
-// The file's size; 0 when it cannot be read.
+// The file's size, links not followed; 0 when it cannot be read or is not a regular file.
 std::int64_t fileSizeOnDisk(const std::filesystem::path& path);
-// The sum of fileSizeOnDisk over `paths` when above 0, else `fallback`.
+// The sum of fileSizeOnDisk over `paths` (saturating) when above 0, else `fallback`.
 std::int64_t bytesOnDisk(const std::vector<std::filesystem::path>& paths, std::int64_t fallback);
 // Sets the access and modification times of each file to `date` (Linux keeps no settable birth
 // time); failures are ignored.

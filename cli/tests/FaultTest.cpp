@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -21,6 +22,7 @@
 #include <set>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,8 +269,9 @@ TEST(Fault, AReadOnlyDestinationRefusesToSyncAndKeepsWhatIsThere) {
     const int status = sync.wait();
     EXPECT_TRUE(status == ExitStatus::failed || status == ExitStatus::interrupted)
         << status << " " << sync.out();
+    // Refused at start, or stopped saying what is wrong: never "lost the connection".
     EXPECT_THAT(sync.err(), testing::AnyOf(HasSubstr("Couldn't start sync: "),
-                                           HasSubstr("Lost the connection to ")));
+                                           HasSubstr("the disk is mounted read-only")));
     std::map<fs::path, std::string> after;
     for (const auto& file : archiveFiles(disk)) {
         after[file] = test::readFile(file);
@@ -494,6 +497,289 @@ TEST(Fault, NamesDifferingOnlyInCaseStayApartOnACaseInsensitiveDisk) {
 
     syncDownloads(0);
     EXPECT_EQ(archiveFiles(disk).size(), photos.size());
+}
+
+// Waits for the process with a generous guard against a hang (not a timing assertion): a
+// process still running after two minutes is killed and reported.
+int waitGuarded(test::CliProcess& process) {
+    auto waiting = std::async(std::launch::async, [&] { return process.wait(); });
+    if (waiting.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        process.signal(SIGKILL);
+        waiting.wait();
+        ADD_FAILURE() << "the command hung";
+        return -1;
+    }
+    return waiting.get();
+}
+
+void removeLedger(const fs::path& archive) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(archive / (std::string(SQLiteLedgerStore::fileName) + suffix));
+    }
+}
+
+std::vector<std::string> syncFolder(const fs::path& library, const fs::path& destination) {
+    return {"sync", "--library", library.string(), "--destination", destination.string()};
+}
+
+// After the ledger is lost, a photo changed in place in the library (re-encoded, same name and
+// date) lands beside the archived original, which stays byte for byte; a further loss of the
+// ledger adopts both files instead of copying either again.
+TEST(Fault, AChangedPhotoAfterTheLedgerIsLostNeverReplacesTheArchivedOne) {
+    test::TempDir home;
+    const fs::path library = home / "Pictures";
+    const fs::path archive = home / "archive";
+    fs::create_directories(library);
+    fs::create_directories(archive);
+    const auto taken = fs::file_time_type::clock::now() - std::chrono::hours(24 * 40);
+    const std::string original = test::mediaFixture("no-exif.jpg");
+    const std::string reencoded = test::mediaFixture("progressive.jpg");
+    test::writeFile(library / "IMG_1.JPG", original);
+    fs::last_write_time(library / "IMG_1.JPG", taken);
+    {
+        test::CliProcess sync(syncFolder(library, archive), home.path());
+        ASSERT_EQ(sync.wait(), ExitStatus::ended) << sync.err();
+    }
+    const std::vector<fs::path> first = archiveFiles(archive);
+    ASSERT_EQ(first.size(), 1u);
+    const fs::path archived = first.front();
+
+    test::writeFile(library / "IMG_1.JPG", reencoded);
+    fs::last_write_time(library / "IMG_1.JPG", taken);
+    removeLedger(archive);
+    {
+        test::CliProcess sync(syncFolder(library, archive), home.path());
+        ASSERT_EQ(sync.wait(), ExitStatus::ended) << sync.err();
+        EXPECT_THAT(sync.out(), HasSubstr("1 downloaded"));
+        EXPECT_THAT(sync.out(), HasSubstr(", 0 failed."));
+    }
+    EXPECT_EQ(test::readFile(archived), original);
+    std::vector<fs::path> now = archiveFiles(archive);
+    ASSERT_EQ(now.size(), 2u);
+    const fs::path added = now[0] == archived ? now[1] : now[0];
+    EXPECT_EQ(test::readFile(added), reencoded);
+    EXPECT_EQ(added.parent_path(), archived.parent_path());
+    EXPECT_THAT(added.filename().string(), testing::StartsWith(archived.stem().string() + "_"));
+
+    // The ledger lost once more: the file holding the photo's bytes is taken as it is, and the
+    // original beside it is left alone.
+    removeLedger(archive);
+    {
+        test::CliProcess sync(syncFolder(library, archive), home.path());
+        ASSERT_EQ(sync.wait(), ExitStatus::ended) << sync.err();
+        EXPECT_THAT(sync.out(), HasSubstr(", 0 failed."));
+    }
+    EXPECT_EQ(archiveFiles(archive).size(), 2u);
+    EXPECT_EQ(test::readFile(archived), original);
+    EXPECT_EQ(test::readFile(added), reencoded);
+    auto ledger = SQLiteLedgerStore::openIn(archive, true);
+    const auto done = ledger->donePaths();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(archive / done.front().paths.at(0), added);
+}
+
+// Links inside the archive are never trusted: one at an archived file's name (pointing at a file
+// of the right size outside) fails that asset, and so does one in place of a year folder; nothing
+// is written where they point and neither link is touched.
+TEST(Fault, LinksPlantedInTheArchiveAreNeitherTrustedNorWrittenThrough) {
+    test::TempDir home;
+    const auto catalog = test::writeCatalog(home / "library", 1, 0);
+    const fs::path archive = home / "archive";
+    fs::create_directories(archive);
+    const fs::path events = home / "events.jsonl";
+    {
+        test::CliProcess sync(syncArguments(catalog, archive, events), home.path());
+        ASSERT_EQ(sync.wait(), ExitStatus::ended) << sync.err();
+    }
+    const std::vector<fs::path> files = archiveFiles(archive);
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path archived = files.front();
+    const fs::path outside = home / "outside";
+    fs::create_directories(outside);
+
+    // A link at the file's name, to an outside file with the very same bytes.
+    fs::rename(archived, outside / "copy.jpg");
+    fs::create_symlink(outside / "copy.jpg", archived);
+    removeLedger(archive);
+    {
+        test::CliProcess sync(syncArguments(catalog, archive, events), home.path());
+        EXPECT_EQ(sync.wait(), ExitStatus::ended) << sync.err();
+        EXPECT_THAT(sync.out(), HasSubstr("0 downloaded"));
+        EXPECT_THAT(sync.out(), HasSubstr("1 failed"));
+    }
+    EXPECT_TRUE(fs::is_symlink(archived));
+    EXPECT_THAT(SQLiteLedgerStore::openIn(archive, true)->rows("failed").at(0).error,
+                testing::Optional(HasSubstr("symbolic link")));
+
+    // A year folder replaced by a link to an empty outside folder.
+    const fs::path year = archive / archived.lexically_relative(archive).begin()->string();
+    fs::remove_all(year);
+    fs::create_directories(outside / "year");
+    fs::create_directory_symlink(outside / "year", year);
+    removeLedger(archive);
+    {
+        test::CliProcess sync(syncArguments(catalog, archive, events), home.path());
+        EXPECT_EQ(sync.wait(), ExitStatus::ended) << sync.err();
+        EXPECT_THAT(sync.out(), HasSubstr("1 failed"));
+    }
+    EXPECT_TRUE(fs::is_empty(outside / "year"));
+    EXPECT_TRUE(fs::is_symlink(year));
+}
+
+// A catalog resource swapped for a link after the catalog was read is not followed: the asset
+// fails and nothing of the link's target reaches the archive.
+TEST(Fault, ACatalogResourceSwappedForALinkMidRunCopiesNothingFromItsTarget) {
+    test::TempDir home;
+    const auto catalog = test::writeCatalog(home / "library", 30, 0, 4000);
+    const fs::path archive = home / "archive";
+    fs::create_directories(archive);
+    const fs::path events = home / "events.jsonl";
+
+    test::CliProcess sync(syncArguments(catalog, archive, events), home.path());
+    ASSERT_TRUE(test::waitForLines(events, 4));
+    const fs::path blob = catalog.parent_path() / "blobs/photo.jpg";
+    fs::remove(blob);
+    fs::create_symlink("/etc/passwd", blob);
+    EXPECT_EQ(sync.wait(), ExitStatus::ended) << sync.err();
+
+    const std::string passwd = test::readFile("/etc/passwd");
+    for (const fs::path& file : archiveFiles(archive)) {
+        EXPECT_NE(test::readFile(file), passwd) << file;
+    }
+    EXPECT_THAT(sync.out(), testing::Not(HasSubstr(", 0 failed.")));
+}
+
+// A FIFO never hangs a run: in a photo folder it is no photo, as the catalog path it is refused.
+TEST(Fault, AFifoInTheLibraryOrAsTheCatalogNeverHangs) {
+    test::TempDir home;
+    const fs::path library = home / "Pictures";
+    const fs::path archive = home / "archive";
+    fs::create_directories(library);
+    fs::create_directories(archive);
+    test::writeFile(library / "IMG_1.JPG", test::mediaFixture("no-exif.jpg"));
+    ASSERT_EQ(::mkfifo((library / "IMG_2.JPG").c_str(), 0644), 0);
+    {
+        test::CliProcess sync(syncFolder(library, archive), home.path());
+        EXPECT_EQ(waitGuarded(sync), ExitStatus::ended) << sync.err();
+        EXPECT_THAT(sync.out(), HasSubstr("1 downloaded"));
+    }
+
+    const fs::path catalog = home / "fifo.json";
+    ASSERT_EQ(::mkfifo(catalog.c_str(), 0644), 0);
+    for (const char* command : {"preflight", "sync"}) {
+        SCOPED_TRACE(command);
+        test::CliProcess run(
+            {command, "--library", catalog.string(), "--destination", archive.string()},
+            home.path());
+        EXPECT_EQ(waitGuarded(run), ExitStatus::failed) << run.out();
+        EXPECT_THAT(run.err(), HasSubstr("not a regular file"));
+    }
+}
+
+// Catalog numbers that cannot be sizes or dates are refused with the place they are written.
+TEST(Fault, HostileCatalogNumbersAreRefusedBeforeAnySum) {
+    test::TempDir home;
+    const fs::path archive = home / "archive";
+    fs::create_directories(archive);
+    const auto catalog = test::writeCatalog(home / "library", 2, 0);
+    const std::string text = test::readFile(catalog);
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        const char* message;
+    };
+    const std::string size = std::to_string(test::mediaFixture("no-exif.jpg").size());
+    const Case cases[] = {
+        {"2^63", "\"fileSize\":" + size, "\"fileSize\":9223372036854775808", "is too large"},
+        {"-2^63", "\"fileSize\":" + size, "\"fileSize\":-9223372036854775808", "out of range"},
+        {"1e400", "\"creationDate\":1689431412.0", "\"creationDate\":1e400",
+         "number overflow parsing '1e400' at line 1, column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string hostile = text;
+        const auto at = hostile.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        hostile.replace(at, c.from.size(), c.to);
+        test::writeFile(catalog, hostile);
+        for (const char* command : {"preflight", "sync"}) {
+            test::CliProcess run(
+                {command, "--library", catalog.string(), "--destination", archive.string()},
+                home.path());
+            EXPECT_EQ(run.wait(), ExitStatus::failed) << command << run.out();
+            EXPECT_THAT(run.err(), HasSubstr(c.message)) << command;
+            EXPECT_THAT(run.err(), HasSubstr(catalog.string())) << command;
+        }
+    }
+}
+
+// A folder of a reachable archive that refuses writes stops the run with a sentence naming it,
+// never as a lost disk. Root passes permission checks, so the refusal is a read-only bind mount
+// of the year folder, and a permission refusal is produced by running as another user.
+TEST(Fault, ARefusingFolderInAReachableArchiveIsNamedNotALostDisk) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root for a bind mount; skipped on this machine";
+    }
+    test::TempDir home;
+    const auto catalog = test::writeCatalog(home / "library", 3, 0);
+    const fs::path archive = home / "archive";
+    const fs::path year = archive / "2023";
+    fs::create_directories(year);
+    const fs::path events = home / "events.jsonl";
+    if (::mount(year.c_str(), year.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, year.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        ::umount2(year.c_str(), MNT_DETACH);
+        GTEST_SKIP() << "cannot make a read-only bind mount here";
+    }
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{year};
+
+    test::CliProcess sync(syncArguments(catalog, archive, events), home.path());
+    EXPECT_EQ(sync.wait(), ExitStatus::interrupted) << sync.err();
+    EXPECT_THAT(sync.err(),
+                HasSubstr("Can't write to " + year.string() + ": the disk is mounted read-only."));
+    EXPECT_THAT(sync.err(), testing::Not(HasSubstr("Lost the connection")));
+    EXPECT_EQ(lastEvent(events)["interruption"], "destinationReadOnly");
+}
+
+TEST(Fault, APermissionRefusalInAReachableArchiveIsNamedNotALostDisk) {
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to run as another user; skipped on this machine";
+    }
+    test::TempDir home;
+    const auto catalog = test::writeCatalog(home / "library", 3, 0);
+    const fs::path archive = home / "archive";
+    const fs::path year = archive / "2023";
+    fs::create_directories(year);
+    const fs::path events = home / "events.jsonl";
+    // Everything belongs to an unprivileged user except the year folder, which stays root's.
+    constexpr uid_t nobody = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        if (entry.path() != year) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+        }
+    }
+    ASSERT_EQ(::chown(home.path().c_str(), nobody, nobody), 0);
+    fs::permissions(year, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    // The test folder's parents must let the user through.
+    std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                          HARBORY_CLI_PATH};
+    for (const auto& argument : syncArguments(catalog, archive, events)) {
+        arguments.push_back(argument);
+    }
+    test::CliProcess sync(arguments, home.path(), "/usr/bin/setpriv");
+    const int status = sync.wait();
+    if (status == ExitStatus::failed && !fs::exists(events)) {
+        GTEST_SKIP() << "the unprivileged user cannot reach the test folder: " << sync.err();
+    }
+    EXPECT_EQ(status, ExitStatus::interrupted) << sync.err();
+    EXPECT_THAT(sync.err(), HasSubstr("Not allowed to write to " + year.string()));
+    EXPECT_THAT(sync.err(), testing::Not(HasSubstr("Lost the connection")));
+    EXPECT_EQ(lastEvent(events)["interruption"], "destinationPermissionDenied");
 }
 
 } // namespace

@@ -32,21 +32,24 @@ TEST(RunInterruption, ReachableDestinationIsJudgedByDomainAndCode) {
     };
     const Reason unavailable = InterruptReason::destinationUnavailable;
     const Reason full = InterruptReason::diskFull;
+    const Reason denied = InterruptReason::destinationPermissionDenied;
+    const Reason readOnly = InterruptReason::destinationReadOnly;
     const std::vector<Case> cases = {
-        {ErrorDomain::cocoa, 4, unavailable},
-        {ErrorDomain::cocoa, 257, unavailable},
-        {ErrorDomain::cocoa, 260, unavailable},
-        {ErrorDomain::cocoa, 513, unavailable},
-        {ErrorDomain::cocoa, 642, unavailable},
+        // A missing file inside a reachable destination is the asset's trouble.
+        {ErrorDomain::cocoa, 4, std::nullopt},
+        {ErrorDomain::cocoa, 257, denied},
+        {ErrorDomain::cocoa, 260, std::nullopt},
+        {ErrorDomain::cocoa, 513, denied},
+        {ErrorDomain::cocoa, 642, readOnly},
         {ErrorDomain::cocoa, 640, full},
         {ErrorDomain::cocoa, 3, std::nullopt},
         {ErrorDomain::cocoa, 28, std::nullopt},
-        {ErrorDomain::posix, EPERM, unavailable},
-        {ErrorDomain::posix, ENOENT, unavailable},
+        {ErrorDomain::posix, EPERM, denied},
+        {ErrorDomain::posix, ENOENT, std::nullopt},
         {ErrorDomain::posix, ENXIO, unavailable},
-        {ErrorDomain::posix, EACCES, unavailable},
+        {ErrorDomain::posix, EACCES, denied},
         {ErrorDomain::posix, ENODEV, unavailable},
-        {ErrorDomain::posix, EROFS, unavailable},
+        {ErrorDomain::posix, EROFS, readOnly},
         {ErrorDomain::posix, ENOSPC, full},
         {ErrorDomain::posix, EDQUOT, full},
         {ErrorDomain::posix, EIO, std::nullopt},
@@ -75,8 +78,9 @@ TEST(RunInterruption, PosixErrorsFromTheFileSystemClassifyByErrno) {
               InterruptReason::diskFull);
     EXPECT_EQ(RunInterruption::evaluate(PlatformError::posix(EDQUOT, "write"), true),
               InterruptReason::diskFull);
-    EXPECT_EQ(RunInterruption::evaluate(PlatformError::posix(ENOENT, "open"), true),
-              InterruptReason::destinationUnavailable);
+    EXPECT_EQ(RunInterruption::evaluate(PlatformError::posix(EACCES, "open"), true),
+              InterruptReason::destinationPermissionDenied);
+    EXPECT_EQ(RunInterruption::evaluate(PlatformError::posix(ENOENT, "open"), true), std::nullopt);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/photos/UniqueFd.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -47,6 +48,7 @@ public:
         }
 
         CatalogFile catalog;
+        catalog.folder = folder_;
         catalog.name = text(root, "name", "").value_or(path_.stem().string());
         catalog.authorization = static_cast<long>(integer(root, "authorization", "").value_or(3));
         catalog.authorizationAfterRequest =
@@ -149,6 +151,15 @@ private:
         if (fs::is_directory(path_, ignored)) {
             fail("it is a folder, not a file");
         }
+        {
+            // Looked at without waiting first: opening a FIFO for reading would block until
+            // something writes to it.
+            UniqueFd probe(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            struct stat info {};
+            if (probe.valid() && ::fstat(probe.get(), &info) == 0 && !S_ISREG(info.st_mode)) {
+                fail("it is not a regular file");
+            }
+        }
         std::vector<char> buffer(1 << 20);
         std::ifstream in;
         in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -173,11 +184,40 @@ private:
                 message.erase(0, start + 2);
             }
             fail("it is not valid JSON: " + message);
+        } catch (const json::out_of_range& error) {
+            // A number too large for a double (1e400): the parser says which, not where.
+            const std::streamoff offset = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+            std::string message = error.what();
+            if (auto start = message.find("] "); start != std::string::npos) {
+                message.erase(0, start + 2);
+            }
+            fail("it is not valid JSON: " + message + placeOf(offset));
         }
         if (in.bad()) {
             fail("it can't be read");
         }
         return root;
+    }
+
+    // " at line L, column C" for the character just before byte `offset` of the file, or nothing
+    // when the offset is unknown.
+    std::string placeOf(std::streamoff offset) const {
+        if (offset <= 0) {
+            return {};
+        }
+        std::ifstream again(path_, std::ios::binary);
+        std::size_t line = 1;
+        std::size_t column = 0;
+        char c = 0;
+        for (std::streamoff i = 0; i < offset - 1 && again.get(c); ++i) {
+            if (c == '\n') {
+                ++line;
+                column = 0;
+            } else {
+                ++column;
+            }
+        }
+        return " at line " + std::to_string(line) + ", column " + std::to_string(column);
     }
 
     std::optional<std::string> resolveFolder() {
@@ -403,6 +443,18 @@ private:
         return behaviour;
     }
 
+    // Seconds since 1970 between the years 1 and 9999, the dates an archive folder can name.
+    std::optional<double> date(const json& object, const char* key,
+                               const std::string& where) const {
+        constexpr double earliest = -62135596800.0; // 0001-01-01T00:00:00Z
+        constexpr double latest = 253402300799.0;   // 9999-12-31T23:59:59Z
+        std::optional<double> value = number(object, key, where, true);
+        if (value && !(std::isfinite(*value) && *value >= earliest && *value <= latest)) {
+            fail(name(where, key) + " is out of range (years 1 to 9999)");
+        }
+        return value;
+    }
+
     std::shared_ptr<const CatalogResource> readResource(const json& value, const std::string& where,
                                                         const std::string& assetIdentifier,
                                                         std::size_t index) {
@@ -419,6 +471,11 @@ private:
         resource->originalFilename = requiredText(value, "originalFilename", where);
         resource->uniformTypeIdentifier = text(value, "uti", where).value_or("");
         resource->fileSize = integer(value, "fileSize", where);
+        // Sizes beyond what a double holds exactly are no file's; the sums stay meaningful.
+        constexpr std::int64_t largestSize = std::int64_t{1} << 53;
+        if (resource->fileSize && (*resource->fileSize < 0 || *resource->fileSize > largestSize)) {
+            fail(where + ".fileSize is out of range (0 to " + std::to_string(largestSize) + ")");
+        }
         resource->catalogPath = requiredText(value, "file", where);
         resource->file = resolveFile(resource->catalogPath, where + ".file");
         resource->assetIdentifier = assetIdentifier;
@@ -439,8 +496,8 @@ private:
         if (asset->localIdentifier.empty()) {
             fail(where + ".id is empty");
         }
-        asset->creationDate = number(value, "creationDate", where, true);
-        asset->modificationDate = number(value, "modificationDate", where, true);
+        asset->creationDate = date(value, "creationDate", where);
+        asset->modificationDate = date(value, "modificationDate", where);
         auto mediaType = integer(value, "mediaType", where).value_or(MediaType::image);
         if (mediaType < std::numeric_limits<int>::min() ||
             mediaType > std::numeric_limits<int>::max()) {

@@ -68,6 +68,8 @@ struct CatalogFile {
     // In the file's order.
     std::vector<AssetPtr> assets;
     std::vector<CollectionPtr> albums;
+    // The catalog's folder, links resolved; every resource and render file lies beneath it.
+    std::filesystem::path folder;
 
     // Reads and checks the catalog at `path`. Every resource and render file must be a regular
     // file inside the catalog's folder (symbolic links are followed before the check). Throws

@@ -49,14 +49,19 @@ std::string inQuotes(const std::string& text) {
 // bandwidth, reporting progress as bytes arrive. With `fail`, it stops after half of the bytes
 // and fails with the behaviour's message, leaving the partial file as an interrupted download
 // would.
-void simulateTransfer(const std::filesystem::path& source, const std::string& what,
-                      const TransferBehaviour& behaviour, bool fail,
-                      const std::filesystem::path& target, const ProgressHandler& progress) {
+// The source is opened beneath the catalog's folder without following links: a file swapped
+// for a link after the catalog was read is refused, never copied from wherever it points.
+// Answers the number of bytes copied.
+std::int64_t simulateTransfer(const std::filesystem::path& folder,
+                              const std::filesystem::path& source, const std::string& what,
+                              const TransferBehaviour& behaviour, bool fail,
+                              const std::filesystem::path& target,
+                              const ProgressHandler& progress) {
     using Clock = std::chrono::steady_clock;
     if (behaviour.latencyMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.latencyMs));
     }
-    UniqueFd in = FileCopy::openSource(source, what);
+    UniqueFd in = FileCopy::openSourceBeneath(folder, source.lexically_relative(folder), what);
     const std::int64_t size = FileCopy::sourceSize(in, what);
     UniqueFd out = FileCopy::createTarget(target);
     if (progress) {
@@ -90,12 +95,15 @@ void simulateTransfer(const std::filesystem::path& source, const std::string& wh
     if (progress && size == 0) {
         progress(1.0);
     }
+    return size;
 }
 
 class CatalogExportSession final : public VideoExportSession {
 public:
-    CatalogExportSession(RenderSource source, std::string assetIdentifier)
-        : source_(std::move(source)), assetIdentifier_(std::move(assetIdentifier)) {}
+    CatalogExportSession(std::filesystem::path folder, RenderSource source,
+                         std::string assetIdentifier)
+        : folder_(std::move(folder)), source_(std::move(source)),
+          assetIdentifier_(std::move(assetIdentifier)) {}
 
     void exportTo(const std::filesystem::path& output, ProgressHandler progress,
                   ExportCompletion completion) override {
@@ -103,8 +111,8 @@ public:
                                  inQuotes(assetIdentifier_);
         std::optional<PlatformError> failure;
         try {
-            simulateTransfer(source_.file, what, source_.behaviour, source_.behaviour.failAlways,
-                             output, progress);
+            simulateTransfer(folder_, source_.file, what, source_.behaviour,
+                             source_.behaviour.failAlways, output, progress);
         } catch (const PlatformError& error) {
             failure = error;
         } catch (const std::exception& error) {
@@ -118,6 +126,7 @@ public:
     }
 
 private:
+    std::filesystem::path folder_;
     RenderSource source_;
     std::string assetIdentifier_;
 };
@@ -235,9 +244,9 @@ ResourceList CatalogLibrary::resources(const PhotoAsset& asset) const {
     return {};
 }
 
-void CatalogLibrary::writeResourceData(const AssetResource& resource,
-                                       const std::filesystem::path& target,
-                                       const ProgressHandler& progress) {
+std::int64_t CatalogLibrary::writeResourceData(const AssetResource& resource,
+                                               const std::filesystem::path& target,
+                                               const ProgressHandler& progress) {
     const auto* catalogResource = dynamic_cast<const CatalogResource*>(&resource);
     if (catalogResource == nullptr) {
         throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
@@ -254,7 +263,8 @@ void CatalogLibrary::writeResourceData(const AssetResource& resource,
     }
     const std::string what = "resource file " + inQuotes(catalogResource->catalogPath) +
                              " of asset " + inQuotes(catalogResource->assetIdentifier);
-    simulateTransfer(catalogResource->file, what, behaviour, fail, target, progress);
+    return simulateTransfer(current()->folder, catalogResource->file, what, behaviour, fail, target,
+                            progress);
 }
 
 void CatalogLibrary::requestExportSession(const PhotoAsset& asset,
@@ -267,7 +277,7 @@ void CatalogLibrary::requestExportSession(const PhotoAsset& asset,
         handler(nullptr, std::nullopt);
         return;
     }
-    handler(std::make_shared<CatalogExportSession>(*catalogAsset->render,
+    handler(std::make_shared<CatalogExportSession>(current()->folder, *catalogAsset->render,
                                                    catalogAsset->localIdentifier),
             std::nullopt);
 }

@@ -53,8 +53,9 @@ public:
     ResourceList resources(const PhotoAsset& asset) const override;
     // Copies the resource's file on the calling thread after the simulated latency, at the
     // simulated bandwidth. A simulated failure leaves part of the bytes in `target`.
-    void writeResourceData(const AssetResource& resource, const std::filesystem::path& target,
-                           const ProgressHandler& progress) override;
+    std::int64_t writeResourceData(const AssetResource& resource,
+                                   const std::filesystem::path& target,
+                                   const ProgressHandler& progress) override;
     // Calls `handler` once on the calling thread: with a session when the asset names a render
     // source, with neither session nor info when it doesn't. The session renders on the thread
     // that calls exportTo and completes before returning.

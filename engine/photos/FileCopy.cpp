@@ -54,7 +54,7 @@ void writeAll(int fd, const std::filesystem::path& targetPath, const char* data,
 } // namespace
 
 UniqueFd openSource(const std::filesystem::path& source, const std::string& what) {
-    UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         int code = errno;
         if (code == ENOENT) {
@@ -62,6 +62,54 @@ UniqueFd openSource(const std::filesystem::path& source, const std::string& what
         }
         throw sourceError(what, code);
     }
+    requireRegular(fd, what);
+    return fd;
+}
+
+UniqueFd openSourceBeneath(const std::filesystem::path& folder,
+                           const std::filesystem::path& relative, const std::string& what) {
+    UniqueFd current(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid()) {
+        throw sourceError(what, errno);
+    }
+    std::vector<std::string> parts;
+    for (const auto& part : relative) {
+        const std::string name = part.string();
+        if (name.empty() || name == "." || name == ".." || part.has_root_path()) {
+            throw PlatformError::library(
+                "The " + what + " does not lie inside " + folder.string() + ".", EINVAL);
+        }
+        parts.push_back(name);
+    }
+    if (parts.empty()) {
+        throw PlatformError::library(
+            "The " + what + " does not lie inside " + folder.string() + ".", EINVAL);
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        const int flags = last ? O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC
+                               : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        UniqueFd next(::openat(current.get(), parts[i].c_str(), flags));
+        if (!next.valid()) {
+            const int code = errno;
+            if (code == ENOENT) {
+                throw PlatformError::library("The " + what + " is missing.", code);
+            }
+            if (code == ELOOP || code == ENOTDIR) {
+                throw PlatformError::library("The " + what +
+                                                 " was replaced by a link after the catalog was "
+                                                 "read; links are not followed.",
+                                             code);
+            }
+            throw sourceError(what, code);
+        }
+        current = std::move(next);
+    }
+    requireRegular(current, what);
+    return current;
+}
+
+void requireRegular(const UniqueFd& fd, const std::string& what) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
         throw sourceError(what, errno);
@@ -69,7 +117,6 @@ UniqueFd openSource(const std::filesystem::path& source, const std::string& what
     if (!S_ISREG(info.st_mode)) {
         throw PlatformError::library("The " + what + " is not a regular file.", EINVAL);
     }
-    return fd;
 }
 
 std::int64_t sourceSize(const UniqueFd& source, const std::string& what) {
@@ -81,7 +128,8 @@ std::int64_t sourceSize(const UniqueFd& source, const std::string& what) {
 }
 
 UniqueFd createTarget(const std::filesystem::path& target) {
-    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    UniqueFd fd(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd.valid()) {
         throw PlatformError::posix(errno, "Couldn't create " + target.string());
     }
@@ -155,8 +203,8 @@ void finishTarget(UniqueFd& target, const std::filesystem::path& targetPath,
     }
 }
 
-void copyFile(const std::filesystem::path& source, const std::filesystem::path& target,
-              const ProgressHandler& progress) {
+std::int64_t copyFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                      const ProgressHandler& progress) {
     const std::string what = "file " + source.string();
     UniqueFd in = openSource(source, what);
     const std::int64_t size = sourceSize(in, what);
@@ -176,6 +224,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     if (progress && size == 0) {
         progress(1.0);
     }
+    return size;
 }
 
 } // namespace harbory::FileCopy

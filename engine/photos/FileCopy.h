@@ -15,15 +15,26 @@
 
 namespace harbory::FileCopy {
 
-// Opens `source` for reading; it must be a regular file. Throws a library error naming `what`
-// when it is missing, unreadable or not a regular file. `what` is the noun phrase users know the
+// Opens `source` for reading without waiting (a FIFO or device never blocks the open); it must
+// be a regular file. Throws a library error naming `what` when it is missing, unreadable or not
+// a regular file. `what` is the noun phrase users know the
 // file by, without an article: `file /a/b.jpg`, `resource file "b.jpg" of asset "X"`.
 UniqueFd openSource(const std::filesystem::path& source, const std::string& what);
+
+// Opens `relative` (plain names) beneath `folder` without following any symbolic link on the
+// way, so that the file opened lies inside `folder` whatever was swapped in since it was
+// listed; it must be a regular file. Throws a library error naming `what` otherwise.
+UniqueFd openSourceBeneath(const std::filesystem::path& folder,
+                           const std::filesystem::path& relative, const std::string& what);
+
+// Throws a library error naming `what` unless the open file is a regular file.
+void requireRegular(const UniqueFd& fd, const std::string& what);
 
 // The size of an open source file; throws a library error naming `what` when it can't be read.
 std::int64_t sourceSize(const UniqueFd& source, const std::string& what);
 
-// Creates or truncates `target` for writing (mode 0644 before umask); POSIX error on failure.
+// Creates or truncates `target` for writing (mode 0644 before umask), never through a symbolic
+// link at its name; POSIX error on failure.
 UniqueFd createTarget(const std::filesystem::path& target);
 
 // Copies exactly `length` bytes at `offset` of the source to the same offset of the target.
@@ -38,8 +49,8 @@ void finishTarget(UniqueFd& target, const std::filesystem::path& targetPath,
                   std::int64_t expectedSize);
 
 // Copies the whole of `source` into `target` (created or replaced), reporting fractions to
-// `progress` (may be empty). Errors as described above.
-void copyFile(const std::filesystem::path& source, const std::filesystem::path& target,
-              const ProgressHandler& progress = {});
+// `progress` (may be empty). Answers the number of bytes copied. Errors as described above.
+std::int64_t copyFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                      const ProgressHandler& progress = {});
 
 } // namespace harbory::FileCopy

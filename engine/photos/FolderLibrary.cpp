@@ -102,7 +102,8 @@ std::filesystem::path defaultIndexFile() {
 
 // Opens a file of the library without following a link that replaced it since the listing.
 UniqueFd openListed(const std::string& file, const std::string& what) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Non-blocking: a FIFO put in a photo's place must fail the asset, not hang the open.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.valid()) {
         const int code = errno;
         if (code == ENOENT) {
@@ -149,7 +150,7 @@ std::optional<std::pair<FileStamp, IndexedFile>>
 readFile(const std::string& path, const FolderFileType& type, Timestamp now) {
     try {
         const std::string what = "file " + path;
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd.valid()) {
             return std::nullopt;
         }
@@ -548,9 +549,9 @@ ResourceList FolderLibrary::resources(const PhotoAsset& asset) const {
     return {};
 }
 
-void FolderLibrary::writeResourceData(const AssetResource& resource,
-                                      const std::filesystem::path& target,
-                                      const ProgressHandler& progress) {
+std::int64_t FolderLibrary::writeResourceData(const AssetResource& resource,
+                                              const std::filesystem::path& target,
+                                              const ProgressHandler& progress) {
     const auto* listed = dynamic_cast<const FolderResource*>(&resource);
     if (listed == nullptr) {
         throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
@@ -583,6 +584,7 @@ void FolderLibrary::writeResourceData(const AssetResource& resource,
     if (progress) {
         progress(1.0);
     }
+    return size;
 }
 
 void FolderLibrary::requestExportSession(const PhotoAsset&, ExportSessionResultHandler handler) {

@@ -109,8 +109,9 @@ public:
     ResourceList resources(const PhotoAsset& asset) const override;
     // Copies the file on the calling thread. A file that is gone, or whose size or
     // modification time differs from the listing's, fails in ErrorDomain::library.
-    void writeResourceData(const AssetResource& resource, const std::filesystem::path& target,
-                           const ProgressHandler& progress) override;
+    std::int64_t writeResourceData(const AssetResource& resource,
+                                   const std::filesystem::path& target,
+                                   const ProgressHandler& progress) override;
     // A folder holds no edited video it cannot deliver as a file: calls `handler` once, on the
     // calling thread, with neither session nor info.
     void requestExportSession(const PhotoAsset& asset, ExportSessionResultHandler handler) override;

@@ -13,6 +13,7 @@
 #include "engine/photos/PhotoAsset.h"
 #include "engine/photos/VideoExportSession.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,13 +82,16 @@ public:
 
     // Writes the resource's complete data into `target` (created, or replaced when present),
     // downloading it first when the library must. Blocks until done; `progress` (may be empty)
-    // receives fractions from 0 to 1 meanwhile. Throws PlatformError: failures on the library's
-    // side (a missing or unreadable source, a failed download, a source shorter than it was) in
-    // ErrorDomain::library; failures writing `target` as POSIX errors with their errno. A failure
-    // may leave a partial `target` behind; it never leaves a short file reported as success.
-    virtual void writeResourceData(const AssetResource& resource,
-                                   const std::filesystem::path& target,
-                                   const ProgressHandler& progress) = 0;
+    // receives fractions from 0 to 1 meanwhile. `target` is opened without following a link at
+    // its name. Answers the number of bytes written into `target`, counted as they were read
+    // from the source: the caller checks the file against it. Throws PlatformError: failures on
+    // the library's side (a missing, unreadable or non-regular source, a failed download, a
+    // source shorter than it was) in ErrorDomain::library; failures writing `target` as POSIX
+    // errors with their errno. A failure may leave a partial `target` behind; it never leaves a
+    // short file reported as success.
+    virtual std::int64_t writeResourceData(const AssetResource& resource,
+                                           const std::filesystem::path& target,
+                                           const ProgressHandler& progress) = 0;
 
     // Asks for a session that renders the asset's current version. `handler` may run several
     // times (see ExportSessionResultHandler).

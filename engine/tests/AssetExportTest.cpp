@@ -1,6 +1,7 @@
 #include "engine/AssetExport.h"
 
 #include "core/ArchiveLayout.h"
+#include "core/ContentHash.h"
 #include "core/SQLiteLedgerStore.h"
 #include "engine/ResourceSelection.h"
 #include "engine/photos/CatalogLibrary.h"
@@ -48,15 +49,15 @@ public:
     GatedLibrary(PhotoLibrary& inner, std::string heldAsset)
         : ForwardingLibrary(inner), heldAsset_(std::move(heldAsset)) {}
 
-    void writeResourceData(const AssetResource& resource, const fs::path& target,
-                           const ProgressHandler& progress) override {
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
         if (assetOf(resource) == heldAsset_) {
             std::unique_lock lock(mutex_);
             held_ = true;
             changed_.notify_all();
             changed_.wait(lock, [&] { return open_; });
         }
-        ForwardingLibrary::writeResourceData(resource, target, progress);
+        return ForwardingLibrary::writeResourceData(resource, target, progress);
     }
 
     void waitUntilHeld() {
@@ -75,6 +76,63 @@ private:
     std::condition_variable changed_;
     bool held_ = false;
     bool open_ = false;
+};
+
+// Forwards to a real ledger; markDone and markFailed can be made to fail the way a read-only or
+// damaged ledger file does. Keeps the last record handed to markDone.
+class RecordingLedger final : public LedgerStore {
+public:
+    explicit RecordingLedger(LedgerStore& inner) : inner_(inner) {}
+
+    bool failWrites = false;
+    std::optional<ExportedAsset> lastDone;
+
+    bool isDone(const std::string& id) override { return inner_.isDone(id); }
+    std::optional<std::int64_t> doneByteSize(const std::string& id) override {
+        return inner_.doneByteSize(id);
+    }
+    bool isPathTaken(const std::string& path, const std::string& excluding) override {
+        return inner_.isPathTaken(path, excluding);
+    }
+    void markDone(const ExportedAsset& asset, double syncedAt) override {
+        if (failWrites) {
+            throw std::runtime_error("attempt to write a readonly database");
+        }
+        lastDone = asset;
+        inner_.markDone(asset, syncedAt);
+    }
+    void markFailed(const std::string& id, const std::string& filename,
+                    std::optional<double> creationDate, std::int64_t bytes,
+                    const std::string& error, double syncedAt, std::int64_t width,
+                    std::int64_t height, const std::string& kind, bool isLive) override {
+        if (failWrites) {
+            throw std::runtime_error("attempt to write a readonly database");
+        }
+        inner_.markFailed(id, filename, creationDate, bytes, error, syncedAt, width, height, kind,
+                          isLive);
+    }
+    LedgerCounts counts() override { return inner_.counts(); }
+    std::int64_t doneBytes() override { return inner_.doneBytes(); }
+    std::unordered_set<std::string> doneIDs() override { return inner_.doneIDs(); }
+    void setMeta(const std::string& key, std::int64_t value) override {
+        inner_.setMeta(key, value);
+    }
+    std::optional<std::int64_t> metaInt(const std::string& key) override {
+        return inner_.metaInt(key);
+    }
+    std::vector<ArchivedFile> archivedFiles() override { return inner_.archivedFiles(); }
+    void recordDigests(const std::vector<ArchivedFile>& files) override {
+        inner_.recordDigests(files);
+    }
+    std::vector<LedgerRow> rows(const std::optional<std::string>& status) override {
+        return inner_.rows(status);
+    }
+    void exportCSV(const std::filesystem::path& to) override { inner_.exportCSV(to); }
+    void checkpoint() override { inner_.checkpoint(); }
+    void close() override { inner_.close(); }
+
+private:
+    LedgerStore& inner_;
 };
 
 class AssetExportTest : public testing::Test {
@@ -481,10 +539,17 @@ TEST_F(AssetExportTest, VerificationFailureRemovesFilesKeptFromAnEarlierRun) {
     load({livePhoto(photo("P", july15,
                           {media(1, "IMG_8.HEIC", "plain-40x30.heic", "public.heic"),
                            media(9, "IMG_8.MOV", "no-tracks.mov")}))});
-    // A complete original from an earlier run.
-    const fs::path kept = destination.root() / (july + "20230715_143012_IMG_8.HEIC");
+    // A complete original from an earlier run, recorded as this asset's.
+    const std::string relative = july + "20230715_143012_IMG_8.HEIC";
+    const fs::path kept = destination.root() / relative;
     fs::create_directories(kept.parent_path());
     test::writeFile(kept, fixture("plain-40x30.heic"));
+    ExportedAsset earlier;
+    earlier.id = "P";
+    earlier.filename = "IMG_8.HEIC";
+    earlier.relativePath = relative;
+    earlier.kind = "photo";
+    destination.ledger->markDone(earlier, 1);
 
     const auto outcome = exportOne("P", destination);
 
@@ -493,6 +558,22 @@ TEST_F(AssetExportTest, VerificationFailureRemovesFilesKeptFromAnEarlierRun) {
     EXPECT_THAT(archiveFiles(destination.root()), IsEmpty());
     // The kept original was trusted once, then fetched again by the later attempts.
     EXPECT_EQ(downloadsOf("20230715_143012_IMG_8.HEIC"), 2);
+}
+
+// A file nobody recorded is never removed, even when the asset it was adopted for fails.
+TEST_F(AssetExportTest, VerificationFailureLeavesAnAdoptedFileAlone) {
+    load({livePhoto(photo("P", july15,
+                          {media(1, "IMG_8.HEIC", "plain-40x30.heic", "public.heic"),
+                           media(9, "IMG_8.MOV", "no-tracks.mov")}))});
+    const fs::path found = destination.root() / (july + "20230715_143012_IMG_8.HEIC");
+    fs::create_directories(found.parent_path());
+    test::writeFile(found, fixture("plain-40x30.heic"));
+
+    const auto outcome = exportOne("P", destination);
+
+    EXPECT_TRUE(processed(outcome).item.failed);
+    EXPECT_THAT(archiveFiles(destination.root()), ElementsAre(july + "20230715_143012_IMG_8.HEIC"));
+    EXPECT_EQ(test::readFile(found), fixture("plain-40x30.heic"));
 }
 
 TEST_F(AssetExportTest, FailureThatClearsOnTheSecondAttemptIsCopied) {
@@ -601,6 +682,98 @@ TEST_F(AssetExportTest, FullDiskAbortsWithoutLedgerRowOrPartialFile) {
     EXPECT_EQ(rowOf(*destination.ledger, "A"), std::nullopt);
     EXPECT_THAT(archiveFiles(small.path()), IsEmpty());
     EXPECT_TRUE(claimsEmpty());
+}
+
+// Every file of the asset is recorded with the byte count and digest read back from it.
+TEST_F(AssetExportTest, RecordsEachFilesBytesAndDigest) {
+    load({photo("R", july15,
+                {resource(1, "IMG_3.CR2", test::patternBytes(7000), "com.canon.cr2-raw-image"),
+                 media(4, "IMG_3.JPG", "no-exif.jpg", "public.jpeg")})});
+    RecordingLedger ledger(*destination.ledger);
+
+    const auto outcome = exportInto("R", destination.root(), ledger);
+
+    EXPECT_FALSE(processed(outcome).item.failed);
+    ASSERT_TRUE(ledger.lastDone);
+    ASSERT_EQ(ledger.lastDone->files.size(), 2U);
+    for (const ArchivedFile& file : ledger.lastDone->files) {
+        SCOPED_TRACE(file.relativePath);
+        const std::string bytes = test::readFile(destination.root() / file.relativePath);
+        EXPECT_EQ(file.assetId, "R");
+        EXPECT_EQ(file.bytes, static_cast<std::int64_t>(bytes.size()));
+        EXPECT_EQ(file.digest, ContentHash::of(bytes));
+    }
+}
+
+// A ledger that cannot record stops the run: the asset is neither counted nor reported copied,
+// and its complete files stay for the next run to adopt.
+TEST_F(AssetExportTest, FailingLedgerWritesAbortTheRunInsteadOfCountingTheAsset) {
+    json failing = media(1, "IMG_2.JPG", "no-exif.jpg", "public.jpeg");
+    failing["download"] = {{"failAlways", true}};
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")}),
+          photo("F", july15, {failing})});
+    RecordingLedger ledger(*destination.ledger);
+    ledger.failWrites = true;
+
+    for (const std::string id : {"A", "F"}) {
+        SCOPED_TRACE(id);
+        const auto outcome = exportInto(id, destination.root(), ledger);
+
+        const auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome);
+        ASSERT_NE(aborted, nullptr);
+        EXPECT_EQ(aborted->reason, InterruptReason::ledgerWriteFailed);
+        EXPECT_EQ(aborted->detail, "attempt to write a readonly database");
+        EXPECT_EQ(rowOf(*destination.ledger, id), std::nullopt);
+    }
+    EXPECT_THAT(archiveFiles(destination.root()), ElementsAre(july + "20230715_143012_IMG_1.JPG"));
+    EXPECT_TRUE(claimsEmpty());
+}
+
+// A date folder replaced by a link fails the asset; nothing is written where the link points.
+TEST_F(AssetExportTest, LinkInPlaceOfADateFolderFailsTheAssetAndWritesNothingThere) {
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    TempDir outside;
+    for (const std::string level : {"2023", "2023/2023-07", "2023/2023-07/2023-07-15"}) {
+        SCOPED_TRACE(level);
+        fs::remove_all(destination.root() / "2023");
+        fs::create_directories((destination.root() / level).parent_path());
+        fs::create_symlink(outside.path(), destination.root() / level);
+
+        const auto outcome = exportOne("A", destination);
+
+        EXPECT_TRUE(processed(outcome).item.failed);
+        EXPECT_THAT(processed(outcome).item.errorDetail.value_or(""),
+                    testing::HasSubstr("is a symbolic link"));
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+        EXPECT_TRUE(fs::is_symlink(destination.root() / level));
+    }
+}
+
+// A reachable archive that refuses writes is not a lost disk: the run stops naming the folder.
+TEST_F(AssetExportTest, ReadOnlyArchiveStopsTheRunWithItsOwnReasonAndFolder) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a read-only bind mount needs root";
+    }
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    TempDir archive;
+    fs::create_directory(archive / "2023");
+    if (::mount(archive.path().c_str(), archive.path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, archive.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                nullptr) != 0) {
+        ::umount2(archive.path().c_str(), MNT_DETACH);
+        GTEST_SKIP() << "cannot make a read-only bind mount here";
+    }
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{archive.path()};
+
+    const auto outcome = exportInto("A", archive.path(), *destination.ledger);
+
+    const auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome);
+    ASSERT_NE(aborted, nullptr);
+    EXPECT_EQ(aborted->reason, InterruptReason::destinationReadOnly);
+    EXPECT_EQ(aborted->detail, (archive / "2023").string());
 }
 
 } // namespace

@@ -3,8 +3,12 @@
 #include "engine/photos/CatalogError.h"
 #include "engine/tests/CatalogTestSupport.h"
 
+#include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <limits>
+#include <sys/stat.h>
 
 namespace harbory {
 namespace {
@@ -23,6 +27,20 @@ std::string loadError(const CatalogFolder& folder) {
     }
     ADD_FAILURE() << "the catalog loaded";
     return {};
+}
+
+// A FIFO at the catalog's path is refused at once instead of waiting for a writer.
+TEST(CatalogFileTest, FifoInPlaceOfTheCatalogIsRefusedWithoutWaiting) {
+    CatalogFolder folder;
+    ASSERT_EQ(::mkfifo(folder.catalogPath().c_str(), 0644), 0);
+    auto loading = std::async(std::launch::async, [&] { return loadError(folder); });
+    // Only a guard against hanging the whole suite; not a timing assertion.
+    if (loading.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        // Unblocks the reader so the test can end.
+        std::ofstream(folder.catalogPath()) << "{}";
+        FAIL() << "loading a FIFO catalog blocked";
+    }
+    EXPECT_THAT(loading.get(), HasSubstr("it is not a regular file"));
 }
 
 TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
@@ -313,6 +331,43 @@ INSTANTIATE_TEST_SUITE_P(
                        return oneAsset(resource).dump();
                    },
                    "assets[0].resources[0].fileSize must be an integer"},
+        BadCatalog{"fileSizeNegative",
+                   [](CatalogFolder& f) {
+                       auto resource = resourceJson(1, "a.jpg", f.blob("a", "1"));
+                       resource["fileSize"] = std::numeric_limits<std::int64_t>::min();
+                       return oneAsset(resource).dump();
+                   },
+                   "assets[0].resources[0].fileSize is out of range (0 to 9007199254740992)"},
+        BadCatalog{"fileSizeBeyondExactDoubles",
+                   [](CatalogFolder& f) {
+                       auto resource = resourceJson(1, "a.jpg", f.blob("a", "1"));
+                       resource["fileSize"] = (std::int64_t{1} << 53) + 1;
+                       return oneAsset(resource).dump();
+                   },
+                   "assets[0].resources[0].fileSize is out of range"},
+        BadCatalog{"fileSizeTwoToTheSixtyThree",
+                   [](CatalogFolder& f) {
+                       auto resource = resourceJson(1, "a.jpg", f.blob("a", "1"));
+                       resource["fileSize"] = std::uint64_t{1} << 63;
+                       return oneAsset(resource).dump();
+                   },
+                   "assets[0].resources[0].fileSize is too large"},
+        BadCatalog{"creationDateOverflowsADouble",
+                   [](CatalogFolder&) {
+                       return std::string(
+                           "{\"assets\": [\n  {\"id\": \"x\",\n   \"creationDate\": 1e400}]}");
+                   },
+                   "not valid JSON: number overflow parsing '1e400' at line 3, column"},
+        BadCatalog{"creationDateBeyondYear9999",
+                   [](CatalogFolder&) {
+                       return json{{"assets", {{{"id", "x"}, {"creationDate", 1e300}}}}}.dump();
+                   },
+                   "assets[0].creationDate is out of range (years 1 to 9999)"},
+        BadCatalog{"modificationDateBeforeYear1",
+                   [](CatalogFolder&) {
+                       return json{{"assets", {{{"id", "x"}, {"modificationDate", -1e12}}}}}.dump();
+                   },
+                   "assets[0].modificationDate is out of range"},
         BadCatalog{"negativeLatency",
                    [](CatalogFolder& f) {
                        auto resource = resourceJson(1, "a.jpg", f.blob("a", "1"));

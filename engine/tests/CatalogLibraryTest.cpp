@@ -202,6 +202,30 @@ TEST(CatalogLibraryTest, BlobMissingAtWriteTimeIsALibraryErrorNamingIt) {
     EXPECT_FALSE(std::filesystem::exists(target)) << "the target is not touched";
 }
 
+// The catalog was checked when it was read; a resource swapped for a link afterwards must not
+// send the copy to whatever the link points at, inside the folder or out of it.
+TEST(CatalogLibraryTest, ResourceSwappedForALinkAfterLoadingIsRefused) {
+    for (const bool folderLink : {false, true}) {
+        SCOPED_TRACE(folderLink ? "folder replaced by a link" : "file replaced by a link");
+        OneResource one("bytes");
+        const auto blobs = one.folder.path() / "blobs";
+        if (folderLink) {
+            std::filesystem::rename(blobs, one.folder.path() / "moved");
+            std::filesystem::create_symlink(one.folder.path() / "moved", blobs);
+        } else {
+            std::filesystem::remove(blobs / "IMG_1.JPG");
+            std::filesystem::create_symlink("/etc/passwd", blobs / "IMG_1.JPG");
+        }
+        const auto target = one.folder.path() / "out.part";
+
+        auto error = errorOf([&] { one.write(target); });
+
+        EXPECT_EQ(error.domain(), ErrorDomain::library);
+        EXPECT_THAT(error.what(), HasSubstr("link"));
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+}
+
 TEST(CatalogLibraryTest, UnreadableBlobIsALibraryError) {
     OneResource one("bytes");
     auto blob = one.folder.path() / "blobs/IMG_1.JPG";

@@ -135,10 +135,10 @@ public:
     HookedLibrary(PhotoLibrary& inner, std::function<void(const std::string& asset)> hook)
         : ForwardingLibrary(inner), hook_(std::move(hook)) {}
 
-    void writeResourceData(const AssetResource& resource, const fs::path& target,
-                           const ProgressHandler& progress) override {
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
         hook_(assetOf(resource));
-        ForwardingLibrary::writeResourceData(resource, target, progress);
+        return ForwardingLibrary::writeResourceData(resource, target, progress);
     }
 
 private:

@@ -76,9 +76,10 @@ public:
     ResourceList resources(const PhotoAsset& asset) const override {
         return inner_.resources(asset);
     }
-    void writeResourceData(const AssetResource& resource, const std::filesystem::path& target,
-                           const ProgressHandler& progress) override {
-        inner_.writeResourceData(resource, target, progress);
+    std::int64_t writeResourceData(const AssetResource& resource,
+                                   const std::filesystem::path& target,
+                                   const ProgressHandler& progress) override {
+        return inner_.writeResourceData(resource, target, progress);
     }
     void requestExportSession(const PhotoAsset& asset,
                               ExportSessionResultHandler handler) override {

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace harbory {
 namespace {
@@ -85,6 +87,39 @@ TEST(FileCopyTest, ErrorsKeepTheirSide) {
         errorOf([&] { FileCopy::copyFile(dir / "source", dir / "gone" / "target"); });
     EXPECT_EQ(missingFolder.domain(), ErrorDomain::posix);
     EXPECT_EQ(missingFolder.code(), ENOENT);
+}
+
+// Library files are opened without waiting and must be regular files: a FIFO in a photo's place
+// fails its asset at once instead of blocking a worker forever.
+TEST(FileCopyTest, FifoSourceFailsAtOnceAsTheLibrarysError) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    auto copying = std::async(std::launch::async, [&] {
+        return errorOf([&] { FileCopy::copyFile(dir / "fifo", dir / "target"); });
+    });
+    // Only a guard against hanging the whole suite; not a timing assertion.
+    if (copying.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        std::ofstream(dir / "fifo") << "x";
+        FAIL() << "opening a FIFO source blocked";
+    }
+    const PlatformError error = copying.get();
+    EXPECT_EQ(error.domain(), ErrorDomain::library);
+    EXPECT_THAT(error.what(), testing::HasSubstr("not a regular file"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "target"));
+}
+
+// A link planted at the target's name is not written through.
+TEST(FileCopyTest, TargetLinkIsNotFollowed) {
+    test::TempDir dir;
+    writeFile(dir / "source", "bytes");
+    writeFile(dir / "elsewhere", "keep");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "target");
+
+    auto error = errorOf([&] { FileCopy::copyFile(dir / "source", dir / "target"); });
+
+    EXPECT_EQ(error.domain(), ErrorDomain::posix);
+    EXPECT_EQ(error.code(), ELOOP);
+    EXPECT_EQ(readFile(dir / "elsewhere"), "keep");
 }
 
 } // namespace

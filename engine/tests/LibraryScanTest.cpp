@@ -48,12 +48,12 @@ TEST(LibraryScan, ReportsEvery250AssetsAndCountsRemainingWork) {
     auto library = makeLibrary(catalog, 1000);
 
     std::vector<Report> reports;
-    auto result = fullScan(*library, ResourcePolicy::both, {"id-0", "id-1"},
-                           timestampFromSeconds(1.8e9),
-                           [&](long long s, long long t, std::int64_t b) {
-                               reports.push_back({s, t, b});
-                           },
-                           support / "size-cache.sqlite");
+    auto result = fullScan(
+        *library, ResourcePolicy::both, {"id-0", "id-1"}, timestampFromSeconds(1.8e9),
+        [&](long long s, long long t, std::int64_t b) {
+            reports.push_back({s, t, b});
+        },
+        support / "size-cache.sqlite");
 
     auto bytesOfFirst = [](long long n) { return 10 * n * (n + 1) / 2; };
     EXPECT_EQ(reports, (std::vector<Report>{{0, 1000, 0},
@@ -85,7 +85,8 @@ TEST(LibraryScan, ASecondScanReadsSizesFromTheCache) {
     auto first = fullScan(*library, ResourcePolicy::both, {}, now, {}, cachePath);
     {
         SizeCache cache(cachePath);
-        cache.store({{sizeCacheKey(ResourcePolicy::both, "id-0"), 1000}}, cache.currentGeneration());
+        cache.store({{sizeCacheKey(ResourcePolicy::both, "id-0"), 1000}},
+                    cache.currentGeneration());
         cache.close();
     }
     auto second = fullScan(*library, ResourcePolicy::both, {}, now, {}, cachePath);
@@ -132,7 +133,9 @@ TEST(LibraryScan, AnEmptyLibraryReportsOnceAndGivesZeroes) {
     std::vector<Report> reports;
     auto result = fullScan(
         library, ResourcePolicy::both, {}, timestampFromSeconds(1.8e9),
-        [&](long long s, long long t, std::int64_t b) { reports.push_back({s, t, b}); },
+        [&](long long s, long long t, std::int64_t b) {
+            reports.push_back({s, t, b});
+        },
         support / "size-cache.sqlite");
     EXPECT_EQ(reports, (std::vector<Report>{{0, 0, 0}}));
     EXPECT_EQ(result, ScanResult{});

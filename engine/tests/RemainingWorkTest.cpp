@@ -43,6 +43,7 @@ TEST(RemainingWork, OnlyAssetsWhoseFilesAreAllPresentWithTheRecordedSizeAreDone)
         liveMissing.pairedRelativePath = "a/lm.MOV";
         ledger->markDone(liveMissing, 1);
         ledger->markDone(doneAsset("absent", "a/absent.JPG", 0), 1);
+        ledger->markDone(doneAsset("linked", "a/linked.JPG", 10), 1);
         ledger->markFailed("failed", "f.JPG", std::nullopt, 5, "boom", 1);
         ledger->close();
     }
@@ -54,6 +55,9 @@ TEST(RemainingWork, OnlyAssetsWhoseFilesAreAllPresentWithTheRecordedSizeAreDone)
     writeFile(destination / "a/live.MOV", std::string(5, 'x'));
     // The photo alone has the whole recorded size, but its movie is gone.
     writeFile(destination / "a/lm.HEIC", std::string(10, 'x'));
+    // A link at the recorded name, to a file of the recorded size: no archived file.
+    writeFile(destination / "outside.JPG", std::string(10, 'x'));
+    std::filesystem::create_symlink(destination / "outside.JPG", destination / "a/linked.JPG");
 
     auto done = loadDoneOnDiskIDs(destination.path());
     EXPECT_EQ(done, (std::unordered_set<std::string>{"exact", "unsized", "live"}));

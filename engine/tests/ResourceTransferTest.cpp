@@ -1,8 +1,10 @@
 #include "engine/ResourceTransfer.h"
 
+#include "core/ContentHash.h"
 #include "engine/ExportError.h"
 #include "engine/photos/CatalogLibrary.h"
 #include "engine/tests/CatalogTestSupport.h"
+#include "engine/tests/ExportTestSupport.h"
 
 #include <atomic>
 #include <cerrno>
@@ -112,10 +114,10 @@ public:
     AssetFetchResult fetchAssets(const AssetCollection&) const override { return {}; }
     ResourceList resources(const PhotoAsset&) const override { return {}; }
 
-    void writeResourceData(const AssetResource&, const fs::path& target,
-                           const ProgressHandler& progress) override {
+    std::int64_t writeResourceData(const AssetResource&, const fs::path& target,
+                                   const ProgressHandler& progress) override {
         ++writes;
-        targetExistedAtWrite = fs::exists(target);
+        targetExistedAtWrite = fs::file_size(target) > 0;
         writeFile(target, "partial");
         for (double value : progressValues) {
             if (progress) {
@@ -126,6 +128,7 @@ public:
             throw *writeError;
         }
         writeFile(target, contents);
+        return claimedBytes.value_or(static_cast<std::int64_t>(contents.size()));
     }
 
     void requestExportSession(const PhotoAsset&, ExportSessionResultHandler handler) override {
@@ -158,6 +161,8 @@ public:
 
     // Written by a successful write or render.
     std::string contents = "complete";
+    // What the write says it copied, when not the size of `contents` (a short write).
+    std::optional<std::int64_t> claimedBytes;
     std::vector<double> progressValues;
     std::optional<PlatformError> writeError;
     std::vector<RenderCall> renderCalls;
@@ -203,6 +208,22 @@ private:
     std::vector<std::function<void()>> pendingExports_;
 };
 
+// Forwards to a library and runs a hook after each write, before the engine moves the file.
+class HookLibrary final : public test::ForwardingLibrary {
+public:
+    HookLibrary(PhotoLibrary& inner, std::function<void()> hook)
+        : ForwardingLibrary(inner), hook_(std::move(hook)) {}
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
+        const std::int64_t count = ForwardingLibrary::writeResourceData(resource, target, progress);
+        hook_();
+        return count;
+    }
+
+private:
+    std::function<void()> hook_;
+};
+
 AssetResource resourceOfSize(std::optional<std::int64_t> size) {
     AssetResource resource;
     resource.originalFilename = "IMG_1.HEIC";
@@ -232,7 +253,7 @@ struct CatalogResource {
     ResourcePtr resource;
 };
 
-TEST(ResourceTransferTest, KeepsOnlyAFileWhoseSizeMatchesTheReportedSize) {
+TEST(ResourceTransferTest, KeepsOnlyItsOwnFileWhoseSizeMatchesTheReportedSize) {
     const std::string bytes = test::patternBytes(4000);
     struct Case {
         const char* name;
@@ -253,83 +274,154 @@ TEST(ResourceTransferTest, KeepsOnlyAFileWhoseSizeMatchesTheReportedSize) {
         SCOPED_TRACE(c.name);
         CatalogResource source(bytes, c.reportedSize);
         TempDir archive;
-        const auto location = archive / "20230715_143012_IMG_1.HEIC";
+        const ArchiveFolder folder = ArchiveFolder::openRoot(archive.path());
+        const std::string name = "20230715_143012_IMG_1.HEIC";
         if (c.existing) {
-            writeFile(location, *c.existing);
+            writeFile(archive / name, *c.existing);
         }
-        std::vector<fs::path> written;
         ProgressLog log;
 
-        fetchResource(*source.library, *source.resource, location, written, log.callback());
+        auto placed = fetchResource(*source.library, *source.resource, folder, name,
+                                    ExistingFile::ownFile, log.callback());
 
+        ASSERT_TRUE(placed);
+        const std::string expected = c.downloaded ? bytes : *c.existing;
+        EXPECT_EQ(readFile(archive / name), expected);
+        EXPECT_EQ(placed->location, archive / name);
+        EXPECT_EQ(placed->bytes, static_cast<std::int64_t>(expected.size()));
+        EXPECT_EQ(placed->digest, ContentHash::of(expected));
         if (c.downloaded) {
-            EXPECT_EQ(readFile(location), bytes);
-            EXPECT_THAT(written, ElementsAre(location));
+            EXPECT_EQ(placed->origin, PlacedFile::Origin::written);
             ASSERT_FALSE(log.events.empty());
-            EXPECT_EQ(log.events.back(), std::make_pair(location.filename().string(), 1.0));
+            EXPECT_EQ(log.events.back(), std::make_pair(name, 1.0));
         } else {
-            EXPECT_EQ(readFile(location), *c.existing);
-            EXPECT_THAT(written, IsEmpty());
+            EXPECT_EQ(placed->origin, PlacedFile::Origin::kept);
             EXPECT_THAT(log.events, IsEmpty());
         }
-        EXPECT_THAT(entries(archive.path()), ElementsAre(location.filename().string()));
+        EXPECT_THAT(entries(archive.path()), ElementsAre(name));
     }
 }
 
-TEST(ResourceTransferTest, AppendsEachNewDownloadToWrittenInOrder) {
-    CatalogResource source("bytes", 5);
+// A file the ledger does not attribute to the asset is never removed or replaced, whatever its
+// size: only identical bytes are taken as the asset's own.
+TEST(ResourceTransferTest, UnattributedFileIsAdoptedOnlyWhenItHoldsTheResourcesBytes) {
+    const std::string bytes = test::patternBytes(4000);
+    std::string oneByteFlipped = bytes;
+    oneByteFlipped[1234] ^= 0x20;
+    struct Case {
+        const char* name;
+        std::string existing;
+        bool adopted;
+    };
+    const Case cases[] = {
+        {"identical", bytes, true},
+        {"same size, one byte differs", oneByteFlipped, false},
+        {"shorter", bytes.substr(0, 3999), false},
+        {"empty", std::string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogResource source(bytes, 4000);
+        TempDir archive;
+        const ArchiveFolder folder = ArchiveFolder::openRoot(archive.path());
+        writeFile(archive / "IMG_1.HEIC", c.existing);
+
+        auto placed = fetchResource(*source.library, *source.resource, folder, "IMG_1.HEIC",
+                                    ExistingFile::foreignFile, {});
+
+        EXPECT_EQ(placed.has_value(), c.adopted);
+        if (placed) {
+            EXPECT_EQ(placed->origin, PlacedFile::Origin::adopted);
+            EXPECT_EQ(placed->bytes, 4000);
+            EXPECT_EQ(placed->digest, ContentHash::of(bytes));
+        }
+        EXPECT_EQ(readFile(archive / "IMG_1.HEIC"), c.existing);
+        EXPECT_THAT(entries(archive.path()), ElementsAre("IMG_1.HEIC")) << "no .part left";
+    }
+}
+
+// A file that appears under a free name between planning and the move is not replaced either.
+TEST(ResourceTransferTest, FileAppearingUnderAFreeNameIsJudgedAsUnattributed) {
+    CatalogResource source("resource bytes", 14);
     TempDir archive;
-    std::vector<fs::path> written{archive / "earlier.JPG"};
-    writeFile(archive / "kept.HEIC", "12345");
+    const ArchiveFolder folder = ArchiveFolder::openRoot(archive.path());
+    HookLibrary library(*source.library, [&] { writeFile(archive / "IMG_1.HEIC", "someone's"); });
 
-    fetchResource(*source.library, *source.resource, archive / "b.HEIC", written, {});
-    fetchResource(*source.library, *source.resource, archive / "kept.HEIC", written, {});
-    fetchResource(*source.library, *source.resource, archive / "a.HEIC", written, {});
+    auto placed =
+        fetchResource(library, *source.resource, folder, "IMG_1.HEIC", ExistingFile::none, {});
 
-    EXPECT_THAT(written,
-                ElementsAre(archive / "earlier.JPG", archive / "b.HEIC", archive / "a.HEIC"));
+    EXPECT_FALSE(placed);
+    EXPECT_EQ(readFile(archive / "IMG_1.HEIC"), "someone's");
+    EXPECT_THAT(entries(archive.path()), ElementsAre("IMG_1.HEIC"));
+}
+
+TEST(ResourceTransferTest, LinkOrFolderUnderAnArchiveNameIsNeverKeptOrWrittenThrough) {
+    const std::string bytes = test::patternBytes(300);
+    for (const ExistingFile existing :
+         {ExistingFile::none, ExistingFile::ownFile, ExistingFile::foreignFile}) {
+        SCOPED_TRACE(static_cast<int>(existing));
+        CatalogResource source(bytes, 300);
+        TempDir archive;
+        TempDir outside;
+        // The right size and even the right bytes: a link is still not an archived file.
+        writeFile(outside / "target", bytes);
+        fs::create_symlink(outside / "target", archive / "IMG_1.HEIC");
+        const ArchiveFolder folder = ArchiveFolder::openRoot(archive.path());
+
+        auto error = errorOf<PlatformError>([&] {
+            fetchResource(*source.library, *source.resource, folder, "IMG_1.HEIC", existing, {});
+        });
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), ELOOP);
+        EXPECT_THAT(error->what(), testing::HasSubstr("symbolic link"));
+        EXPECT_TRUE(fs::is_symlink(archive / "IMG_1.HEIC"));
+        EXPECT_EQ(readFile(outside / "target"), bytes);
+        EXPECT_THAT(entries(archive.path()), ElementsAre("IMG_1.HEIC"));
+    }
 }
 
 TEST(ResourceTransferTest, FailedDownloadLeavesNothingAndTheRetrySucceeds) {
     const std::string bytes = test::patternBytes(3000);
     CatalogResource source(bytes, 3000, {{"failTimes", 1}, {"errorMessage", "Link dropped."}});
     TempDir archive;
-    const auto location = archive / "IMG_1.HEIC";
-    std::vector<fs::path> written;
+    const ArchiveFolder folder = ArchiveFolder::openRoot(archive.path());
     ProgressLog log;
 
     auto error = errorOf<PlatformError>([&] {
-        fetchResource(*source.library, *source.resource, location, written, log.callback());
+        fetchResource(*source.library, *source.resource, folder, "IMG_1.HEIC", ExistingFile::none,
+                      log.callback());
     });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), ErrorDomain::library);
     EXPECT_STREQ(error->what(), "Link dropped.");
     EXPECT_THAT(entries(archive.path()), IsEmpty()) << "no .part and no final file";
-    EXPECT_THAT(written, IsEmpty());
     ASSERT_FALSE(log.events.empty());
     EXPECT_EQ(log.events.back(), std::make_pair(std::string("IMG_1.HEIC"), 1.0));
 
-    fetchResource(*source.library, *source.resource, location, written, {});
-    EXPECT_EQ(readFile(location), bytes);
-    EXPECT_THAT(written, ElementsAre(location));
+    auto placed = fetchResource(*source.library, *source.resource, folder, "IMG_1.HEIC",
+                                ExistingFile::none, {});
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->origin, PlacedFile::Origin::written);
+    EXPECT_EQ(readFile(archive / "IMG_1.HEIC"), bytes);
     EXPECT_THAT(entries(archive.path()), ElementsAre("IMG_1.HEIC"));
 }
 
-TEST(ResourceTransferTest, MissingTargetFolderFailsWithThePosixErrorKept) {
+TEST(ResourceTransferTest, VanishedTargetFolderFailsWithThePosixErrorKept) {
     CatalogResource source("bytes", 5);
     TempDir archive;
-    const auto location = archive / "gone" / "IMG_1.HEIC";
-    std::vector<fs::path> written;
+    fs::create_directory(archive / "day");
+    const ArchiveFolder folder = ArchiveFolder::openBeneath(archive.path(), "day");
+    fs::remove(archive / "day");
     ProgressLog log;
 
     auto error = errorOf<PlatformError>([&] {
-        fetchResource(*source.library, *source.resource, location, written, log.callback());
+        fetchResource(*source.library, *source.resource, folder, "IMG_1.HEIC", ExistingFile::none,
+                      log.callback());
     });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), ErrorDomain::posix);
     EXPECT_EQ(error->code(), ENOENT);
-    EXPECT_THAT(log.fractions(), ElementsAre(1.0));
-    EXPECT_THAT(written, IsEmpty());
 }
 
 // --- downloads with exact progress values ---------------------------------------------------
@@ -340,7 +432,8 @@ TEST(ResourceTransferTest, ThinsProgressAndEndsWithOneMoreFullFraction) {
     TempDir archive;
     ProgressLog log;
 
-    downloadResource(library, resourceOfSize(8), archive / "IMG_1.HEIC", log.callback());
+    downloadResource(library, resourceOfSize(8), ArchiveFolder::openRoot(archive.path()),
+                     "IMG_1.HEIC", false, log.callback());
 
     using Event = std::pair<std::string, double>;
     EXPECT_THAT(log.events, ElementsAre(Event{"IMG_1.HEIC", 0.0}, Event{"IMG_1.HEIC", 0.02},
@@ -357,7 +450,8 @@ TEST(ResourceTransferTest, FailureAfterProgressEndsWithFullFractionAndPassesTheE
     ProgressLog log;
 
     auto error = errorOf<PlatformError>([&] {
-        downloadResource(library, resourceOfSize(8), archive / "IMG_1.HEIC", log.callback());
+        downloadResource(library, resourceOfSize(8), ArchiveFolder::openRoot(archive.path()),
+                         "IMG_1.HEIC", false, log.callback());
     });
 
     ASSERT_TRUE(error);
@@ -373,7 +467,8 @@ TEST(ResourceTransferTest, DownloadsWithoutAnEmitCallback) {
     library.progressValues = {0.5, 1.0};
     TempDir archive;
 
-    downloadResource(library, resourceOfSize(8), archive / "IMG_1.HEIC", {});
+    downloadResource(library, resourceOfSize(8), ArchiveFolder::openRoot(archive.path()),
+                     "IMG_1.HEIC", false, {});
 
     EXPECT_EQ(readFile(archive / "IMG_1.HEIC"), "complete");
 }
@@ -382,9 +477,9 @@ TEST(ResourceTransferTest, LeftoverPartFileIsRemovedBeforeTheNextDownload) {
     ScriptedLibrary library;
     TempDir archive;
     writeFile(archive / "IMG_1.HEIC.part", "left by a crash, longer than the real file");
-    std::vector<fs::path> written;
 
-    fetchResource(library, resourceOfSize(8), archive / "IMG_1.HEIC", written, {});
+    fetchResource(library, resourceOfSize(8), ArchiveFolder::openRoot(archive.path()), "IMG_1.HEIC",
+                  ExistingFile::none, {});
 
     EXPECT_FALSE(library.targetExistedAtWrite);
     EXPECT_EQ(readFile(archive / "IMG_1.HEIC"), "complete");
@@ -399,14 +494,72 @@ TEST(ResourceTransferTest, ProducerWritesTheDotPartSiblingAndTheResultReplacesTh
     writeFile(location, "old");
     fs::path seenTarget;
 
-    writeViaPartFile(location, [&](const fs::path& target) {
-        seenTarget = target;
-        writeFile(target, "new bytes");
-    });
+    auto placed = writeViaPartFile(ArchiveFolder::openRoot(archive.path()), "IMG.HEIC", true,
+                                   [&](const fs::path& target) -> std::optional<std::int64_t> {
+                                       seenTarget = target;
+                                       writeFile(target, "new bytes");
+                                       return 9;
+                                   });
 
     EXPECT_EQ(seenTarget, archive / "IMG.HEIC.part");
     EXPECT_EQ(readFile(location), "new bytes");
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->bytes, 9);
+    EXPECT_EQ(placed->digest, ContentHash::of("new bytes"));
     EXPECT_THAT(entries(archive.path()), ElementsAre("IMG.HEIC"));
+}
+
+TEST(ResourceTransferTest, WithoutReplaceAnExistingFileStaysAndThePartGoes) {
+    TempDir archive;
+    writeFile(archive / "IMG.HEIC", "old");
+
+    auto placed = writeViaPartFile(ArchiveFolder::openRoot(archive.path()), "IMG.HEIC", false,
+                                   [&](const fs::path& target) -> std::optional<std::int64_t> {
+                                       writeFile(target, "new bytes");
+                                       return 9;
+                                   });
+
+    EXPECT_FALSE(placed);
+    EXPECT_EQ(readFile(archive / "IMG.HEIC"), "old");
+    EXPECT_THAT(entries(archive.path()), ElementsAre("IMG.HEIC"));
+}
+
+// The file under its final name must hold exactly what the writer read from the source.
+TEST(ResourceTransferTest, WriteShorterThanTheBytesReadFailsAndLeavesNothing) {
+    ScriptedLibrary library;
+    library.contents = "complete";
+    library.claimedBytes = 12;
+    TempDir archive;
+
+    auto error = errorOf<PlatformError>([&] {
+        fetchResource(library, resourceOfSize(12), ArchiveFolder::openRoot(archive.path()),
+                      "IMG_1.CR2", ExistingFile::none, {});
+    });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), ErrorDomain::posix);
+    EXPECT_EQ(error->code(), EIO);
+    EXPECT_THAT(error->what(), testing::HasSubstr("holds 8 of the 12 bytes"));
+    EXPECT_THAT(entries(archive.path()), IsEmpty());
+}
+
+TEST(ResourceTransferTest, PartSwappedForALinkWhileWrittenIsRefused) {
+    TempDir archive;
+    TempDir outside;
+    writeFile(outside / "elsewhere", "");
+
+    auto error = errorOf<PlatformError>([&] {
+        writeViaPartFile(ArchiveFolder::openRoot(archive.path()), "IMG.HEIC", false,
+                         [&](const fs::path& target) -> std::optional<std::int64_t> {
+                             fs::remove(target);
+                             fs::create_symlink(outside / "elsewhere", target);
+                             return 0;
+                         });
+    });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), EIO);
+    EXPECT_THAT(entries(archive.path()), IsEmpty());
 }
 
 TEST(ResourceTransferTest, FailingMoveKeepsItsErrnoAndRemovesThePartFile) {
@@ -417,7 +570,11 @@ TEST(ResourceTransferTest, FailingMoveKeepsItsErrnoAndRemovesThePartFile) {
     writeFile(location / "inside", "x");
 
     auto error = errorOf<PlatformError>([&] {
-        writeViaPartFile(location, [](const fs::path& target) { writeFile(target, "data"); });
+        writeViaPartFile(ArchiveFolder::openRoot(archive.path()), "IMG.HEIC", true,
+                         [](const fs::path& target) -> std::optional<std::int64_t> {
+                             writeFile(target, "data");
+                             return 4;
+                         });
     });
 
     ASSERT_TRUE(error);
@@ -429,10 +586,11 @@ TEST(ResourceTransferTest, FailingMoveKeepsItsErrnoAndRemovesThePartFile) {
 TEST(ResourceTransferTest, FailingProducerLeavesNoPartAndNoFinalFile) {
     TempDir archive;
     auto error = errorOf<ExportError>([&] {
-        writeViaPartFile(archive / "IMG.MOV", [](const fs::path& target) {
-            writeFile(target, "half");
-            throw ExportError(ExportError::Case::renderFailed);
-        });
+        writeViaPartFile(ArchiveFolder::openRoot(archive.path()), "IMG.MOV", false,
+                         [](const fs::path& target) -> std::optional<std::int64_t> {
+                             writeFile(target, "half");
+                             throw ExportError(ExportError::Case::renderFailed);
+                         });
     });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->which(), ExportError::Case::renderFailed);
@@ -564,7 +722,10 @@ TEST(ResourceTransferTest, RenderCompletesExactlyOnceWhateverTheHandlerReports) 
                 std::exception_ptr failure;
                 bool rendered = false;
                 try {
-                    rendered = renderEditedVideoIfNeeded(library, asset, location);
+                    rendered = renderEditedVideoIfNeeded(library, asset,
+                                                         ArchiveFolder::openRoot(archive.path()),
+                                                         "IMG_1_edited.MOV", ExistingFile::none)
+                                   .has_value();
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -619,14 +780,21 @@ TEST(ResourceTransferTest, RenderCompletesExactlyOnceWhateverTheHandlerReports) 
     }
 }
 
-TEST(ResourceTransferTest, ExistingRenderTargetIsReusedEvenWhenEmpty) {
+TEST(ResourceTransferTest, EarlierRenderOfTheAssetIsReusedAndAnUnattributedOneTakesTheName) {
     ScriptedLibrary library;
     library.renderCalls = {{true, std::nullopt}};
     TempDir archive;
     writeFile(archive / "IMG_1_edited.MOV", "");
+    const ArchiveFolder folder = ArchiveFolder::openRoot(archive.path());
     PhotoAsset asset;
 
-    EXPECT_FALSE(renderEditedVideoIfNeeded(library, asset, archive / "IMG_1_edited.MOV"));
+    auto kept = renderEditedVideoIfNeeded(library, asset, folder, "IMG_1_edited.MOV",
+                                          ExistingFile::ownFile);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->origin, PlacedFile::Origin::kept);
+    // A render cannot be compared with anything: a file nobody recorded is never taken for one.
+    EXPECT_FALSE(renderEditedVideoIfNeeded(library, asset, folder, "IMG_1_edited.MOV",
+                                           ExistingFile::foreignFile));
 
     EXPECT_EQ(library.renderRequests.load(), 0);
     EXPECT_EQ(readFile(archive / "IMG_1_edited.MOV"), "");
@@ -643,11 +811,14 @@ TEST(ResourceTransferTest, RendersACatalogAssetsMovieThroughThePartFile) {
     auto assets = library.fetchAssets(AssetSortOrder::creationDateAscending);
     TempDir archive;
 
-    EXPECT_TRUE(renderEditedVideoIfNeeded(library, *assets.at(0), archive / "V_edited.MOV"));
+    const ArchiveFolder into = ArchiveFolder::openRoot(archive.path());
+    EXPECT_TRUE(renderEditedVideoIfNeeded(library, *assets.at(0), into, "V_edited.MOV",
+                                          ExistingFile::none));
     EXPECT_EQ(readFile(archive / "V_edited.MOV"), movie);
 
-    auto error = errorOf<ExportError>(
-        [&] { renderEditedVideoIfNeeded(library, *assets.at(1), archive / "N_edited.MOV"); });
+    auto error = errorOf<ExportError>([&] {
+        renderEditedVideoIfNeeded(library, *assets.at(1), into, "N_edited.MOV", ExistingFile::none);
+    });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->which(), ExportError::Case::renderFailed);
     EXPECT_THAT(entries(archive.path()), ElementsAre("V_edited.MOV"));

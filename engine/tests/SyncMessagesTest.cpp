@@ -18,6 +18,17 @@ TEST(SyncMessages, EachWayARunEndsHasItsText) {
         {Finished{true, InterruptReason::destinationUnavailable, 0, 3, 0},
          "Lost the connection to Backup. Reconnect the disk and re-run to continue — 0 "
          "downloaded so far."},
+        {Finished{false, InterruptReason::destinationPermissionDenied, 4, 0, 0, "/m/Backup/2019"},
+         "Not allowed to write to /m/Backup/2019. Check who owns that folder and its "
+         "permissions, then re-run to continue — 4 downloaded so far."},
+        {Finished{false, InterruptReason::destinationReadOnly, 0, 0, 0, "/m/Backup"},
+         "Can't write to /m/Backup: the disk is mounted read-only. Mount it with write access "
+         "and re-run to continue — 0 downloaded so far."},
+        {Finished{false, InterruptReason::ledgerWriteFailed, 7, 0, 0,
+                  "attempt to write a readonly database"},
+         "Couldn't record the copied files in the archive's ledger (attempt to write a readonly "
+         "database). Stopped so that nothing is copied without its record; fix this and re-run "
+         "to continue — 7 downloaded so far."},
         {Finished{true, std::nullopt, 1234, 0, 0},
          "Stopped. 1234 downloaded so far — re-run to resume."},
         {Finished{false, std::nullopt, 5, 2, 100}, std::nullopt},

@@ -1,0 +1,81 @@
+#include "engine/ArchiveFolder.h"
+
+#include "core/PlatformError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+
+namespace harbory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Why a level below the root could not be opened, said so that the user can act on it.
+PlatformError levelError(int code, const fs::path& level, int parentFd, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(parentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            return PlatformError(ErrorDomain::posix, ELOOP,
+                                 "The archive's folder " + level.string() +
+                                     " is a symbolic link. Nothing is written through links "
+                                     "inside the archive; replace it with a real folder.");
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            return PlatformError(ErrorDomain::posix, ENOTDIR,
+                                 "The archive holds something other than a folder at " +
+                                     level.string() + ".");
+        }
+    }
+    return PlatformError::posix(code, "Couldn't open the folder " + level.string());
+}
+
+} // namespace
+
+ArchiveFolder ArchiveFolder::openRoot(const fs::path& root) {
+    UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        throw PlatformError::posix(errno, "Couldn't open the destination folder " + root.string());
+    }
+    return ArchiveFolder(std::move(fd), root);
+}
+
+ArchiveFolder ArchiveFolder::openBeneath(const fs::path& root, const fs::path& relative) {
+    ArchiveFolder folder = openRoot(root);
+    for (const auto& part : relative) {
+        const std::string name = part.string();
+        if (name.empty() || name == "." || name == ".." || part.has_root_path()) {
+            throw PlatformError(ErrorDomain::posix, EINVAL,
+                                "The archive folder " + (root / relative).string() +
+                                    " does not lie inside the destination.");
+        }
+        const fs::path level = folder.path_ / part;
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        UniqueFd next(::openat(folder.fd(), name.c_str(), flags));
+        if (!next.valid() && errno == ENOENT) {
+            if (::mkdirat(folder.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+                throw PlatformError::posix(errno, "Couldn't create the folder " + level.string());
+            }
+            next = UniqueFd(::openat(folder.fd(), name.c_str(), flags));
+        }
+        if (!next.valid()) {
+            throw levelError(errno, level, folder.fd(), name);
+        }
+        folder = ArchiveFolder(std::move(next), level);
+    }
+    return folder;
+}
+
+std::optional<struct stat> ArchiveFolder::entry(const std::string& name) const {
+    struct stat info {};
+    if (::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        return info;
+    }
+    if (errno == ENOENT) {
+        return std::nullopt;
+    }
+    throw PlatformError::posix(errno, "Couldn't examine " + (path_ / name).string());
+}
+
+} // namespace harbory
