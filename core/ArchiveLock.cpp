@@ -91,6 +91,19 @@ ArchiveLock ArchiveLock::acquire(const std::filesystem::path& root, std::string_
         if (code == ELOOP || code == EINVAL) {
             throw PlatformError::posix(code, "\"" + what + "\" is not a regular file");
         }
+        // Said plainly: these are the usual reasons and the user can act on them.
+        if (code == EROFS) {
+            throw PlatformError(ErrorDomain::posix, code,
+                                "The archive's disk is mounted read-only, so " + root.string() +
+                                    " can't be written. Mount the disk with write access, or "
+                                    "choose another destination.");
+        }
+        if (code == EACCES || code == EPERM) {
+            throw PlatformError(ErrorDomain::posix, code,
+                                "There is no permission to write to " + root.string() +
+                                    ". Allow writing to the folder, or choose another "
+                                    "destination.");
+        }
         throw PlatformError::posix(code, "can't open the archive's lock file \"" + what + "\"");
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

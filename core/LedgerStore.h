@@ -40,6 +40,11 @@ public:
     // True when a done asset other than `excluding` uses `relativePath`, or a path that differs
     // from it only in ASCII case, as any of its paths. An empty path is never taken.
     virtual bool isPathTaken(const std::string& relativePath, const std::string& excluding) = 0;
+    // True when the row of asset `id`, done or failed, lists `relativePath` (ignoring ASCII case)
+    // as one of its paths: a file the archive holds for that asset, which a new copy of the same
+    // asset may replace. A failed row keeps the paths of the copy it replaced (a damaged file
+    // marked for copying again, a re-export whose check failed).
+    virtual bool isPathOf(const std::string& relativePath, const std::string& id) = 0;
 
     // Records the asset as done, replacing everything known about it, its files' digests
     // (asset.files) included, in one transaction.

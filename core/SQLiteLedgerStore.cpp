@@ -34,6 +34,13 @@ constexpr const char* isPathTakenSQL =
     "       OR lower(edited_path)=lower(:path) OR lower(alternate_path)=lower(:path)\n"
     "       OR lower(edited_paired_path)=lower(:path))\n"
     "LIMIT 1;";
+constexpr const char* isPathOfSQL =
+    "SELECT 1 FROM assets\n"
+    "WHERE id=:id\n"
+    "  AND (lower(relative_path)=lower(:path) OR lower(paired_path)=lower(:path)\n"
+    "       OR lower(edited_path)=lower(:path) OR lower(alternate_path)=lower(:path)\n"
+    "       OR lower(edited_paired_path)=lower(:path))\n"
+    "LIMIT 1;";
 
 #define HARBORY_UPSERT_HEAD                                                                        \
     "INSERT INTO assets (id, filename, creation_date, relative_path, bytes, status, error, "       \
@@ -394,6 +401,19 @@ bool SQLiteLedgerStore::isPathTaken(const std::string& relativePath, const std::
     try {
         auto query = db_.cached(isPathTakenSQL);
         query->bind(":excluding", excluding).bind(":path", relativePath);
+        return query->step();
+    } catch (const SQLiteError&) {
+        return false;
+    }
+}
+
+bool SQLiteLedgerStore::isPathOf(const std::string& relativePath, const std::string& id) {
+    if (relativePath.empty()) {
+        return false;
+    }
+    try {
+        auto query = db_.cached(isPathOfSQL);
+        query->bind(":id", id).bind(":path", relativePath);
         return query->step();
     } catch (const SQLiteError&) {
         return false;

@@ -65,6 +65,7 @@ public:
     bool isDone(const std::string& id) override;
     std::optional<std::int64_t> doneByteSize(const std::string& id) override;
     bool isPathTaken(const std::string& relativePath, const std::string& excluding) override;
+    bool isPathOf(const std::string& relativePath, const std::string& id) override;
     void markDone(const ExportedAsset& asset, double syncedAt) override;
     void markFailed(const std::string& id, const std::string& filename,
                     std::optional<double> creationDate, std::int64_t bytes,

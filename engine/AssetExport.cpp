@@ -258,13 +258,12 @@ struct NameTaken {
 // What the archive holds under a planned name, judged against the ledger: a file listed among
 // this asset's own paths may be kept or replaced; any other is never touched.
 ExistingFile existingAt(LedgerStore& ledger, const ArchiveFolder& folder, const std::string& name,
-                        const std::string& relative) {
+                        const std::string& relative, const std::string& identifier) {
     if (!folder.entry(name)) {
         return ExistingFile::none;
     }
-    // Planning already made sure no other asset lists this path, so any listing is this one's.
-    return ledger.isPathTaken(relative, std::string()) ? ExistingFile::ownFile
-                                                       : ExistingFile::foreignFile;
+    return ledger.isPathOf(relative, identifier) ? ExistingFile::ownFile
+                                                 : ExistingFile::foreignFile;
 }
 
 AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
@@ -339,7 +338,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     for (const auto& name : names.inOrder()) {
         const std::string relative = relativeOf(name);
         job.state.inFlightPaths.insert_or_assign(relative, identifier);
-        existing[name] = existingAt(job.ledger, folder, name, relative);
+        existing[name] = existingAt(job.ledger, folder, name, relative, identifier);
     }
 
     AssetFiles files;

@@ -31,6 +31,7 @@ public:
     bool isDone(const std::string& id) override { return id == "yes"; }
     std::optional<std::int64_t> doneByteSize(const std::string&) override { return 42; }
     bool isPathTaken(const std::string&, const std::string&) override { return false; }
+    bool isPathOf(const std::string&, const std::string&) override { return false; }
     void markDone(const ExportedAsset& a, double) override { calls.push_back("markDone " + a.id); }
     void markFailed(const std::string& id, const std::string&, std::optional<double>, std::int64_t,
                     const std::string& error, double, std::int64_t width, std::int64_t height,

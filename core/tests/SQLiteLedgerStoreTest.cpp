@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -403,6 +404,32 @@ TEST_F(SQLiteLedgerStoreTest, PathIsTakenByAnyPathOfAnotherDoneAsset) {
     EXPECT_FALSE(store->isPathTaken("2023/2023-07/2023-07-15/unused.jpg", "another"));
     // The failed row's empty relative path must not make "" taken.
     EXPECT_FALSE(store->isPathTaken("", "another"));
+}
+
+TEST_F(SQLiteLedgerStoreTest, PathsStayTheAssetsOwnAfterAFailureAndOnlyItsOwn) {
+    auto store = open();
+    const ExportedAsset asset = fullAsset();
+    store->markDone(asset, 1);
+    const std::vector<std::string> paths = {
+        asset.relativePath, *asset.pairedRelativePath, *asset.editedRelativePath,
+        *asset.alternateRelativePath, *asset.editedPairedRelativePath};
+    for (const bool failedSince : {false, true}) {
+        if (failedSince) {
+            store->markFailed(asset.id, asset.filename, asset.creationDate, 1,
+                              "damaged in the archive", 2);
+        }
+        for (const std::string& path : paths) {
+            EXPECT_TRUE(store->isPathOf(path, asset.id)) << path << " " << failedSince;
+            std::string shouted = path;
+            for (char& c : shouted) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            EXPECT_TRUE(store->isPathOf(shouted, asset.id)) << shouted;
+            EXPECT_FALSE(store->isPathOf(path, "another")) << path;
+        }
+    }
+    EXPECT_FALSE(store->isPathOf("2023/2023-07/2023-07-15/unused.jpg", asset.id));
+    EXPECT_FALSE(store->isPathOf("", asset.id));
 }
 
 TEST_F(SQLiteLedgerStoreTest, EmptyLedgerAnswersNeutralValues) {

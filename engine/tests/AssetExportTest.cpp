@@ -94,6 +94,9 @@ public:
     bool isPathTaken(const std::string& path, const std::string& excluding) override {
         return inner_.isPathTaken(path, excluding);
     }
+    bool isPathOf(const std::string& path, const std::string& id) override {
+        return inner_.isPathOf(path, id);
+    }
     void markDone(const ExportedAsset& asset, double syncedAt) override {
         if (failWrites) {
             throw std::runtime_error("attempt to write a readonly database");

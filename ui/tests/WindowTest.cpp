@@ -132,8 +132,9 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
     Exporter& exporter = shell.exporter();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
+            // The library opens off the UI thread: its name arrives after the screen.
             return shell.screens().screen() == "ready" && !exporter.isScanning() &&
-                   shownAndEnabled("confirmButton");
+                   shownAndEnabled("confirmButton") && text("sourceTitle") == "Family photos";
         },
         20000))
         << shell.screens().screen().toStdString() << " " << exporter.status();
