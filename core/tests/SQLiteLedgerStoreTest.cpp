@@ -5,8 +5,8 @@
 #include "core/tests/TestSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -410,9 +410,9 @@ TEST_F(SQLiteLedgerStoreTest, PathsStayTheAssetsOwnAfterAFailureAndOnlyItsOwn) {
     auto store = open();
     const ExportedAsset asset = fullAsset();
     store->markDone(asset, 1);
-    const std::vector<std::string> paths = {
-        asset.relativePath, *asset.pairedRelativePath, *asset.editedRelativePath,
-        *asset.alternateRelativePath, *asset.editedPairedRelativePath};
+    const std::vector<std::string> paths = {asset.relativePath, *asset.pairedRelativePath,
+                                            *asset.editedRelativePath, *asset.alternateRelativePath,
+                                            *asset.editedPairedRelativePath};
     for (const bool failedSince : {false, true}) {
         if (failedSince) {
             store->markFailed(asset.id, asset.filename, asset.creationDate, 1,
