@@ -192,7 +192,9 @@ QVariant Exporter::spaceVerdictValue() const {
 }
 
 bool Exporter::canSync() const {
-    return ControllerRules::canSync({.accessGranted = accessGranted_,
+    // A library being opened again (just chosen, or retried) can't be read by a run yet.
+    return library_ != nullptr &&
+           ControllerRules::canSync({.accessGranted = accessGranted_,
                                      .hasDestination = destination_.has_value(),
                                      .destinationNeedsConfirmation = destinationNeedsConfirmation_,
                                      .destinationSafetyChecking = destinationSafetyChecking_,

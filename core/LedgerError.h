@@ -13,10 +13,16 @@ namespace harbory {
 
 class LedgerError : public std::runtime_error {
 public:
-    enum class Kind { message, notOpen, readOnly, newerVersion };
+    enum class Kind { message, notOpen, readOnly, newerVersion, diskFull };
 
     // A failure whose description is `text` itself ("open failed: …", "write failed: …").
     static LedgerError message(const std::string& text) { return {Kind::message, text}; }
+    // A write SQLite refused: its description, and the disk-full kind when the disk ran out of
+    // space, which the caller may treat like any other full disk.
+    static LedgerError writeFailed(const SQLiteError& error) {
+        return {error.diskFull() ? Kind::diskFull : Kind::message,
+                "write failed: " + error.detail()};
+    }
     // A read-write open refused because the ledger file or its folder cannot be written.
     static LedgerError readOnly(const std::string& text) { return {Kind::readOnly, text}; }
     // A read-write open refused because a newer version wrote the ledger in a format this one

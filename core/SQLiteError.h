@@ -4,6 +4,7 @@
 // own message or tell "already there" and "read-only" apart. Immutable; any thread may read it.
 #pragma once
 
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
     const std::string& detail() const noexcept { return detail_; }
     // SQLite's extended result code; 0 when the error did not come from SQLite.
     int code() const noexcept { return code_; }
+    // The disk holding the database is full: the same stop as any other write on a full disk.
+    bool diskFull() const noexcept { return (code_ & 0xff) == SQLITE_FULL; }
 
 private:
     std::string detail_;

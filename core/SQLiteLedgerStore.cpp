@@ -482,7 +482,7 @@ void SQLiteLedgerStore::markDone(const ExportedAsset& asset, double syncedAt) {
         }
         transaction.commit();
     } catch (const SQLiteError& error) {
-        throw LedgerError::message("write failed: " + error.detail());
+        throw LedgerError::writeFailed(error);
     }
 }
 
@@ -504,7 +504,7 @@ void SQLiteLedgerStore::markFailed(const std::string& id, const std::string& fil
     try {
         writeAsset(markFailedSQL, failed, "failed", error, syncedAt);
     } catch (const SQLiteError& failure) {
-        throw LedgerError::message("write failed: " + failure.detail());
+        throw LedgerError::writeFailed(failure);
     }
 }
 
@@ -530,7 +530,7 @@ void SQLiteLedgerStore::recordDigests(const std::vector<ArchivedFile>& files) {
         }
         transaction.commit();
     } catch (const SQLiteError& error) {
-        throw LedgerError::message("write failed: " + error.detail());
+        throw LedgerError::writeFailed(error);
     }
 }
 

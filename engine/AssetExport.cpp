@@ -2,6 +2,7 @@
 
 #include "core/ArchiveLayout.h"
 #include "core/DiskSpace.h"
+#include "core/LedgerError.h"
 #include "core/MetadataInspector.h"
 #include "core/PlatformError.h"
 #include "core/RunInterruption.h"
@@ -487,6 +488,18 @@ ActivityItem makeItem(long long itemId, const std::string& name, const PhotoAsse
     return item;
 }
 
+// A ledger that can't take the row stops the run; a full disk is said as such, since freeing
+// space is then all it takes to go on.
+AssetOutcome ledgerStop(const std::exception& error) {
+    const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
+    const auto* ledger = dynamic_cast<const LedgerError*>(&error);
+    const bool diskFull =
+        (sqlite && sqlite->diskFull()) || (ledger && ledger->kind() == LedgerError::Kind::diskFull);
+    const InterruptReason reason =
+        diskFull ? InterruptReason::diskFull : InterruptReason::ledgerWriteFailed;
+    return AssetOutcomes::Aborted{reason, error.what()};
+}
+
 AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
     const PhotoAsset& asset = job.asset;
@@ -549,7 +562,7 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
     } catch (const std::exception& error) {
         // Counting the asset without its row would let the archive and the ledger part ways.
         // The files stay: identical bytes are adopted by the next run.
-        return AssetOutcomes::Aborted{InterruptReason::ledgerWriteFailed, error.what()};
+        return ledgerStop(error);
     }
 
     return AssetOutcomes::Processed{
@@ -564,7 +577,7 @@ AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long i
                               error.description, secondsSince1970(now()), asset.pixelWidth,
                               asset.pixelHeight, kindOf(asset), asset.isLivePhoto());
     } catch (const std::exception& ledgerError) {
-        return AssetOutcomes::Aborted{InterruptReason::ledgerWriteFailed, ledgerError.what()};
+        return ledgerStop(ledgerError);
     }
 
     // Where the original would have gone; undated assets are shown without their token prefix.

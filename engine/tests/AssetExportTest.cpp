@@ -2,6 +2,7 @@
 
 #include "core/ArchiveLayout.h"
 #include "core/ContentHash.h"
+#include "core/LedgerError.h"
 #include "core/SQLiteLedgerStore.h"
 #include "engine/ResourceSelection.h"
 #include "engine/photos/CatalogLibrary.h"
@@ -85,7 +86,17 @@ public:
     explicit RecordingLedger(LedgerStore& inner) : inner_(inner) {}
 
     bool failWrites = false;
+    // With failWrites: fail as SQLite does when the disk is full, not as a read-only ledger.
+    bool diskFull = false;
     std::optional<ExportedAsset> lastDone;
+
+    void failIfAsked() const {
+        if (diskFull) {
+            throw LedgerError::writeFailed(
+                SQLiteError("step failed", "database or disk is full", SQLITE_FULL));
+        }
+        throw std::runtime_error("attempt to write a readonly database");
+    }
 
     bool isDone(const std::string& id) override { return inner_.isDone(id); }
     std::optional<std::int64_t> doneByteSize(const std::string& id) override {
@@ -99,7 +110,7 @@ public:
     }
     void markDone(const ExportedAsset& asset, double syncedAt) override {
         if (failWrites) {
-            throw std::runtime_error("attempt to write a readonly database");
+            failIfAsked();
         }
         lastDone = asset;
         inner_.markDone(asset, syncedAt);
@@ -109,7 +120,7 @@ public:
                     const std::string& error, double syncedAt, std::int64_t width,
                     std::int64_t height, const std::string& kind, bool isLive) override {
         if (failWrites) {
-            throw std::runtime_error("attempt to write a readonly database");
+            failIfAsked();
         }
         inner_.markFailed(id, filename, creationDate, bytes, error, syncedAt, width, height, kind,
                           isLive);
@@ -730,6 +741,22 @@ TEST_F(AssetExportTest, FailingLedgerWritesAbortTheRunInsteadOfCountingTheAsset)
     }
     EXPECT_THAT(archiveFiles(destination.root()), ElementsAre(july + "20230715_143012_IMG_1.JPG"));
     EXPECT_TRUE(claimsEmpty());
+}
+
+// The ledger is the first write to meet a full disk more often than not; the user must hear that
+// the disk is full, which freeing space mends, not that the ledger failed.
+TEST_F(AssetExportTest, LedgerWriteOnAFullDiskStopsTheRunAsDiskFull) {
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    RecordingLedger ledger(*destination.ledger);
+    ledger.failWrites = true;
+    ledger.diskFull = true;
+
+    const auto outcome = exportInto("A", destination.root(), ledger);
+
+    const auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome);
+    ASSERT_NE(aborted, nullptr);
+    EXPECT_EQ(aborted->reason, InterruptReason::diskFull);
+    EXPECT_EQ(rowOf(*destination.ledger, "A"), std::nullopt);
 }
 
 // A date folder replaced by a link fails the asset; nothing is written where the link points.
