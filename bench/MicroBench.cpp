@@ -1,7 +1,8 @@
 // Micro benchmarks of the per-asset hot paths of a run: name planning with its collision test
 // against a large ledger, recording an asset done, the expected byte count, the image header
-// read and the movie check. Run through ./run bench; never part of the tests.
+// read, the movie check, and what the content digests of archived files cost. Run through ./run bench; never part of the tests.
 #include "core/ArchiveLayout.h"
+#include "core/ContentHash.h"
 #include "core/MetadataInspector.h"
 #include "core/SQLiteLedgerStore.h"
 #include "core/Timestamp.h"
@@ -9,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -102,6 +105,38 @@ void markDone(benchmark::State& state) {
     }
 }
 BENCHMARK(markDone);
+
+// The same row with the digests of a Live Photo's two files, as a run records them.
+void markDoneWithDigests(benchmark::State& state) {
+    auto& ledger = LargeLedger::shared().store();
+    long long i = ledgerRows * 4;
+    for (auto _ : state) {
+        ExportedAsset asset = LargeLedger::row(i++);
+        const std::string digest = ContentHash::of(asset.id);
+        asset.files.push_back({asset.relativePath, asset.id, 2'000'000, digest});
+        if (asset.pairedRelativePath) {
+            asset.files.push_back({*asset.pairedRelativePath, asset.id, 3'000'000, digest});
+        }
+        ledger.markDone(asset, firstDate);
+    }
+}
+BENCHMARK(markDoneWithDigests);
+
+// Reading a just-written file back from the page cache and digesting it, as the engine does
+// before a file takes its final name; bytes per second.
+void digestOfWrittenFile(benchmark::State& state) {
+    const fs::path file = LargeLedger::shared().folder() / "written.bin";
+    const std::string bytes(static_cast<size_t>(state.range(0)), 'x');
+    std::ofstream(file, std::ios::binary) << bytes;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    for (auto _ : state) {
+        std::int64_t read = 0;
+        benchmark::DoNotOptimize(ContentHash::ofFile(fd, "written.bin", read));
+    }
+    ::close(fd);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(digestOfWrittenFile)->Arg(300'000)->Arg(4'000'000);
 
 void expectedBytes(benchmark::State& state) {
     PhotoAsset asset;
