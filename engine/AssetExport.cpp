@@ -540,6 +540,7 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         record.albums = albums->second;
     }
 
+    record.facts.dateSource = asset.dateSource;
     for (const PlacedFile& file : placed.placed) {
         record.files.push_back(ArchivedFile{ArchiveLayout::relativePath(file.location, job.root),
                                             asset.localIdentifier, file.bytes, file.digest});
@@ -563,7 +564,8 @@ AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long i
     try {
         job.ledger.markFailed(asset.localIdentifier, name, asset.creationDate, expectedBytes,
                               error.description, secondsSince1970(now()), asset.pixelWidth,
-                              asset.pixelHeight, kindOf(asset), asset.isLivePhoto());
+                              asset.pixelHeight, kindOf(asset), asset.isLivePhoto(),
+                              AssetFacts{asset.dateSource, std::nullopt});
     } catch (const std::exception& ledgerError) {
         return AssetOutcomes::Aborted{InterruptReason::ledgerWriteFailed, ledgerError.what()};
     }
