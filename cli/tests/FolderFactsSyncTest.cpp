@@ -97,5 +97,36 @@ TEST_F(FolderFactsSync, DateSourcesAreRecordedCountedAndReportedOnRequest) {
     EXPECT_THAT(withSources, HasSubstr(",,embedded"));
 }
 
+TEST_F(FolderFactsSync, DamagedOriginalsAreCopiedAsTheyAreAndCountedWithAWarning) {
+    // An empty phone photo, a picture cut short and a movie that is no movie at all.
+    test::writeFile(library_ / "phone" / "IMG_0009.HEIC", "");
+    const std::string jpeg = test::readFile(fixtures / "exif-date.jpg");
+    test::writeFile(library_ / "camera" / "DSC_0002.jpg", jpeg.substr(0, 64));
+    test::writeFile(library_ / "phone" / "VID_0001.mp4", std::string(5000, 'x'));
+
+    ASSERT_EQ(sync(), ExitStatus::ended) << err_;
+    EXPECT_THAT(out_, HasSubstr("Sync complete: 6 downloaded, "));
+    EXPECT_THAT(out_, HasSubstr(", 0 failed."));
+    EXPECT_THAT(out_, HasSubstr("\n3 originals in your library are damaged; they were copied as "
+                                "they are.\n"));
+
+    auto ledger = SQLiteLedgerStore::openIn(archive_, true);
+    const auto facts = ledger->assetFacts();
+    std::map<std::string, std::string> copied;
+    for (const LedgerRow& row : ledger->rows("done")) {
+        const auto found = facts.find(row.id);
+        const bool damaged = found != facts.end() && found->second.warning;
+        EXPECT_EQ(damaged, row.filename == "IMG_0009.HEIC" || row.filename == "DSC_0002.jpg" ||
+                               row.filename == "VID_0001.mp4")
+            << row.filename;
+        copied[row.filename] = test::readFile(archive_ / row.relativePath);
+    }
+    // Byte for byte, the empty one included.
+    EXPECT_EQ(copied.at("IMG_0009.HEIC"), "");
+    EXPECT_EQ(copied.at("DSC_0002.jpg"), jpeg.substr(0, 64));
+    EXPECT_EQ(copied.at("VID_0001.mp4"), std::string(5000, 'x'));
+    EXPECT_EQ(ledger->counts().damaged, 3);
+}
+
 } // namespace
 } // namespace harbory::cli
