@@ -85,9 +85,11 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
                                 policyOption(command, options)};
     }
     if (command == "report") {
-        auto options = parseOptions(command, arguments, {"--destination", "--output"});
+        auto options =
+            parseOptions(command, arguments, {"--destination", "--output"}, {"--with-date-source"});
         return ReportCommand{required(command, options, "--destination"),
-                             required(command, options, "--output")};
+                             required(command, options, "--output"),
+                             options.contains("--with-date-source")};
     }
     if (command == "reset") {
         auto options = parseOptions(command, arguments, {"--destination"});
@@ -120,7 +122,7 @@ std::string usageText() {
            " [--events FILE]\n"
            "  harbory-cli preflight --library LOCATION --destination DIR"
            " [--policy originals|edited|both]\n"
-           "  harbory-cli report --destination DIR --output FILE\n"
+           "  harbory-cli report --destination DIR --output FILE [--with-date-source]\n"
            "  harbory-cli reset --destination DIR\n"
            "  harbory-cli verify --destination DIR [--quick] [--output FILE]"
            " [--record-missing] [--mark-damaged]\n"

@@ -31,6 +31,8 @@ struct PreflightCommand {
 struct ReportCommand {
     std::filesystem::path destination;
     std::filesystem::path output;
+    // Appends each asset's warning and date source after the standard columns.
+    bool withDateSource = false;
 };
 
 struct ResetCommand {

@@ -224,6 +224,9 @@ int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
     out << "Sync complete: " << finished->downloaded << " downloaded, "
         << ByteFormat::string(finished->onDiskBytes) << " on disk, " << finished->failed
         << " failed.\n";
+    for (const std::string& note : completedRunNotes(*finished)) {
+        out << note << "\n";
+    }
     return ExitStatus::ended;
 }
 
@@ -362,7 +365,8 @@ int runReport(const ReportCommand& command, std::ostream& out) {
     }
     try {
         auto ledger = SQLiteLedgerStore::openIn(destination, true);
-        ledger->exportCSV(command.output);
+        ledger->exportCSV(command.output, command.withDateSource ? LedgerReport::Columns::withFacts
+                                                                 : LedgerReport::Columns::standard);
         ledger->close();
     } catch (const std::exception& failure) {
         throw CommandError(std::string("harbory-cli: couldn't write the report: ") +

@@ -282,7 +282,7 @@ int runVerify(const VerifyCommand& command, std::ostream& out, std::ostream& err
                 }
                 const LedgerRow& r = row->second;
                 ledger->markFailed(r.id, r.filename, r.creationDate, r.bytes, damagedReason, now,
-                                   r.width, r.height, r.kind, r.isLive);
+                                   r.width, r.height, r.kind, r.isLive, {});
                 marked += 1;
             }
         } catch (const std::exception& failure) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ArchivedFile.h"
+#include "core/AssetFacts.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,8 @@ struct ExportedAsset {
     // Each file of the asset as written this time or kept from an earlier run, with its own
     // byte count and content digest; recorded beside the assets row in the same transaction.
     std::vector<ArchivedFile> files;
+    // Where the date came from and any warning about the original; recorded in asset_facts.
+    AssetFacts facts;
 
     bool operator==(const ExportedAsset&) const = default;
 };

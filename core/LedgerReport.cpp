@@ -70,6 +70,27 @@ std::string csv(const std::vector<LedgerRow>& rows) {
     return text;
 }
 
+std::string csv(const std::vector<LedgerRow>& rows,
+                const std::unordered_map<std::string, AssetFacts>& facts) {
+    std::string text(header);
+    text += factsHeader;
+    for (const LedgerRow& row : rows) {
+        text += '\n';
+        text += line(row);
+        AssetFacts known;
+        if (const auto found = facts.find(row.id); found != facts.end()) {
+            known = found->second;
+        }
+        text += ',';
+        text += csvEscape(known.warning.value_or(""));
+        text += ',';
+        if (known.dateSource) {
+            text += dateSourceName(*known.dateSource);
+        }
+    }
+    return text;
+}
+
 std::string csvEscape(std::string_view field) {
     if (field.find_first_of(",\"\n") == std::string_view::npos) {
         return std::string(field);

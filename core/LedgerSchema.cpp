@@ -114,6 +114,15 @@ SqliteMigrations makeMigrations() {
              "DROP INDEX IF EXISTS assets_alternate_path;",
              "DROP INDEX IF EXISTS assets_edited_paired_path;",
          }},
+        {3,
+         {
+             "CREATE TABLE IF NOT EXISTS asset_facts (\n"
+             "    asset_id TEXT PRIMARY KEY,\n"
+             "    date_source TEXT,\n"
+             "    warning TEXT,\n"
+             "    recorded_at REAL NOT NULL\n"
+             ");",
+         }},
     });
 }
 

@@ -9,6 +9,8 @@
 //   2  `file_digests` (one row per archived file: its byte count and content digest, with the
 //      digest's algorithm named per row) and the collision test's indexes on the paths folded
 //      to lower case (ASCII only, as SQLite's lower() folds), which replace the plain ones.
+//   3  `asset_facts` (one row per asset that has any: where its date came from, named as
+//      dateSourceName does, and a warning about its original).
 //
 // Stateless; safe on any thread.
 #pragma once

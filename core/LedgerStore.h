@@ -12,12 +12,14 @@
 
 #include "core/ArchivedFile.h"
 #include "core/ExportedAsset.h"
+#include "core/LedgerReport.h"
 #include "core/LedgerRow.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,6 +28,11 @@ namespace harbory {
 struct LedgerCounts {
     std::int64_t done = 0;
     std::int64_t failed = 0;
+    // Done assets whose only date was their file's modification time.
+    std::int64_t datedByFileTime = 0;
+    // Done assets whose original was copied as it is although it is not a complete image or
+    // movie (a warning is recorded for each).
+    std::int64_t damaged = 0;
 
     bool operator==(const LedgerCounts&) const = default;
 };
@@ -47,14 +54,16 @@ public:
     virtual bool isPathOf(const std::string& relativePath, const std::string& id) = 0;
 
     // Records the asset as done, replacing everything known about it, its files' digests
-    // (asset.files) included, in one transaction.
+    // (asset.files) and its facts (asset.facts) included, in one transaction.
     virtual void markDone(const ExportedAsset& asset, double syncedAt) = 0;
     // Records a failure. For an asset already in the ledger only status, error and syncedAt
     // change, so its paths and facts survive; a new asset gets a full row without paths.
+    // `facts`, when not empty, replace the asset's recorded facts in the same transaction.
     virtual void markFailed(const std::string& id, const std::string& filename,
                             std::optional<double> creationDate, std::int64_t bytes,
                             const std::string& error, double syncedAt, std::int64_t width,
-                            std::int64_t height, const std::string& kind, bool isLive) = 0;
+                            std::int64_t height, const std::string& kind, bool isLive,
+                            const AssetFacts& facts) = 0;
 
     virtual LedgerCounts counts() = 0;
     // Sum of the byte counts of done assets.
@@ -76,8 +85,11 @@ public:
     // Rows with the given status (all rows when none), by ascending creation date, rows without
     // a date first.
     virtual std::vector<LedgerRow> rows(const std::optional<std::string>& status) = 0;
-    // Writes the CSV report of every row to `to`, replacing the file atomically.
-    virtual void exportCSV(const std::filesystem::path& to) = 0;
+    // The recorded facts of every asset that has any, by asset id.
+    virtual std::unordered_map<std::string, AssetFacts> assetFacts() = 0;
+    // Writes the CSV report of every row to `to`, replacing the file atomically; `columns` adds
+    // the recorded facts after the standard columns.
+    virtual void exportCSV(const std::filesystem::path& to, LedgerReport::Columns columns) = 0;
 
     // A passive write-ahead-log checkpoint; never blocks writers, never fails.
     virtual void checkpoint() = 0;
@@ -85,12 +97,15 @@ public:
     virtual void close() = 0;
 
     std::vector<LedgerRow> rows() { return rows(std::nullopt); }
+    void exportCSV(const std::filesystem::path& to) {
+        exportCSV(to, LedgerReport::Columns::standard);
+    }
 
     // A failure recorded without media facts: width and height 0, kind "photo", not live.
     void markFailed(const std::string& id, const std::string& filename,
                     std::optional<double> creationDate, std::int64_t bytes,
                     const std::string& error, double syncedAt) {
-        markFailed(id, filename, creationDate, bytes, error, syncedAt, 0, 0, "photo", false);
+        markFailed(id, filename, creationDate, bytes, error, syncedAt, 0, 0, "photo", false, {});
     }
 };
 

@@ -92,6 +92,17 @@ constexpr const char* writeDigestSQL =
     "ON CONFLICT(relative_path) DO UPDATE SET asset_id=excluded.asset_id, bytes=excluded.bytes,\n"
     "    algorithm=excluded.algorithm, digest=excluded.digest, recorded_at=excluded.recorded_at;";
 
+constexpr const char* writeFactsSQL =
+    "INSERT INTO asset_facts (asset_id, date_source, warning, recorded_at)\n"
+    "VALUES (:asset_id, :date_source, :warning, :recorded_at)\n"
+    "ON CONFLICT(asset_id) DO UPDATE SET date_source=excluded.date_source,\n"
+    "    warning=excluded.warning, recorded_at=excluded.recorded_at;";
+constexpr const char* deleteFactsSQL = "DELETE FROM asset_facts WHERE asset_id=:asset_id;";
+constexpr const char* assetFactsSQL = "SELECT asset_id, date_source, warning FROM asset_facts;";
+constexpr const char* factCountsSQL =
+    "SELECT COALESCE(SUM(f.date_source='file-time'), 0), COALESCE(SUM(f.warning IS NOT NULL), 0)\n"
+    "FROM asset_facts f JOIN assets a ON a.id=f.asset_id WHERE a.status='done';";
+
 constexpr const char* countsSQL = "SELECT status, COUNT(*) FROM assets GROUP BY status;";
 constexpr const char* doneBytesSQL =
     "SELECT COALESCE(SUM(bytes), 0) FROM assets WHERE status='done';";
@@ -463,11 +474,28 @@ void SQLiteLedgerStore::writeDigest(const ArchivedFile& file, const std::string&
     s->run();
 }
 
+void SQLiteLedgerStore::writeFacts(const std::string& assetId, const AssetFacts& facts,
+                                   double recordedAt) {
+    if (facts.empty()) {
+        db_.cached(deleteFactsSQL)->bind(":asset_id", assetId).run();
+        return;
+    }
+    auto s = db_.cached(writeFactsSQL);
+    s->bind(":asset_id", assetId).bind(":warning", facts.warning).bind(":recorded_at", recordedAt);
+    if (facts.dateSource) {
+        s->bind(":date_source", std::string(dateSourceName(*facts.dateSource)));
+    } else {
+        s->bindNull(":date_source");
+    }
+    s->run();
+}
+
 void SQLiteLedgerStore::markDone(const ExportedAsset& asset, double syncedAt) {
     requireOpen();
     try {
         SqliteTransaction transaction(db_);
         writeAsset(markDoneSQL, asset, "done", std::nullopt, syncedAt);
+        writeFacts(asset.id, asset.facts, syncedAt);
         // The asset's earlier files may have had other names or other bytes.
         auto remove = db_.cached(deleteDigestsSQL);
         remove->bind(":asset_id", asset.id).run();
@@ -489,7 +517,8 @@ void SQLiteLedgerStore::markDone(const ExportedAsset& asset, double syncedAt) {
 void SQLiteLedgerStore::markFailed(const std::string& id, const std::string& filename,
                                    std::optional<double> creationDate, std::int64_t bytes,
                                    const std::string& error, double syncedAt, std::int64_t width,
-                                   std::int64_t height, const std::string& kind, bool isLive) {
+                                   std::int64_t height, const std::string& kind, bool isLive,
+                                   const AssetFacts& facts) {
     requireOpen();
     // A failed row has no paths, flags, location or albums of its own.
     ExportedAsset failed;
@@ -502,7 +531,13 @@ void SQLiteLedgerStore::markFailed(const std::string& id, const std::string& fil
     failed.kind = kind;
     failed.isLive = isLive;
     try {
+        SqliteTransaction transaction(db_);
         writeAsset(markFailedSQL, failed, "failed", error, syncedAt);
+        // A failure without facts of its own keeps what an earlier run recorded.
+        if (!facts.empty()) {
+            writeFacts(id, facts, syncedAt);
+        }
+        transaction.commit();
     } catch (const SQLiteError& failure) {
         throw LedgerError::writeFailed(failure);
     }
@@ -582,7 +617,34 @@ LedgerCounts SQLiteLedgerStore::counts() {
         }
     } catch (const SQLiteError&) {
     }
+    try {
+        auto query = db_.prepare(factCountsSQL);
+        if (query.step()) {
+            result.datedByFileTime = query.int64(0);
+            result.damaged = query.int64(1);
+        }
+    } catch (const SQLiteError&) {
+        // A ledger written before facts were kept has none to count.
+    }
     return result;
+}
+
+std::unordered_map<std::string, AssetFacts> SQLiteLedgerStore::assetFacts() {
+    std::unordered_map<std::string, AssetFacts> facts;
+    try {
+        auto query = db_.prepare(assetFactsSQL);
+        while (query.step()) {
+            AssetFacts known;
+            if (auto name = query.optionalText(1)) {
+                known.dateSource = dateSourceFromName(*name);
+            }
+            known.warning = query.optionalText(2);
+            facts.insert_or_assign(query.text(0), std::move(known));
+        }
+    } catch (const SQLiteError&) {
+        return {};
+    }
+    return facts;
 }
 
 std::int64_t SQLiteLedgerStore::doneBytes() {
@@ -675,10 +737,15 @@ void SQLiteLedgerStore::refuseLedgerTarget(const fs::path& to) const {
     }
 }
 
-void SQLiteLedgerStore::exportCSV(const fs::path& to) {
+void SQLiteLedgerStore::exportCSV(const fs::path& to, LedgerReport::Columns columns) {
     requireOpen();
     refuseLedgerTarget(to);
-    AtomicFile::write(to, LedgerReport::csv(readRows(std::nullopt, true)));
+    const std::vector<LedgerRow> rows = readRows(std::nullopt, true);
+    if (columns == LedgerReport::Columns::standard) {
+        AtomicFile::write(to, LedgerReport::csv(rows));
+        return;
+    }
+    AtomicFile::write(to, LedgerReport::csv(rows, assetFacts()));
 }
 
 std::vector<DonePathsEntry> SQLiteLedgerStore::donePaths() {

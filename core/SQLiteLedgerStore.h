@@ -59,6 +59,7 @@ public:
     SQLiteLedgerStore(const SQLiteLedgerStore&) = delete;
     SQLiteLedgerStore& operator=(const SQLiteLedgerStore&) = delete;
 
+    using LedgerStore::exportCSV;
     using LedgerStore::markFailed;
     using LedgerStore::rows;
 
@@ -70,7 +71,8 @@ public:
     void markFailed(const std::string& id, const std::string& filename,
                     std::optional<double> creationDate, std::int64_t bytes,
                     const std::string& error, double syncedAt, std::int64_t width,
-                    std::int64_t height, const std::string& kind, bool isLive) override;
+                    std::int64_t height, const std::string& kind, bool isLive,
+                    const AssetFacts& facts) override;
     LedgerCounts counts() override;
     std::int64_t doneBytes() override;
     std::unordered_set<std::string> doneIDs() override;
@@ -79,11 +81,13 @@ public:
     std::vector<ArchivedFile> archivedFiles() override;
     void recordDigests(const std::vector<ArchivedFile>& files) override;
     std::vector<LedgerRow> rows(const std::optional<std::string>& status) override;
+    // Empty for a ledger written before facts were kept.
+    std::unordered_map<std::string, AssetFacts> assetFacts() override;
     // Fails (and leaves any existing report untouched) when the rows cannot be read completely,
     // so an unreadable ledger never yields a report that looks empty. Refuses with LedgerError,
     // before writing anything, a target that is the ledger or one of its companion files
     // (-wal, -shm, -journal), judged by the file it names and by its path.
-    void exportCSV(const std::filesystem::path& to) override;
+    void exportCSV(const std::filesystem::path& to, LedgerReport::Columns columns) override;
     void checkpoint() override;
     void close() override;
 
@@ -112,6 +116,7 @@ private:
     std::vector<DonePathsEntry> readDonePaths(bool strict);
     void writeAsset(const char* sql, const ExportedAsset& asset, const std::string& status,
                     const std::optional<std::string>& error, double syncedAt);
+    void writeFacts(const std::string& assetId, const AssetFacts& facts, double recordedAt);
     void writeDigest(const ArchivedFile& file, const std::string& assetId, double recordedAt);
     void refuseLedgerTarget(const std::filesystem::path& to) const;
 

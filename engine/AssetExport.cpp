@@ -435,7 +435,8 @@ void confirmPlaced(const std::vector<PlacedFile>& placed) {
 
 // Reads only the asset and the written files, never the engine's state or the ledger, so it runs
 // without the engine mutex: the other workers keep planning and recording meanwhile.
-void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const ExportPaths& paths) {
+void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const ExportPaths& paths,
+                      std::int64_t sourceBytes) {
     const auto readableVideo = [](const fs::path& file) {
         return MetadataInspector::isReadableVideo(file);
     };
@@ -447,7 +448,12 @@ void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const Exp
     if (paths.original) {
         const fs::path& original = *paths.original;
         bool verified = false;
-        if (paths.originalIsRaw) {
+        if (asset.originalDamage) {
+            // Decoding would only repeat what the library found. The transfer already compared
+            // what it read back with the bytes it read from the source; the size must also be
+            // the source's as the library listed it, so a source cut short since is caught.
+            verified = sourceBytes >= 0 && fileSizeOnDisk(original) == sourceBytes;
+        } else if (paths.originalIsRaw) {
             // The library's pixel size describes the developed image, not the sensor data.
             verified = fileSizeOnDisk(original) > 0;
         } else if (asset.isVideo()) {
@@ -552,6 +558,11 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         record.albums = albums->second;
     }
 
+    record.facts.dateSource = asset.dateSource;
+    // Only when the original itself was copied: an edited version stands on its own.
+    if (paths.original) {
+        record.facts.warning = asset.originalDamage;
+    }
     for (const PlacedFile& file : placed.placed) {
         record.files.push_back(ArchivedFile{ArchiveLayout::relativePath(file.location, job.root),
                                             asset.localIdentifier, file.bytes, file.digest});
@@ -575,7 +586,8 @@ AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long i
     try {
         job.ledger.markFailed(asset.localIdentifier, name, asset.creationDate, expectedBytes,
                               error.description, secondsSince1970(now()), asset.pixelWidth,
-                              asset.pixelHeight, kindOf(asset), asset.isLivePhoto());
+                              asset.pixelHeight, kindOf(asset), asset.isLivePhoto(),
+                              AssetFacts{asset.dateSource, std::nullopt});
     } catch (const std::exception& ledgerError) {
         return ledgerStop(ledgerError);
     }
@@ -626,6 +638,9 @@ fs::path refusingFolder(const AssetJob& job) {
 AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
     const bool hasEditedResource = editedResource(job.resources) != nullptr;
+    const AssetResource* primary = primaryResource(job.resources);
+    // The original's size as the library listed it; negative when it did not say.
+    const std::int64_t sourceBytes = primary && primary->fileSize ? *primary->fileSize : -1;
     for (int attempt = 1;; ++attempt) {
         if (job.state.cancelledGeneration == generation) {
             return AssetOutcomes::Cancelled{};
@@ -637,7 +652,7 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             AssetFiles files = writeAssetFiles(job);
             try {
                 Released released(job.lock);
-                verifyAssetFiles(job.asset, hasEditedResource, files.paths);
+                verifyAssetFiles(job.asset, hasEditedResource, files.paths, sourceBytes);
                 confirmPlaced(files.placed);
             } catch (...) {
                 // Files kept from earlier runs go too: they just failed the same check.

@@ -135,7 +135,8 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     const LedgerCounts counts = ledger.counts();
     const std::int64_t onDisk = ledger.doneBytes();
     emitLocked(ExportEvents::Finished{cancelled, state_.runInterruption, state_.runDownloaded,
-                                      counts.failed, onDisk, state_.runInterruptionDetail});
+                                      counts.failed, onDisk, state_.runInterruptionDetail,
+                                      counts.datedByFileTime, counts.damaged});
     ledger.checkpoint();
     ledger.close();
     state_.ledger.reset();

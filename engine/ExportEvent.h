@@ -52,6 +52,10 @@ struct Finished {
     // What the interruption's sentence names: the refusing folder for the permission and
     // read-only reasons, the ledger's error for ledgerWriteFailed; empty otherwise.
     std::string interruptionDetail = {};
+    // Done assets of the archive dated only by their file's modification time.
+    long long datedByFileTime = 0;
+    // Done assets whose original is not a complete image or movie, copied as it is.
+    long long damaged = 0;
 };
 
 } // namespace ExportEvents

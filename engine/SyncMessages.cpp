@@ -40,6 +40,23 @@ std::optional<std::string> finishedRunMessage(const ExportEvents::Finished& fini
     return std::nullopt;
 }
 
+std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finished) {
+    std::vector<std::string> notes;
+    if (finished.damaged > 0) {
+        notes.push_back(finished.damaged == 1
+                            ? "1 original in your library is damaged; it was copied as it is."
+                            : std::to_string(finished.damaged) +
+                                  " originals in your library are damaged; they were copied as "
+                                  "they are.");
+    }
+    if (finished.datedByFileTime > 0) {
+        notes.push_back(std::to_string(finished.datedByFileTime) +
+                        " dated by file time only: their files carry no capture date, so their "
+                        "day may be wrong.");
+    }
+    return notes;
+}
+
 std::string failedToStartMessage(const std::string& message) {
     return "Couldn't start sync: " + message;
 }

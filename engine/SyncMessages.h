@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace harbory {
 
@@ -13,6 +14,10 @@ namespace harbory {
 // a run that completed (the completion summary is shown instead).
 std::optional<std::string> finishedRunMessage(const ExportEvents::Finished& finished,
                                               const std::string& destinationName);
+
+// The sentences that follow a completed run's summary: how many assets were dated only by their
+// file time, how many originals are damaged. Empty when there is nothing to point out.
+std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finished);
 
 // "Couldn't start sync: {message}"
 std::string failedToStartMessage(const std::string& message);

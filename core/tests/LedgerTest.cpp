@@ -35,7 +35,7 @@ public:
     void markDone(const ExportedAsset& a, double) override { calls.push_back("markDone " + a.id); }
     void markFailed(const std::string& id, const std::string&, std::optional<double>, std::int64_t,
                     const std::string& error, double, std::int64_t width, std::int64_t height,
-                    const std::string& kind, bool isLive) override {
+                    const std::string& kind, bool isLive, const AssetFacts&) override {
         calls.push_back("markFailed " + id + " " + error + " " + std::to_string(width) + "x" +
                         std::to_string(height) + " " + kind + (isLive ? " live" : " still"));
     }
@@ -47,7 +47,8 @@ public:
     std::vector<LedgerRow> rows(const std::optional<std::string>&) override { return {{}}; }
     std::vector<ArchivedFile> archivedFiles() override { return {}; }
     void recordDigests(const std::vector<ArchivedFile>&) override {}
-    void exportCSV(const fs::path&) override { calls.push_back("export"); }
+    std::unordered_map<std::string, AssetFacts> assetFacts() override { return {}; }
+    void exportCSV(const fs::path&, LedgerReport::Columns) override { calls.push_back("export"); }
     void checkpoint() override { calls.push_back("checkpoint"); }
     void close() override { calls.push_back("close"); }
 

@@ -66,8 +66,17 @@ const std::string pathIndexLines =
     ")\n"
     "index|file_digests_asset_id|CREATE INDEX file_digests_asset_id ON file_digests (asset_id)\n";
 
+// Sorted by name, the facts table comes before `assets`.
+const std::string factsTableLines = "table|asset_facts|CREATE TABLE asset_facts (\n"
+                                    "    asset_id TEXT PRIMARY KEY,\n"
+                                    "    date_source TEXT,\n"
+                                    "    warning TEXT,\n"
+                                    "    recorded_at REAL NOT NULL\n"
+                                    ")\n";
+
 const std::string metaTableLines =
     "table|ledger_meta|CREATE TABLE ledger_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)\n"
+    "index|sqlite_autoindex_asset_facts_1|NULL\n"
     "index|sqlite_autoindex_assets_1|NULL\n"
     "index|sqlite_autoindex_file_digests_1|NULL\n"
     "index|sqlite_autoindex_ledger_meta_1|NULL";
@@ -120,8 +129,8 @@ protected:
 TEST_F(SQLiteLedgerStoreTest, NewLedgerHasExactSchemaInWalMode) {
     auto store = open();
     EXPECT_EQ(ledgerFile().filename(), SQLiteLedgerStore::fileName);
-    EXPECT_EQ(schemaOf(ledgerFile()), std::string("table|assets|") + currentAssetsTable + "\n" +
-                                          pathIndexLines + metaTableLines);
+    EXPECT_EQ(schemaOf(ledgerFile()), factsTableLines + "table|assets|" + currentAssetsTable +
+                                          "\n" + pathIndexLines + metaTableLines);
     RawDatabase db(ledgerFile());
     EXPECT_EQ(db.query("PRAGMA journal_mode;"), "wal");
 }
@@ -157,28 +166,29 @@ TEST_F(SQLiteLedgerStoreTest, LedgerWithOriginalEightColumnsIsUpgradedInPlace) {
 
     auto store = open();
 
-    EXPECT_EQ(schemaOf(ledgerFile()), "table|assets|CREATE TABLE assets (\n"
-                                      "    id TEXT PRIMARY KEY,\n"
-                                      "    filename TEXT NOT NULL DEFAULT '',\n"
-                                      "    creation_date REAL,\n"
-                                      "    relative_path TEXT NOT NULL DEFAULT '',\n"
-                                      "    bytes INTEGER NOT NULL DEFAULT 0,\n"
-                                      "    status TEXT NOT NULL,\n"
-                                      "    error TEXT,\n"
-                                      "    synced_at REAL\n"
-                                      ", width INTEGER NOT NULL DEFAULT 0"
-                                      ", height INTEGER NOT NULL DEFAULT 0"
-                                      ", kind TEXT NOT NULL DEFAULT 'photo'"
-                                      ", is_live INTEGER NOT NULL DEFAULT 0"
-                                      ", paired_path TEXT"
-                                      ", edited_path TEXT"
-                                      ", alternate_path TEXT"
-                                      ", is_hidden INTEGER NOT NULL DEFAULT 0"
-                                      ", is_favorite INTEGER NOT NULL DEFAULT 0"
-                                      ", latitude REAL"
-                                      ", longitude REAL"
-                                      ", albums TEXT"
-                                      ", edited_paired_path TEXT)\n" +
+    EXPECT_EQ(schemaOf(ledgerFile()), factsTableLines +
+                                          "table|assets|CREATE TABLE assets (\n"
+                                          "    id TEXT PRIMARY KEY,\n"
+                                          "    filename TEXT NOT NULL DEFAULT '',\n"
+                                          "    creation_date REAL,\n"
+                                          "    relative_path TEXT NOT NULL DEFAULT '',\n"
+                                          "    bytes INTEGER NOT NULL DEFAULT 0,\n"
+                                          "    status TEXT NOT NULL,\n"
+                                          "    error TEXT,\n"
+                                          "    synced_at REAL\n"
+                                          ", width INTEGER NOT NULL DEFAULT 0"
+                                          ", height INTEGER NOT NULL DEFAULT 0"
+                                          ", kind TEXT NOT NULL DEFAULT 'photo'"
+                                          ", is_live INTEGER NOT NULL DEFAULT 0"
+                                          ", paired_path TEXT"
+                                          ", edited_path TEXT"
+                                          ", alternate_path TEXT"
+                                          ", is_hidden INTEGER NOT NULL DEFAULT 0"
+                                          ", is_favorite INTEGER NOT NULL DEFAULT 0"
+                                          ", latitude REAL"
+                                          ", longitude REAL"
+                                          ", albums TEXT"
+                                          ", edited_paired_path TEXT)\n" +
                                           pathIndexLines + metaTableLines);
 
     LedgerRow failed;
@@ -343,7 +353,7 @@ TEST_F(SQLiteLedgerStoreTest, FailureOverDoneRowKeepsItsFactsButFreesItsPaths) {
     const LedgerRow before = store->rows().front();
 
     store->markFailed("A1/L0/001", "other.HEIC", 5.0, 1, "The file could not be read.", 2000, 1, 1,
-                      "video", false);
+                      "video", false, {});
 
     LedgerRow expected = before;
     expected.status = "failed";
@@ -376,7 +386,7 @@ TEST_F(SQLiteLedgerStoreTest, NewFailureGetsAFullRowWithoutPaths) {
 
 TEST_F(SQLiteLedgerStoreTest, DoneAfterFailureReplacesTheWholeRow) {
     auto store = open();
-    store->markFailed("A1/L0/001", "old.HEIC", 1.0, 5, "Timed out.", 10, 7, 7, "video", true);
+    store->markFailed("A1/L0/001", "old.HEIC", 1.0, 5, "Timed out.", 10, 7, 7, "video", true, {});
     store->markDone(fullAsset(), 20);
 
     const LedgerRow row = store->rows().front();

@@ -220,6 +220,26 @@ std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile
     return ContentDigest::ofBytes(recipe).substr(0, identifierLength);
 }
 
+// Why the primary file is not a complete image or movie, judged from what the listing read from
+// it; none when it looks whole. A RAW file is judged by its size alone: the metadata reader does
+// not know every camera's layout, and a RAW it cannot measure is still a good RAW.
+std::optional<std::string> damageOf(const ListedFile& file) {
+    if (file.stamp.size == 0) {
+        return "The original is empty (0 bytes); it was copied as it is.";
+    }
+    const MediaFacts& facts = file.indexed.facts;
+    if (file.type.kind == FolderFileKind::image &&
+        (facts.pixelWidth < 1 || facts.pixelHeight < 1)) {
+        return "The original is not a complete image (it cannot be read as one); it was copied "
+               "as it is.";
+    }
+    if (file.type.kind == FolderFileKind::movie && !facts.durationSeconds) {
+        return "The original is not a complete movie (it cannot be read as one); it was copied "
+               "as it is.";
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
                                        const std::vector<ListedFile>& files, std::string identifier,
                                        const CaptureTime& captured) {
@@ -232,6 +252,7 @@ std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
     asset->pixelWidth = primary.indexed.facts.pixelWidth;
     asset->pixelHeight = primary.indexed.facts.pixelHeight;
     asset->isFavorite = primary.indexed.facts.rating == 5;
+    asset->originalDamage = damageOf(primary);
     // The instant under the zone of this listing: a reading without an offset is local time.
     asset->creationDate = captured.instant();
     asset->dateSource = captured.source;

@@ -50,6 +50,10 @@ struct PhotoAsset {
     bool isHidden = false;
     bool isFavorite = false;
     std::optional<GeoLocation> location;
+    // Set when the library found that the original is not a complete image or movie (empty,
+    // cut short, unreadable to the decoders): a sentence saying so. Such an original is still
+    // archived as it is, byte for byte, and checked by its size instead of by decoding it.
+    std::optional<std::string> originalDamage;
 
     bool isVideo() const { return mediaType == MediaType::video; }
     bool isLivePhoto() const { return (mediaSubtypes & MediaSubtype::livePhoto) != 0; }

@@ -118,12 +118,13 @@ public:
     void markFailed(const std::string& id, const std::string& filename,
                     std::optional<double> creationDate, std::int64_t bytes,
                     const std::string& error, double syncedAt, std::int64_t width,
-                    std::int64_t height, const std::string& kind, bool isLive) override {
+                    std::int64_t height, const std::string& kind, bool isLive,
+                    const AssetFacts& facts) override {
         if (failWrites) {
             failIfAsked();
         }
         inner_.markFailed(id, filename, creationDate, bytes, error, syncedAt, width, height, kind,
-                          isLive);
+                          isLive, facts);
     }
     LedgerCounts counts() override { return inner_.counts(); }
     std::int64_t doneBytes() override { return inner_.doneBytes(); }
@@ -141,7 +142,12 @@ public:
     std::vector<LedgerRow> rows(const std::optional<std::string>& status) override {
         return inner_.rows(status);
     }
-    void exportCSV(const std::filesystem::path& to) override { inner_.exportCSV(to); }
+    std::unordered_map<std::string, AssetFacts> assetFacts() override {
+        return inner_.assetFacts();
+    }
+    void exportCSV(const std::filesystem::path& to, LedgerReport::Columns columns) override {
+        inner_.exportCSV(to, columns);
+    }
     void checkpoint() override { inner_.checkpoint(); }
     void close() override { inner_.close(); }
 

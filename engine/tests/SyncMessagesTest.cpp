@@ -46,5 +46,28 @@ TEST(SyncMessages, EachWayARunEndsHasItsText) {
               "Another sync is writing to this archive.");
 }
 
+TEST(SyncMessages, ACompletedRunPointsOutGuessedDatesAndDamagedOriginals) {
+    using ExportEvents::Finished;
+    struct Case {
+        const char* label;
+        Finished finished;
+        std::vector<std::string> notes;
+    };
+    const std::string guessed = " dated by file time only: their files carry no capture date, so "
+                                "their day may be wrong.";
+    const Case cases[] = {
+        {"nothing to say", Finished{false, std::nullopt, 5, 0, 100}, {}},
+        {"one damaged",
+         Finished{false, std::nullopt, 5, 0, 100, "", 0, 1},
+         {"1 original in your library is damaged; it was copied as it is."}},
+        {"both",
+         Finished{false, std::nullopt, 5, 0, 100, "", 3, 2},
+         {"2 originals in your library are damaged; they were copied as they are.", "3" + guessed}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(completedRunNotes(c.finished), c.notes) << c.label;
+    }
+}
+
 } // namespace
 } // namespace harbory
