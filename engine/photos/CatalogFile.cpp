@@ -3,9 +3,11 @@
 #include "engine/photos/CatalogError.h"
 #include "engine/photos/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
@@ -38,6 +40,59 @@ constexpr std::int64_t largestFileSize = std::int64_t{1} << 53;
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
+
+// The names of one folder's regular files, read from a listing of the folder rather than by
+// a look-up per name: a catalog names thousands of files in each of its folders. Filled once a
+// folder has been asked about often enough to repay the listing, so that a few files in a
+// vast folder cost a few look-ups. A name not among them is not known to be missing (the
+// folder may not say what type an entry is); the caller looks it up itself.
+class RegularFileNames {
+public:
+    // Answers whether `name` was listed as a regular file; fills the list on the
+    // `listAfter`-th question. `folderFd` may be opened with O_PATH.
+    bool has(int folderFd, std::string_view name) {
+        if (!listed_ && ++questions_ >= listAfter) {
+            list(folderFd);
+        }
+        return listed_ && std::binary_search(names_.begin(), names_.end(), name);
+    }
+
+private:
+    static constexpr int listAfter = 32;
+
+    void list(int folderFd) {
+        listed_ = true;
+        const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        // Owns the descriptor from here on, closed with the listing.
+        DIR* folder = ::fdopendir(fd);
+        if (folder == nullptr) {
+            ::close(fd);
+            return;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> places;
+        while (const dirent* entry = ::readdir(folder)) {
+            if (entry->d_type == DT_REG) {
+                const std::size_t length = std::strlen(entry->d_name);
+                places.emplace_back(text_.size(), length);
+                text_.append(entry->d_name, length);
+            }
+        }
+        ::closedir(folder);
+        names_.reserve(places.size());
+        for (const auto& [start, length] : places) {
+            names_.emplace_back(text_.data() + start, length);
+        }
+        std::sort(names_.begin(), names_.end());
+    }
+
+    int questions_ = 0;
+    bool listed_ = false;
+    std::string text_;
+    std::vector<std::string_view> names_;
+};
 
 // Reads one catalog; every check names the place in the file (assets[2].resources[0].file) so
 // that the one error a user sees says what to fix.
@@ -87,7 +142,7 @@ public:
             }
         }
         // Last: the albums look their assets up in the streamed list.
-        streamed_.byIdentifier.clear();
+        streamed_.byIdentifier = {};
         catalog.assets = std::move(streamed_.assets);
         return catalog;
     }
@@ -110,6 +165,8 @@ private:
         resolvedFolders_.clear();
         openFolder_.clear();
         openFolderFd_ = UniqueFd();
+        regularFileNames_.clear();
+        openFolderNames_ = nullptr;
         return std::nullopt;
     }
 
@@ -150,11 +207,26 @@ private:
 
         WholeFile(WholeFile&& other) noexcept
             : data_(std::exchange(other.data_, nullptr)), size_(other.size_),
-              capacity_(other.capacity_) {}
+              capacity_(other.capacity_), dropped_(other.dropped_) {}
         WholeFile& operator=(WholeFile&&) = delete;
         ~WholeFile() {
             if (data_ != nullptr) {
                 ::munmap(data_, capacity_);
+            }
+        }
+
+        // Gives back the pages wholly before `position`, which the reader has passed and
+        // never looks at again, so that the copy does not stay beside the assets made from it.
+        void dropBefore(const char* position) {
+            constexpr std::size_t step = std::size_t{4} << 20;
+            const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            const auto passed = static_cast<std::size_t>(position - data_);
+            const std::size_t end = passed / page * page;
+            if (passed > size_ || end < dropped_ + step) {
+                return;
+            }
+            if (::madvise(data_ + dropped_, end - dropped_, MADV_DONTNEED) == 0) {
+                dropped_ = end;
             }
         }
 
@@ -168,6 +240,7 @@ private:
         char* data_ = nullptr;
         std::size_t size_ = 0;
         std::size_t capacity_ = 0;
+        std::size_t dropped_ = 0;
     };
 
     CatalogFile readFastOrLeave() {
@@ -206,6 +279,9 @@ private:
                 sawAssets = true;
                 for (auto element : value.get_array()) {
                     takeFastAsset(element.value());
+                    if (auto position = document.current_location(); !position.error()) {
+                        text->dropBefore(position.value_unsafe());
+                    }
                 }
             } else if (key == "albums") {
                 once(albums.has_value());
@@ -239,7 +315,7 @@ private:
                 catalog.albums.push_back(std::move(album));
             }
         }
-        streamed_.byIdentifier.clear();
+        streamed_.byIdentifier = {};
         catalog.assets = std::move(streamed_.assets);
         return catalog;
     }
@@ -468,7 +544,6 @@ private:
                                                   std::size_t index) {
         auto resource = std::make_shared<CatalogResource>();
         resource->index = index;
-        resource->download.errorMessage = defaultDownloadError;
         SeenKeys seen;
         for (simdjson::ondemand::field field : value.get_object()) {
             const simdjson::ondemand::raw_json_string key = plainKey(field);
@@ -494,7 +569,8 @@ private:
                 resource->catalogPath = std::string(fastText(member));
             } else if (key == "download") {
                 seen.mark(5);
-                resource->download = fastBehaviour(member, defaultDownloadError, true);
+                resource->download = std::make_shared<const TransferBehaviour>(
+                    fastBehaviour(member, defaultDownloadError, true));
             } else {
                 validate(member);
             }
@@ -889,12 +965,16 @@ private:
         if (openFolder_ != folder || !openFolderFd_.valid()) {
             openFolderFd_ = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             openFolder_ = folder;
+            openFolderNames_ = &regularFileNames_[folder];
         }
         std::string file = folder;
         if (file.back() != '/') {
             file += '/';
         }
         file += name;
+        if (openFolderFd_.valid() && openFolderNames_->has(openFolderFd_.get(), name)) {
+            return file;
+        }
         struct stat info {};
         const int status = openFolderFd_.valid()
                                ? ::fstatat(openFolderFd_.get(), std::string(name).c_str(), &info,
@@ -991,11 +1071,10 @@ private:
         resource->file = resolveFile(resource->catalogPath, where + ".file");
         resource->assetIdentifier = assetIdentifier;
         resource->index = index;
-        resource->download.errorMessage = defaultDownloadError;
         if (const json* download = member(value, "download")) {
             requireObject(*download, where + ".download");
-            resource->download =
-                readBehaviour(*download, where + ".download", defaultDownloadError, true);
+            resource->download = std::make_shared<const TransferBehaviour>(
+                readBehaviour(*download, where + ".download", defaultDownloadError, true));
         }
         return resource;
     }
@@ -1095,10 +1174,17 @@ private:
     std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
     std::string openFolder_;
     UniqueFd openFolderFd_;
+    std::unordered_map<std::string, RegularFileNames> regularFileNames_;
+    RegularFileNames* openFolderNames_ = nullptr;
     StreamedAssets streamed_;
 };
 
 } // namespace
+
+const TransferBehaviour& CatalogResource::downloadBehaviour() const {
+    static const TransferBehaviour localFile{0, 0, 0, false, defaultDownloadError};
+    return download ? *download : localFile;
+}
 
 CatalogFile CatalogFile::load(const std::filesystem::path& path) {
     return CatalogReader(path).read();

@@ -93,10 +93,10 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     EXPECT_EQ(resource.originalFilename, "IMG_1.HEIC");
     EXPECT_EQ(resource.uniformTypeIdentifier, "public.heic");
     EXPECT_EQ(resource.fileSize, 1834211);
-    EXPECT_EQ(resource.download.latencyMs, 5);
-    EXPECT_EQ(resource.download.bytesPerSecond, 100);
-    EXPECT_EQ(resource.download.failTimes, 2);
-    EXPECT_EQ(resource.download.errorMessage, "The network connection was lost.");
+    EXPECT_EQ(resource.downloadBehaviour().latencyMs, 5);
+    EXPECT_EQ(resource.downloadBehaviour().bytesPerSecond, 100);
+    EXPECT_EQ(resource.downloadBehaviour().failTimes, 2);
+    EXPECT_EQ(resource.downloadBehaviour().errorMessage, "The network connection was lost.");
     ASSERT_TRUE(full.render);
     EXPECT_TRUE(full.render->behaviour.failAlways);
     EXPECT_EQ(full.render->behaviour.errorMessage, "The video could not be rendered.");
