@@ -275,6 +275,43 @@ TEST(CatalogFileTest, ResourceFilesResolveToTheirRealPathInsideTheFolder) {
     }
 }
 
+// A folder holding many resources is listed once instead of looked up name by name; links and
+// names missing from it must still be told apart from its regular files.
+TEST(CatalogFileTest, ManyFilesInOneFolderKeepEveryFileCheck) {
+    struct Case {
+        const char* name;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"p.jpg", "\"blobs/p.jpg\" leaves the catalog's folder"},
+        {"gone.jpg", "\"blobs/gone.jpg\" does not exist"},
+        {"sub", "\"blobs/sub\" is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        CatalogFolder folder;
+        std::filesystem::create_symlink("/etc/passwd", folder.path() / "blobs/p.jpg");
+        std::filesystem::create_directory(folder.path() / "blobs/sub");
+        json resources = json::array();
+        for (int i = 0; i < 100; ++i) {
+            resources.push_back(resourceJson(1, "x", folder.blob(std::to_string(i), "x")));
+        }
+        resources.push_back(resourceJson(1, "y", std::string("blobs/") + c.name));
+        folder.writeCatalog({{"assets", {{{"id", "a"}, {"resources", resources}}}}});
+        EXPECT_THAT(loadError(folder), HasSubstr(c.problem)) << c.name;
+    }
+    CatalogFolder folder;
+    json resources = json::array();
+    for (int i = 0; i < 100; ++i) {
+        resources.push_back(resourceJson(1, "x", folder.blob(std::to_string(i), "x")));
+    }
+    folder.writeCatalog({{"assets", {{{"id", "a"}, {"resources", resources}}}}});
+    const CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+    const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets.at(0));
+    ASSERT_EQ(asset.resources.size(), 100u);
+    EXPECT_EQ(dynamic_cast<const CatalogResource&>(*asset.resources[99]).file,
+              (std::filesystem::canonical(folder.path()) / "blobs/99").string());
+}
+
 struct BadCatalog {
     const char* name;
     // Builds the catalog's JSON text in the folder (blobs may be written first).
