@@ -47,10 +47,10 @@ public:
         watch();
         return inner_->resources(asset);
     }
-    void writeResourceData(const AssetResource& resource, const fs::path& target,
-                           const ProgressHandler& progress) override {
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
         watch();
-        inner_->writeResourceData(resource, target, progress);
+        return inner_->writeResourceData(resource, target, progress);
     }
     void requestExportSession(const PhotoAsset& asset,
                               ExportSessionResultHandler handler) override {
