@@ -29,6 +29,13 @@ RowLayout {
     }
     Item { Layout.fillWidth: true }
     Button {
+        objectName: "footerCheckArchive"
+        visible: AppContext.screens.archiveCheck.canStart
+        text: qsTr("Check archive…")
+        flat: true
+        onClicked: ApplicationWindow.window.showArchiveCheck()
+    }
+    Button {
         objectName: "exportReportButton"
         visible: view.showExportReport
         text: qsTr("Export report…")
