@@ -157,7 +157,13 @@ ApplicationWindow {
         minimumHeight: 300
         // A finished check's results are put away with its window; a running check goes on.
         onClosing: AppContext.exporter.dismissArchiveCheck()
+        // A plain window is white whatever the theme; its background follows the palette.
+        Rectangle {
+            anchors.fill: parent
+            color: archiveCheckView.palette.window
+        }
         ArchiveCheckView {
+            id: archiveCheckView
             anchors.fill: parent
             anchors.margins: 16
             onCloseRequested: archiveCheckWindow.close()
