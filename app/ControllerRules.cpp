@@ -25,7 +25,7 @@ std::optional<SpaceVerdict> spaceVerdict(bool hasStats, std::int64_t neededBytes
 bool canSync(const SyncFacts& facts) {
     return facts.accessGranted && facts.hasDestination && !facts.destinationNeedsConfirmation &&
            !facts.destinationSafetyChecking && !facts.isScanning && !facts.isSyncing &&
-           facts.verdict && facts.verdict->fits;
+           !facts.isCheckingArchive && facts.verdict && facts.verdict->fits;
 }
 
 PreflightVariant preflight(const PreflightFacts& facts) {

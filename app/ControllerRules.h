@@ -30,6 +30,8 @@ struct SyncFacts {
     bool destinationSafetyChecking = false;
     bool isScanning = false;
     bool isSyncing = false;
+    // A sync meanwhile would look like damage to the check, and the check holds the archive.
+    bool isCheckingArchive = false;
     std::optional<SpaceVerdict> verdict;
 };
 

@@ -28,11 +28,6 @@ void DesktopPlatformServices::openFolder(const std::filesystem::path& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
-bool DesktopPlatformServices::openPrivacyHelp() {
-    const QUrl url(QString::fromLatin1(privacyHelpURL));
-    return url.isValid() && QDesktopServices::openUrl(url);
-}
-
 std::optional<std::vector<std::uint8_t>>
 DesktopPlatformServices::createBookmark(const std::filesystem::path& location) {
     return FolderBookmark::create(location);

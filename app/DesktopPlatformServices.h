@@ -1,4 +1,4 @@
-// The platform services of the desktop application: folders and help open through the desktop's
+// The platform services of the desktop application: folders open through the desktop's
 // URL handler (xdg-open), bookmarks are FolderBookmark records, and the choosers are shown by the
 // user interface, which installs them here when its window exists.
 //
@@ -16,10 +16,6 @@ public:
     using FolderPresenter = std::function<void(const FolderPanel&, ChosenPath)>;
     using SavePresenter = std::function<void(const SavePanel&, ChosenPath)>;
 
-    // The page opened for help on giving Harbory access to a photo folder.
-    static constexpr const char* privacyHelpURL =
-        "https://help.gnome.org/users/gnome-help/stable/nautilus-file-properties-permissions";
-
     // Until a presenter is installed, a chooser answers as if dismissed.
     void setFolderPresenter(FolderPresenter presenter) { folderPresenter_ = std::move(presenter); }
     void setSavePresenter(SavePresenter presenter) { savePresenter_ = std::move(presenter); }
@@ -27,7 +23,6 @@ public:
     void chooseFolder(const FolderPanel& panel, ChosenPath done) override;
     void chooseSaveLocation(const SavePanel& panel, ChosenPath done) override;
     void openFolder(const std::filesystem::path& folder) override;
-    bool openPrivacyHelp() override;
     std::optional<std::vector<std::uint8_t>>
     createBookmark(const std::filesystem::path& location) override;
     std::optional<std::filesystem::path>

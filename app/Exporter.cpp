@@ -53,6 +53,15 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&destinationPoll_, &QTimer::timeout, this, &Exporter::pollDestination);
     destinationPoll_.start();
 
+    connect(&archiveCheck_, &ArchiveCheck::changed, this, &Exporter::derivedValuesChanged);
+    connect(&archiveCheck_, &ArchiveCheck::ledgerChanged, this, [this] {
+        // The marked items are failures now, and work for the next sync.
+        if (destination_) {
+            refreshLedgerSummary(*destination_);
+            recomputeRemaining();
+        }
+    });
+
     const AppSettings settings = options_.settings->load();
     resourcePolicy_ = settings.resourcePolicy;
     savedBookmark_ = settings.destinationBookmark;
@@ -200,6 +209,7 @@ bool Exporter::canSync() const {
                                      .destinationSafetyChecking = destinationSafetyChecking_,
                                      .isScanning = isScanning_,
                                      .isSyncing = isSyncing_,
+                                     .isCheckingArchive = archiveCheck_.isRunning(),
                                      .verdict = spaceVerdict()});
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/ActivityFilter.h"
+#include "app/ArchiveCheck.h"
 #include "app/CompletionSummary.h"
 #include "app/LibraryProblem.h"
 #include "app/PlatformServices.h"
@@ -125,6 +126,7 @@ class Exporter : public QObject {
     Q_PROPERTY(bool canSync READ canSync NOTIFY derivedValuesChanged)
     Q_PROPERTY(QVariant spaceVerdict READ spaceVerdictValue NOTIFY derivedValuesChanged)
     Q_PROPERTY(qint64 neededBytes READ neededBytes NOTIFY derivedValuesChanged)
+    Q_PROPERTY(QObject* archiveCheck READ archiveCheckObject CONSTANT)
 
 public:
     Exporter(PlatformServices& platform, ExporterOptions options = {}, QObject* parent = nullptr);
@@ -150,7 +152,6 @@ public:
     Q_INVOKABLE void retryLibrary();
     Q_INVOKABLE void acknowledgeWelcome();
     Q_INVOKABLE void acceptLimitedAccess();
-    Q_INVOKABLE void openPhotosPrivacySettings();
     void setResourcePolicy(ResourcePolicy policy);
 
     // Destination.
@@ -194,6 +195,14 @@ public:
 
     // Activity and report.
     Q_INVOKABLE void exportReport();
+
+    // Archive check: reads every archived file against the ledger while no sync runs; damaged
+    // items are marked to be copied again by the next sync.
+    Q_INVOKABLE void checkArchive();
+    Q_INVOKABLE void cancelArchiveCheck();
+    Q_INVOKABLE void dismissArchiveCheck();
+    const ArchiveCheck& archiveCheck() const { return archiveCheck_; }
+    QObject* archiveCheckObject() { return &archiveCheck_; }
 
     // Library changes.
     void registerLibraryObserver();
@@ -458,6 +467,8 @@ private:
     QThreadPool backgroundPool_;
     QThreadPool runPool_;
     QThreadPool controlPool_;
+
+    ArchiveCheck archiveCheck_;
 };
 
 } // namespace harbory

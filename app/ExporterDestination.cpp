@@ -2,6 +2,7 @@
 // hold other files, and the ledger summary and free space shown for it.
 #include "app/Exporter.h"
 #include "app/LedgerSummary.h"
+#include "core/ArchiveLock.h"
 #include "core/DestinationSafety.h"
 #include "core/DiskSpace.h"
 #include "core/Ledger.h"
@@ -137,15 +138,29 @@ void Exporter::confirmDestination() {
         return;
     }
     const fs::path folder = *destination_;
-    QtConcurrent::run(&backgroundPool_, [folder] {
+    QtConcurrent::run(&backgroundPool_, [folder]() -> std::string {
         try {
-            // Creating the ledger marks the folder as an archive for every later check.
+            // Creating the ledger marks the folder as an archive for every later check; like
+            // every write to an archive it waits for no other writer.
+            const ArchiveLock writer =
+                ArchiveLock::acquire(folder, "Harbory",
+                                     std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
             SQLiteLedgerStore::openIn(folder, false)->close();
+        } catch (const ArchiveBusyError& busy) {
+            return busy.what();
         } catch (const std::exception&) {
             // The engine's own open at sync start reports the problem.
         }
-    }).then(this, [this, folder] {
+        return {};
+    }).then(this, [this, folder](const std::string& refusal) {
         if (!destination_ || *destination_ != folder) {
+            return;
+        }
+        if (!refusal.empty()) {
+            // Whoever writes there now creates the ledger; the folder is asked about again then.
+            setStatus(refusal);
             return;
         }
         publish(destinationNeedsConfirmation_, false,

@@ -310,10 +310,6 @@ void Exporter::acceptLimitedAccess() {
     markAccessGranted();
 }
 
-void Exporter::openPhotosPrivacySettings() {
-    platform_.openPrivacyHelp();
-}
-
 void Exporter::retryLibrary() {
     if (!isSyncing_) {
         refreshAuthStatus();

@@ -328,6 +328,21 @@ void Exporter::syncAgain() {
     publish(completion_, std::nullopt, &Exporter::completionChanged);
 }
 
+void Exporter::checkArchive() {
+    if (!destination_ || isSyncing_ || runActive_ || archiveCheck_.isRunning()) {
+        return;
+    }
+    archiveCheck_.start(*destination_);
+}
+
+void Exporter::cancelArchiveCheck() {
+    archiveCheck_.cancel();
+}
+
+void Exporter::dismissArchiveCheck() {
+    archiveCheck_.dismiss();
+}
+
 void Exporter::exportReport() {
     if (!destination_) {
         return;

@@ -1,6 +1,6 @@
 // What the controller asks of the desktop around it: modal choosers for a folder and for a save
-// location, opening a folder in the file browser, opening the help on library access, and
-// bookmarks that find a chosen folder again in a later process. The application gives the
+// location, opening a folder in the file browser, and bookmarks that find a chosen folder again
+// in a later process. The application gives the
 // controller one implementation (DesktopPlatformServices); tests give a scripted one.
 //
 // Main thread only. The choosers answer through their callback exactly once, on the main thread,
@@ -41,8 +41,6 @@ public:
     virtual void chooseFolder(const FolderPanel& panel, ChosenPath done) = 0;
     virtual void chooseSaveLocation(const SavePanel& panel, ChosenPath done) = 0;
     virtual void openFolder(const std::filesystem::path& folder) = 0;
-    // False when there is nothing to open.
-    virtual bool openPrivacyHelp() = 0;
 
     // None when the location cannot be bookmarked (it does not exist).
     virtual std::optional<std::vector<std::uint8_t>>

@@ -25,7 +25,7 @@ CompletionScreen present(const CompletionSummary& summary, bool isSyncing,
     if (view.hasFailures) {
         view.warningText =
             PlatformWords::apply(tr("%1 couldn't be copied — the originals are still safe in "
-                                    "Apple Photos and nothing was lost. The list says why."),
+                                    "{library} and nothing was lost. The list says why."),
                                  sourceName)
                 .arg(DisplayFormat::counted(summary.failed, "item", "items"));
         view.retryTitle = tr("Retry %1 failed").arg(DisplayFormat::plain(summary.failed));

@@ -14,7 +14,9 @@ constexpr std::array<std::pair<const char*, const char*>, 3> fixedWords{{
     {"macOS", "Linux"},
 }};
 
-constexpr std::array<const char*, 2> sourceWords{"Apple Photos", "iCloud"};
+// "{library}" is how this build's own texts name the library; the other two are kept so a text
+// from elsewhere never shows another system's names.
+constexpr std::array<const char*, 3> sourceWords{"{library}", "Apple Photos", "iCloud"};
 
 } // namespace
 

@@ -1,6 +1,6 @@
-// The one table of words that name the original desktop platform in the screens' texts, and
-// what this build says instead: the photo library's own name where a text names the system
-// photo library or its cloud, and the Linux desktop's words for the rest. Pure; any thread.
+// The screens' texts name the photo library as "{library}"; this puts in the library's own name.
+// It also holds the one table of words of other desktop systems and what this build says
+// instead, so no such word reaches a screen. Pure; any thread.
 #pragma once
 
 #include <QString>

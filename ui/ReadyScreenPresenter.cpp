@@ -169,7 +169,7 @@ void mainButton(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) 
     } else if (facts.preflight.is<PreflightVariant::UpToDate>()) {
         view.mainButtonTitle = text("Check for new photos");
     } else {
-        view.mainButtonTitle = text("Sync from iCloud");
+        view.mainButtonTitle = text("Sync from {library}");
     }
     if (facts.preflight.is<PreflightVariant::UpToDate>()) {
         view.mainButtonEnabled =
@@ -191,7 +191,7 @@ ReadyScreen present(const ScreenFacts& facts) {
     const Texts text{QString::fromStdString(facts.sourceName)};
     ReadyScreen view;
 
-    view.sourceTitle = text("Apple Photos");
+    view.sourceTitle = text("{library}");
     if (facts.sourceName.empty() && facts.libraryProblem) {
         view.sourceTitle =
             QString::fromStdString(facts.libraryProblem->location.filename().empty()

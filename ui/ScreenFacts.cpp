@@ -46,6 +46,7 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.libraryProblem = exporter.libraryProblem();
     facts.failedInLedger = exporter.failedInLedger();
     facts.failedRows = exporter.failedRows();
+    facts.archiveCheck = exporter.archiveCheck().state();
     return facts;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/ActivityFilter.h"
+#include "app/ArchiveCheck.h"
 #include "app/CompletionSummary.h"
 #include "app/LibraryProblem.h"
 #include "core/LedgerRow.h"
@@ -70,6 +71,8 @@ struct ScreenFacts {
     std::vector<LedgerRow> failedRows;
 
     ResourcePolicy resourcePolicy = defaultResourcePolicy;
+
+    ArchiveCheckState archiveCheck;
 
     static ScreenFacts fromExporter(const Exporter& exporter);
 };

@@ -1,6 +1,7 @@
 #include "ui/ScreenModel.h"
 
 #include "app/Exporter.h"
+#include "ui/ArchiveCheckPresenter.h"
 #include "ui/CompletionPresenter.h"
 #include "ui/FailureListPresenter.h"
 #include "ui/OnboardingPresenter.h"
@@ -202,6 +203,31 @@ QVariantMap ScreenModel::failures() const {
             {"summary", view.summary},
             {"rows", rows},
             {"empty", view.rows.empty()}};
+}
+
+QVariantMap ScreenModel::archiveCheck() const {
+    const ArchiveCheckScreen view =
+        ArchiveCheckPresenter::present(facts().archiveCheck, facts().canSync);
+    QVariantList rows;
+    for (const ArchiveCheckRowView& row : view.rows) {
+        rows.append(QVariantMap{{"label", row.label},
+                                {"path", row.path},
+                                {"detail", row.detail},
+                                {"damage", row.damage}});
+    }
+    return {{"canStart", ArchiveCheckPresenter::canStart(facts())},
+            {"running", view.running},
+            {"hasResults", view.hasResults},
+            {"title", view.title},
+            {"progressText", view.progressText},
+            {"fraction", view.fraction},
+            {"headline", view.headline},
+            {"advice", view.advice},
+            {"unknownText", view.unknownText},
+            {"intact", view.intact},
+            {"damaged", view.damaged},
+            {"offerSync", view.offerSync},
+            {"rows", rows}};
 }
 
 bool ScreenModel::syncRunning() const {

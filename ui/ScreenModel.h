@@ -29,6 +29,7 @@ class ScreenModel : public QObject {
     Q_PROPERTY(QVariantMap completion READ completion NOTIFY changed)
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
     Q_PROPERTY(QVariantMap failures READ failures NOTIFY changed)
+    Q_PROPERTY(QVariantMap archiveCheck READ archiveCheck NOTIFY changed)
     // Whether a sync runs: closing the window then asks first.
     Q_PROPERTY(bool syncRunning READ syncRunning NOTIFY changed)
     Q_PROPERTY(QString resetWarning READ resetWarning NOTIFY changed)
@@ -55,6 +56,7 @@ public:
     QVariantMap completion() const;
     QVariantMap settings() const;
     QVariantMap failures() const;
+    QVariantMap archiveCheck() const;
     bool syncRunning() const;
     QString resetWarning() const;
     QString resourcePolicy() const;

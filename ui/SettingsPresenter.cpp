@@ -1,7 +1,6 @@
 #include "ui/SettingsPresenter.h"
 
 #include "ui/DisplayFormat.h"
-#include "ui/PlatformWords.h"
 
 namespace harbory::SettingsPresenter {
 
@@ -22,14 +21,15 @@ QString versionText(const QString& version) {
 }
 
 QString platformText() {
-    return PlatformWords::apply(DisplayFormat::tr("for macOS"), QString());
+    return DisplayFormat::tr("for Linux");
 }
 
 QString aboutDescription(const QString& sourceName) {
-    return PlatformWords::apply(
-        DisplayFormat::tr("Downloads all your photos and videos from iCloud straight to your "
-                          "local disk — in original quality, with no extra steps."),
-        sourceName);
+    const QString source =
+        sourceName.isEmpty() ? DisplayFormat::tr("your photo folder") : sourceName;
+    return DisplayFormat::tr("Copies all your photos and videos from %1 to a disk of your own — "
+                             "in original quality, organized by date, every file checked.")
+        .arg(source);
 }
 
 } // namespace harbory::SettingsPresenter

@@ -27,9 +27,10 @@ SettingsScreen present(bool hasDestination, bool isSyncing);
 
 // "Version {version}" with "1.0" for an empty version.
 QString versionText(const QString& version);
-// "for macOS" in this platform's words.
+// "for Linux".
 QString platformText();
-// The About window's description, naming the photo library.
+// The About window's description, naming the photo library (or "your photo folder" before one
+// is open).
 QString aboutDescription(const QString& sourceName);
 
 } // namespace SettingsPresenter

@@ -100,7 +100,7 @@ SyncScreen present(const ScreenFacts& facts) {
     view.paused = facts.isPaused;
     view.title = facts.isPaused
                      ? DisplayFormat::tr("Paused")
-                     : PlatformWords::apply(DisplayFormat::tr("Syncing from iCloud…"), source);
+                     : PlatformWords::apply(DisplayFormat::tr("Syncing from {library}…"), source);
     view.eta = QString::fromStdString(facts.etaText);
     view.fraction = fraction(facts.copiedBytes, facts.failedBytes, facts.totalBytesToSync);
     view.percent = percent(view.fraction);

@@ -45,7 +45,8 @@ TEST(ControllerRules, SpaceVerdictAndCanSync) {
     EXPECT_EQ(tight->shortfallBytes, 50);
     EXPECT_TRUE(spaceVerdict(true, 0, 0)->fits);
 
-    const SyncFacts good{true, true, false, false, false, false, SpaceVerdict::evaluate(1, 2)};
+    const SyncFacts good{
+        .accessGranted = true, .hasDestination = true, .verdict = SpaceVerdict::evaluate(1, 2)};
     EXPECT_TRUE(canSync(good));
     struct Case {
         const char* name;
@@ -58,6 +59,7 @@ TEST(ControllerRules, SpaceVerdictAndCanSync) {
         {"checking", [](SyncFacts& f) { f.destinationSafetyChecking = true; }},
         {"scanning", [](SyncFacts& f) { f.isScanning = true; }},
         {"syncing", [](SyncFacts& f) { f.isSyncing = true; }},
+        {"checking the archive", [](SyncFacts& f) { f.isCheckingArchive = true; }},
         {"no verdict", [](SyncFacts& f) { f.verdict.reset(); }},
         {"does not fit", [](SyncFacts& f) { f.verdict = SpaceVerdict::evaluate(150, 100); }},
     };

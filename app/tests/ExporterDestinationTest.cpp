@@ -1,5 +1,9 @@
 #include "app/tests/ControllerFixture.h"
+#include "core/ArchiveLock.h"
 #include "core/SQLiteLedgerStore.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace harbory {
 namespace {
@@ -172,6 +176,69 @@ TEST_F(ExporterDestinationTest, OpenArchiveNeedsADestination) {
     exporter.chooseDestination();
     exporter.openArchive();
     EXPECT_EQ(platform.openedFolders, std::vector<fs::path>{destinationFolder});
+    settle();
+}
+
+// Confirming a folder creates the ledger, a write: with another writer holding the archive it
+// writes nothing and says who is in the way.
+TEST_F(ExporterDestinationTest, ConfirmingWaitsForNoOtherWriter) {
+    useCatalog(catalogJson(2));
+    Exporter& exporter = makeWatched();
+    launch();
+    test::writeFile(destinationFolder / "holiday.jpg", "x");
+    platform.folderAnswers.push_back(destinationFolder);
+    exporter.chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return exporter.destinationNeedsConfirmation(); }));
+
+    {
+        const ArchiveLock other = ArchiveLock::acquire(destinationFolder, "harbory-cli", 0);
+        exporter.confirmDestination();
+        ASSERT_TRUE(waitFor([&] { return !exporter.status().empty(); }));
+        EXPECT_EQ(exporter.status().rfind("Another sync is writing to this archive", 0), 0u)
+            << exporter.status();
+        EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+        EXPECT_TRUE(exporter.destinationNeedsConfirmation());
+        EXPECT_FALSE(exporter.canSync());
+    }
+
+    exporter.confirmDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destinationNeedsConfirmation(); }));
+    EXPECT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+    settle();
+}
+
+// An archive on a read-only disk still shows what its ledger holds.
+TEST_F(ExporterDestinationTest, AReadOnlyArchiveShowsItsSummary) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const fs::path disk = dir / "Disk";
+    fs::create_directories(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    {
+        auto ledger = SQLiteLedgerStore::openIn(disk, false);
+        ledger->markFailed("asset-1", "IMG_1.JPG", 1614556800.0, 1000, "couldn't read it",
+                           1700000000.0, 0, 0, "photo", false);
+        ledger->close();
+    }
+    ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    useCatalog(catalogJson(2));
+    Exporter& exporter = make();
+    launch();
+    QSignalSpy applied(&exporter, &Exporter::ledgerSummaryApplied);
+    platform.folderAnswers.push_back(disk);
+    exporter.chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return applied.count() > 0; }));
+    EXPECT_EQ(exporter.failedInLedger(), 1);
+    ASSERT_EQ(exporter.failedRows().size(), 1u);
+    EXPECT_EQ(exporter.failedRows()[0].error, "couldn't read it");
     settle();
 }
 

@@ -152,8 +152,6 @@ TEST_F(ExporterLaunchTest, DismissedChooserAndRefusedRequest) {
     ASSERT_TRUE(waitFor([&] { return exporter.authState() == AuthState::denied; }));
     EXPECT_FALSE(exporter.accessGranted());
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::photosDenied);
-    exporter.openPhotosPrivacySettings();
-    EXPECT_EQ(platform.privacyHelpOpened, 1);
 }
 
 TEST_F(ExporterLaunchTest, LimitedAccessScansAndIsAcknowledged) {

@@ -19,7 +19,6 @@ public:
     std::vector<FolderPanel> foldersShown;
     std::vector<SavePanel> savesShown;
     std::vector<std::filesystem::path> openedFolders;
-    int privacyHelpOpened = 0;
     std::atomic<bool> resolveFails{false};
 
     static std::vector<std::uint8_t> bookmarkFor(const std::filesystem::path& location) {
@@ -37,10 +36,6 @@ public:
     }
     void openFolder(const std::filesystem::path& folder) override {
         openedFolders.push_back(folder);
-    }
-    bool openPrivacyHelp() override {
-        ++privacyHelpOpened;
-        return true;
     }
     std::optional<std::vector<std::uint8_t>>
     createBookmark(const std::filesystem::path& location) override {

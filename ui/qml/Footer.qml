@@ -4,10 +4,16 @@ import QtQuick.Layouts
 import Harbory
 
 RowLayout {
+    id: footer
     readonly property var view: AppContext.screens.ready
     spacing: 28
     FeatureLabel { icon: "calendar"; text: qsTr("Organized by date") }
-    FeatureLabel { icon: "checkmark.shield"; text: qsTr("Originals preserved") }
+    // Gives way to the actions in a narrow window.
+    FeatureLabel {
+        visible: footer.width >= 780
+        icon: "checkmark.shield"
+        text: qsTr("Originals preserved")
+    }
     Button {
         objectName: "footerViewReport"
         visible: view.footerItem === "viewReport"
@@ -28,6 +34,13 @@ RowLayout {
         text: qsTr("Resumes if interrupted")
     }
     Item { Layout.fillWidth: true }
+    Button {
+        objectName: "footerCheckArchive"
+        visible: AppContext.screens.archiveCheck.canStart
+        text: qsTr("Check archive…")
+        flat: true
+        onClicked: ApplicationWindow.window.showArchiveCheck()
+    }
     Button {
         objectName: "exportReportButton"
         visible: view.showExportReport

@@ -23,6 +23,14 @@ ApplicationWindow {
         failuresWindow.raise()
         failuresWindow.requestActivate()
     }
+    // Starts a check unless one runs, and shows its window.
+    function showArchiveCheck() {
+        if (AppContext.screens.archiveCheck.canStart)
+            AppContext.exporter.checkArchive()
+        archiveCheckWindow.show()
+        archiveCheckWindow.raise()
+        archiveCheckWindow.requestActivate()
+    }
     // One About window: opening it again brings the same one forward.
     function showAbout() {
         aboutWindow.show()
@@ -36,6 +44,12 @@ ApplicationWindow {
             Action {
                 text: qsTr("About Harbory")
                 onTriggered: window.showAbout()
+            }
+            Action {
+                objectName: "checkArchiveAction"
+                text: qsTr("Check archive…")
+                enabled: AppContext.screens.archiveCheck.canStart
+                onTriggered: window.showArchiveCheck()
             }
             Action {
                 text: qsTr("Settings…")
@@ -130,6 +144,29 @@ ApplicationWindow {
         FailuresView {
             anchors.fill: parent
             anchors.margins: 16
+        }
+    }
+
+    Window {
+        id: archiveCheckWindow
+        objectName: "archiveCheckWindow"
+        title: qsTr("Check archive")
+        width: 560
+        height: 480
+        minimumWidth: 420
+        minimumHeight: 300
+        // A finished check's results are put away with its window; a running check goes on.
+        onClosing: AppContext.exporter.dismissArchiveCheck()
+        // A plain window is white whatever the theme; its background follows the palette.
+        Rectangle {
+            anchors.fill: parent
+            color: archiveCheckView.palette.window
+        }
+        ArchiveCheckView {
+            id: archiveCheckView
+            anchors.fill: parent
+            anchors.margins: 16
+            onCloseRequested: archiveCheckWindow.close()
         }
     }
 

@@ -1,5 +1,6 @@
 #include "ui/OnboardingPresenter.h"
 
+#include "ui/SettingsPresenter.h"
 #include "ui/tests/FactsSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,17 +63,28 @@ TEST(OnboardingPresenterTest, DeniedShowsTheProblemStepsForAFolderAndAnotherChoi
     EXPECT_FALSE(view.reassurance.isEmpty());
 }
 
-// No step of any screen names another system's settings or services.
+// No step of any screen, and nothing in the About window, names another system's settings or
+// services, or speaks of downloading what is copied from a folder.
 TEST(OnboardingPresenterTest, NoWordsOfAnotherSystem) {
+    QStringList texts;
     for (OnboardingStep step :
          {OnboardingStep::welcome, OnboardingStep::grantPhotos, OnboardingStep::photosDenied,
           OnboardingStep::limitedAccess, OnboardingStep::chooseFolder}) {
         const OnboardingScreen view = OnboardingPresenter::screen(step, "Pictures", "x");
-        const QString all = QStringList{view.title,       view.message,      view.steps.join(' '),
-                                        view.reassurance, view.primaryTitle, view.secondaryTitle}
-                                .join(' ');
-        for (const char* word : {"Privacy", "System Settings", "iCloud", "Mac", "All Photos"}) {
-            EXPECT_FALSE(all.contains(QLatin1String(word))) << all.toStdString();
+        texts.append(QStringList{view.title, view.message, view.steps.join(' '), view.reassurance,
+                                 view.primaryTitle, view.secondaryTitle}
+                         .join(' '));
+    }
+    for (const char* source : {"Pictures", ""}) {
+        texts.append(SettingsPresenter::aboutDescription(QString::fromUtf8(source)));
+    }
+    texts.append(SettingsPresenter::platformText());
+    texts.append(SettingsPresenter::versionText(""));
+    for (const QString& all : texts) {
+        for (const char* word : {"Privacy", "System Settings", "iCloud", "Mac", "All Photos",
+                                 "Apple", "Download", "{library}"}) {
+            EXPECT_FALSE(all.contains(QLatin1String(word), Qt::CaseInsensitive))
+                << word << " in " << all.toStdString();
         }
     }
 }

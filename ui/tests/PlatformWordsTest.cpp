@@ -15,6 +15,8 @@ TEST(PlatformWordsTest, ReplacesEveryPlatformWordFromOneTable) {
         const char* expected;
     };
     const Case cases[] = {
+        {"{library}", "Pictures", "Pictures"},
+        {"Syncing from {library}…", "", "Syncing from Photos…"},
         {"Apple Photos", "Pictures", "Pictures"},
         {"Sync from iCloud", "Family album", "Sync from Family album"},
         {"they're still safe in iCloud and iCloud", "Pictures",

@@ -33,8 +33,11 @@ TEST(SettingsPresenterTest, AboutTexts) {
     EXPECT_EQ(SettingsPresenter::versionText("0.1.0"), "Version 0.1.0");
     EXPECT_EQ(SettingsPresenter::versionText(""), "Version 1.0");
     EXPECT_EQ(SettingsPresenter::platformText(), "for Linux");
-    EXPECT_TRUE(SettingsPresenter::aboutDescription("Pictures")
-                    .startsWith("Downloads all your photos and videos from Pictures straight"));
+    EXPECT_EQ(SettingsPresenter::aboutDescription("Pictures"),
+              QString::fromUtf8("Copies all your photos and videos from Pictures to a disk of "
+                                "your own — in original quality, organized by date, every file "
+                                "checked."));
+    EXPECT_TRUE(SettingsPresenter::aboutDescription("").contains("from your photo folder to"));
 }
 
 TEST(AppPhaseTest, BackgroundCheckpointsAndActivationRefreshesOnlyAfterTheLaunchCheck) {

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -400,6 +401,9 @@ TEST_F(SmokeTest, SettingsAndAboutWindows) {
 
     EXPECT_EQ(text("aboutVersion", aboutWindow),
               QStringLiteral("Version %1 · for Linux").arg(QStringLiteral(HARBORY_VERSION)));
+    for (const char* word : {"iCloud", "Apple", "macOS", "Mac ", "Download", "System Settings"}) {
+        EXPECT_FALSE(text("aboutDescription", aboutWindow).contains(QLatin1String(word))) << word;
+    }
     screenshot(QStringLiteral("about"), aboutWindow);
 }
 
@@ -486,6 +490,129 @@ TEST_F(SmokeTest, ProblemsShowOnTheMainScreenWithTheirActions) {
               QString::fromUtf8("Can't reach Backup — reconnect the disk or choose another."));
     EXPECT_FALSE(isEnabled("mainButton"));
     screenshot(QStringLiteral("problem-destination-unreachable"));
+}
+
+// A palette of dark colours, as a dark desktop theme gives the application.
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf7));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    palette.setColor(QPalette::AlternateBase, QColor(0x32, 0x32, 0x36));
+    palette.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf7));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    palette.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf7));
+    palette.setColor(QPalette::PlaceholderText, QColor(0xa1, 0xa1, 0xa6));
+    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Mid, QColor(0x48, 0x48, 0x4a));
+    palette.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
+    palette.setColor(QPalette::Light, QColor(0x5a, 0x5a, 0x5e));
+    return palette;
+}
+
+ArchiveCheckState damagedCheck() {
+    ArchiveCheckState state;
+    state.phase = ArchiveCheckState::Phase::finished;
+    state.summary.filesChecked = 12345;
+    state.summary.bytesRead = 48'000'000'000;
+    const std::pair<VerifyFindingKind, const char*> found[] = {
+        {VerifyFindingKind::changed, "same size, other bytes than recorded"},
+        {VerifyFindingKind::missing, ""},
+        {VerifyFindingKind::truncated, "1,048,576 bytes, recorded 3,145,728"},
+        {VerifyFindingKind::unknown, ""},
+    };
+    int index = 0;
+    for (const auto& [kind, detail] : found) {
+        VerifyFinding finding;
+        finding.kind = kind;
+        finding.relativePath = "2023/2023-07/2023-07-14/20230714_18301" + std::to_string(index) +
+                               "_IMG_" + std::to_string(4410 + index) + ".HEIC";
+        finding.detail = detail;
+        if (isDamage(kind)) {
+            finding.assetId = "asset-" + std::to_string(index);
+            state.summary.damagedAssets.insert(finding.assetId);
+        }
+        state.summary.counts[kind] += 1;
+        state.findings.push_back(finding);
+        ++index;
+    }
+    state.markedAssets = 3;
+    return state;
+}
+
+// "Check archive…" from the main screen: its progress, then what it found and what to do, at
+// the smallest and a large window size, in a light and a dark palette.
+TEST_F(SmokeTest, CheckArchiveProgressAndResults) {
+    ScreenFacts facts = test::readyFacts();
+    facts.preflight = PreflightVariant::UpToDate{test::march5};
+    load(facts);
+    window->resize(720, 520);
+    settle();
+    EXPECT_TRUE(isVisible("footerCheckArchive"));
+    EXPECT_EQ(text("footerCheckArchive"), QString::fromUtf8("Check archive…"));
+    screenshot(QStringLiteral("check-archive-ready-small"));
+
+    click("footerCheckArchive");
+    auto* check = window->findChild<QQuickWindow*>(QStringLiteral("archiveCheckWindow"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_TRUE(check->isVisible());
+
+    struct Size {
+        const char* name;
+        int width, height;
+    };
+    const Size sizes[] = {{"small", 720, 520}, {"large", 1440, 1000}};
+    for (bool dark : {false, true}) {
+        QGuiApplication::setPalette(dark ? darkPalette() : QPalette());
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const Size& size : sizes) {
+            check->resize(size.width, size.height);
+            const QString suffix = theme + QLatin1Char('-') + QLatin1String(size.name);
+
+            facts.archiveCheck = ArchiveCheckState{};
+            facts.archiveCheck.phase = ArchiveCheckState::Phase::running;
+            facts.archiveCheck.progress = {4321, 12345, 17'000'000'000, 48'000'000'000};
+            facts.canSync = false;
+            show(facts);
+            EXPECT_EQ(text("archiveCheckTitle", check), QString::fromUtf8("Checking the archive…"));
+            EXPECT_EQ(text("archiveCheckProgressText", check),
+                      QString::fromUtf8("4,321 of 12,345 files · 17 GB of 48 GB"));
+            EXPECT_TRUE(property("archiveCheckCancel", "visible", check).toBool());
+            EXPECT_FALSE(isVisible("footerCheckArchive"));
+            screenshot(QStringLiteral("check-archive-progress-") + suffix, check);
+
+            facts.archiveCheck = damagedCheck();
+            facts.canSync = true;
+            show(facts);
+            EXPECT_EQ(text("archiveCheckHeadline", check), "3 photos in the archive are damaged.");
+            EXPECT_EQ(text("archiveCheckAdvice", check),
+                      "Sync to copy them again from your library.");
+            EXPECT_TRUE(property("archiveCheckSync", "visible", check).toBool());
+            EXPECT_EQ(property("archiveCheckList", "count", check).toInt(), 4);
+            screenshot(QStringLiteral("check-archive-damaged-") + suffix, check);
+
+            facts.archiveCheck = ArchiveCheckState{};
+            facts.archiveCheck.phase = ArchiveCheckState::Phase::finished;
+            facts.archiveCheck.summary.filesChecked = 12345;
+            show(facts);
+            EXPECT_EQ(text("archiveCheckHeadline", check),
+                      "Everything in the archive is intact (12,345 files checked).");
+            EXPECT_FALSE(property("archiveCheckSync", "visible", check).toBool());
+            EXPECT_EQ(property("archiveCheckList", "count", check).toInt(), 0);
+            screenshot(QStringLiteral("check-archive-intact-") + suffix, check);
+        }
+    }
+    QGuiApplication::setPalette(QPalette());
+
+    facts.archiveCheck = ArchiveCheckState{};
+    facts.archiveCheck.phase = ArchiveCheckState::Phase::refused;
+    facts.archiveCheck.problem = "Another sync is writing to this archive (harbory-cli, process "
+                                 "1234 on this computer, since 10:32).";
+    show(facts);
+    EXPECT_EQ(text("archiveCheckHeadline", check), "The archive wasn't checked.");
+    screenshot(QStringLiteral("check-archive-refused"), check);
+    check->close();
 }
 
 ScreenFacts withFailures() {

@@ -1,0 +1,185 @@
+#include "app/tests/ControllerFixture.h"
+#include "core/ArchiveLock.h"
+#include "core/SQLiteLedgerStore.h"
+
+#include <fstream>
+
+namespace harbory {
+namespace {
+
+using test::waitFor;
+namespace fs = std::filesystem;
+using Phase = ArchiveCheckState::Phase;
+
+class ArchiveCheckTest : public test::ControllerFixture {
+protected:
+    // A library of `count` real JPEG photos synced into the destination by a real run.
+    Exporter& synced(int count) {
+        nlohmann::json json = catalogJson(count);
+        const std::string bytes = test::mediaFixture("progressive.jpg");
+        const std::string blob = catalog.blob("progressive.jpg", bytes);
+        for (auto& asset : json["assets"]) {
+            asset["resources"][0]["file"] = blob;
+            asset["resources"][0]["fileSize"] = bytes.size();
+        }
+        useCatalog(json);
+        saveDestinationBookmark(destinationFolder);
+        Exporter& exporter = make();
+        launch();
+        EXPECT_TRUE(exporter.canSync());
+        exporter.startSync();
+        EXPECT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+        settle();
+        EXPECT_EQ(exporter.completion()->downloaded, count);
+        return exporter;
+    }
+
+    const ArchiveCheckState& check(Exporter& exporter) {
+        exporter.checkArchive();
+        EXPECT_TRUE(exporter.archiveCheck().isRunning());
+        EXPECT_FALSE(exporter.canSync());
+        EXPECT_TRUE(waitFor([&] { return !exporter.archiveCheck().isRunning(); }));
+        return exporter.archiveCheck().state();
+    }
+
+    // The archive's copied files, sorted.
+    std::vector<fs::path> archivedPaths() {
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(destinationFolder)) {
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
+                paths.push_back(entry.path());
+            }
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    std::vector<VerifyFindingKind> kinds(const ArchiveCheckState& state) {
+        std::vector<VerifyFindingKind> result;
+        for (const VerifyFinding& finding : state.findings) {
+            result.push_back(finding.kind);
+        }
+        return result;
+    }
+};
+
+TEST_F(ArchiveCheckTest, AnIntactArchiveSaysSoAndChangesNothing) {
+    Exporter& exporter = synced(3);
+    const ArchiveCheckState& state = check(exporter);
+    EXPECT_EQ(state.phase, Phase::finished);
+    EXPECT_TRUE(state.summary.intact());
+    EXPECT_EQ(state.summary.filesChecked, 3);
+    EXPECT_EQ(state.progress.filesDone, 3);
+    EXPECT_TRUE(state.findings.empty());
+    EXPECT_EQ(state.markedAssets, 0);
+    EXPECT_EQ(state.problem, "");
+    EXPECT_EQ(exporter.failedInLedger(), 0);
+    EXPECT_TRUE(exporter.canSync() || exporter.preflight().is<PreflightVariant::UpToDate>());
+
+    exporter.dismissArchiveCheck();
+    EXPECT_EQ(exporter.archiveCheck().state().phase, Phase::idle);
+}
+
+// A flipped byte and a deleted file are damage: both assets are marked failed with the reason
+// the command line uses, the next sync copies them again, and the check after it is clean. A
+// file the ledger does not know is listed, and never counted as damage.
+TEST_F(ArchiveCheckTest, DamageIsMarkedAndTheNextSyncCopiesItAgain) {
+    Exporter& exporter = synced(4);
+    const std::vector<fs::path> files = archivedPaths();
+    ASSERT_EQ(files.size(), 4u);
+    {
+        std::fstream flipped(files[0], std::ios::in | std::ios::out | std::ios::binary);
+        flipped.seekg(100);
+        const char byte = static_cast<char>(flipped.get());
+        flipped.seekp(100);
+        flipped.put(static_cast<char>(byte ^ 0x01));
+    }
+    fs::remove(files[1]);
+    test::writeFile(files[2].parent_path() / "stranger.jpg", "not from this library");
+
+    const ArchiveCheckState& state = check(exporter);
+    EXPECT_EQ(state.phase, Phase::finished);
+    EXPECT_FALSE(state.summary.intact());
+    EXPECT_EQ(kinds(state), (std::vector{VerifyFindingKind::changed, VerifyFindingKind::missing,
+                                         VerifyFindingKind::unknown}))
+        << state.findings.size();
+    EXPECT_EQ(state.summary.damagedAssets.size(), 2u);
+    EXPECT_EQ(state.markedAssets, 2);
+    EXPECT_EQ(state.problem, "");
+
+    // The ledger says so, and the screens follow it.
+    ASSERT_TRUE(waitFor([&] { return exporter.failedInLedger() == 2; }));
+    for (const LedgerRow& row : exporter.failedRows()) {
+        EXPECT_EQ(row.error, std::string(damagedInArchiveReason));
+    }
+    ASSERT_TRUE(waitFor([&] { return exporter.remainingCount() == 2; }));
+    settle();
+    ASSERT_TRUE(exporter.canSync());
+
+    exporter.startSync();
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
+    EXPECT_EQ(exporter.completion()->downloaded, 2);
+    EXPECT_EQ(exporter.completion()->failed, 0);
+    ASSERT_TRUE(waitFor([&] { return exporter.failedInLedger() == 0; }));
+
+    const ArchiveCheckState& after = check(exporter);
+    EXPECT_EQ(after.summary.damagedAssets.size(), 0u) << after.findings.size();
+    EXPECT_EQ(after.summary.filesChecked, 4);
+    // Nothing is ever removed from the archive: the changed file stays where it was, now a file
+    // the ledger no longer attributes to anyone, and its fresh copy sits beside it under a
+    // suffixed name; the deleted one is back under its own name.
+    std::vector<std::string> unknown;
+    for (const VerifyFinding& finding : after.findings) {
+        EXPECT_EQ(finding.kind, VerifyFindingKind::unknown) << finding.relativePath;
+        unknown.push_back(fs::path(finding.relativePath).filename().string());
+    }
+    EXPECT_EQ(unknown, (std::vector<std::string>{files[0].filename().string(), "stranger.jpg"}));
+    EXPECT_TRUE(fs::exists(files[1]));
+    EXPECT_EQ(archivedPaths().size(), 6u);
+}
+
+// Another writer holding the archive: the check refuses with the lock's own sentence and
+// neither reads nor marks anything.
+TEST_F(ArchiveCheckTest, AnotherWriterMakesTheCheckRefuse) {
+    Exporter& exporter = synced(2);
+    fs::remove(archivedPaths()[0]);
+    {
+        const ArchiveLock other = ArchiveLock::acquire(destinationFolder, "harbory-cli", 0);
+        const ArchiveCheckState& state = check(exporter);
+        EXPECT_EQ(state.phase, Phase::refused);
+        EXPECT_EQ(state.problem.rfind("Another sync is writing to this archive (harbory-cli", 0),
+                  0u)
+            << state.problem;
+        EXPECT_EQ(state.markedAssets, 0);
+        EXPECT_TRUE(state.findings.empty());
+    }
+    settle();
+    EXPECT_EQ(exporter.failedInLedger(), 0);
+
+    // Free again: the check runs.
+    EXPECT_EQ(check(exporter).markedAssets, 1);
+}
+
+TEST_F(ArchiveCheckTest, NothingToCheckWithoutALedgerOrDuringASync) {
+    useCatalog(catalogJson(2));
+    saveDestinationBookmark(destinationFolder);
+    Exporter& exporter = make();
+    launch();
+    const ArchiveCheckState& state = check(exporter);
+    EXPECT_EQ(state.phase, Phase::refused);
+    EXPECT_NE(state.problem.find("Sync first"), std::string::npos) << state.problem;
+    EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+
+    // A check asked for during a run does not start.
+    exporter.dismissArchiveCheck();
+    exporter.startSync();
+    ASSERT_TRUE(exporter.isSyncing());
+    exporter.checkArchive();
+    EXPECT_EQ(exporter.archiveCheck().state().phase, Phase::idle);
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
+}
+
+} // namespace
+} // namespace harbory

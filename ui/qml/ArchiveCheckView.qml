@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harbory
+
+// "Check archive": the progress while every archived file is read, then what was found and
+// what to do about it.
+ColumnLayout {
+    id: checkView
+    readonly property var view: AppContext.screens.archiveCheck
+    // The window showing the view closes (a sync was started from it).
+    signal closeRequested()
+    spacing: 10
+
+    Label {
+        objectName: "archiveCheckTitle"
+        text: view.title
+        font.pixelSize: 20
+        font.bold: true
+        Layout.fillWidth: true
+        elide: Text.ElideRight
+    }
+    ProgressBar {
+        objectName: "archiveCheckProgress"
+        visible: view.running
+        value: view.fraction
+        Layout.fillWidth: true
+    }
+    Label {
+        objectName: "archiveCheckProgressText"
+        visible: view.running
+        text: view.progressText
+        Layout.fillWidth: true
+        elide: Text.ElideRight
+    }
+    RowLayout {
+        visible: view.headline !== ""
+        spacing: 8
+        Layout.fillWidth: true
+        Symbol {
+            name: view.intact ? "checkmark.seal.fill"
+                              : view.damaged ? "exclamationmark.triangle.fill"
+                                             : "exclamationmark.circle"
+            size: 22
+            color: view.intact ? "#34c759" : view.damaged ? "#ff9500" : palette.placeholderText
+        }
+        Label {
+            objectName: "archiveCheckHeadline"
+            text: view.headline
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+    Label {
+        objectName: "archiveCheckAdvice"
+        visible: text !== ""
+        text: view.advice
+        color: view.running ? palette.placeholderText : palette.windowText
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    Label {
+        objectName: "archiveCheckUnknown"
+        visible: text !== ""
+        text: view.unknownText
+        color: palette.placeholderText
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    ListView {
+        objectName: "archiveCheckList"
+        clip: true
+        spacing: 6
+        model: view.rows
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Rectangle {
+            required property var modelData
+            width: ListView.view.width
+            implicitHeight: rowColumn.implicitHeight + 16
+            radius: 8
+            color: modelData.damage ? Qt.rgba(1.0, 0.58, 0.0, 0.14) : Qt.rgba(0.5, 0.5, 0.5, 0.12)
+            ColumnLayout {
+                id: rowColumn
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 2
+                Label {
+                    text: modelData.label
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: modelData.path
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                }
+                Label {
+                    visible: text !== ""
+                    text: modelData.detail
+                    textFormat: Text.PlainText
+                    color: palette.placeholderText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Button {
+            objectName: "archiveCheckCancel"
+            visible: view.running
+            text: qsTr("Stop")
+            onClicked: AppContext.exporter.cancelArchiveCheck()
+        }
+        Button {
+            objectName: "archiveCheckAgain"
+            visible: !view.running
+            enabled: view.canStart
+            text: view.hasResults ? qsTr("Check again") : qsTr("Check now")
+            flat: view.offerSync
+            highlighted: !view.hasResults
+            onClicked: AppContext.exporter.checkArchive()
+        }
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "archiveCheckSync"
+            visible: view.offerSync
+            text: qsTr("Sync now")
+            highlighted: true
+            onClicked: {
+                AppContext.exporter.startSync()
+                checkView.closeRequested()
+            }
+        }
+    }
+}
