@@ -187,7 +187,7 @@ ArchiveCheck::Outcome ArchiveCheck::runCheck(const fs::path& archive,
             }
             const LedgerRow& r = row->second;
             ledger->markFailed(r.id, r.filename, r.creationDate, r.bytes, damagedInArchiveReason,
-                               now, r.width, r.height, r.kind, r.isLive);
+                               now, r.width, r.height, r.kind, r.isLive, {});
             outcome.marked += 1;
         }
         ledger->close();

@@ -126,17 +126,16 @@ TEST_F(ArchiveCheckTest, DamageIsMarkedAndTheNextSyncCopiesItAgain) {
     const ArchiveCheckState& after = check(exporter);
     EXPECT_EQ(after.summary.damagedAssets.size(), 0u) << after.findings.size();
     EXPECT_EQ(after.summary.filesChecked, 4);
-    // Nothing is ever removed from the archive: the changed file stays where it was, now a file
-    // the ledger no longer attributes to anyone, and its fresh copy sits beside it under a
-    // suffixed name; the deleted one is back under its own name.
+    // The damaged files were the assets' own, so their fresh copies took their places; the file
+    // nobody recorded is left alone.
     std::vector<std::string> unknown;
     for (const VerifyFinding& finding : after.findings) {
         EXPECT_EQ(finding.kind, VerifyFindingKind::unknown) << finding.relativePath;
         unknown.push_back(fs::path(finding.relativePath).filename().string());
     }
-    EXPECT_EQ(unknown, (std::vector<std::string>{files[0].filename().string(), "stranger.jpg"}));
+    EXPECT_EQ(unknown, (std::vector<std::string>{"stranger.jpg"}));
     EXPECT_TRUE(fs::exists(files[1]));
-    EXPECT_EQ(archivedPaths().size(), 6u);
+    EXPECT_EQ(archivedPaths().size(), 5u);
 }
 
 // Another writer holding the archive: the check refuses with the lock's own sentence and

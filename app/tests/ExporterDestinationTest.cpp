@@ -224,7 +224,7 @@ TEST_F(ExporterDestinationTest, AReadOnlyArchiveShowsItsSummary) {
     {
         auto ledger = SQLiteLedgerStore::openIn(disk, false);
         ledger->markFailed("asset-1", "IMG_1.JPG", 1614556800.0, 1000, "couldn't read it",
-                           1700000000.0, 0, 0, "photo", false);
+                           1700000000.0);
         ledger->close();
     }
     ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
