@@ -749,6 +749,23 @@ TEST_F(AssetExportTest, FailingLedgerWritesAbortTheRunInsteadOfCountingTheAsset)
     EXPECT_TRUE(claimsEmpty());
 }
 
+// Two names that differ only in case are one file on a case-insensitive disk: the second asset
+// takes the suffix even when the first finished long before, whatever the timing of the run.
+TEST_F(AssetExportTest, ACaseVariantOfAFinishedAssetsNameTakesTheSuffix) {
+    load({photo("A", july15, {media(1, "IMG_7000.jpg", "no-exif.jpg", "public.jpeg")}),
+          photo("B", july15, {media(1, "IMG_7000.JPG", "no-exif.jpg", "public.jpeg")})});
+
+    for (const std::string id : {"A", "B"}) {
+        ASSERT_TRUE(std::holds_alternative<AssetOutcomes::Processed>(
+            exportInto(id, destination.root(), *destination.ledger)))
+            << id;
+    }
+
+    EXPECT_EQ(rowOf(*destination.ledger, "A")->relativePath, july + "20230715_143012_IMG_7000.jpg");
+    EXPECT_EQ(rowOf(*destination.ledger, "B")->relativePath,
+              july + "20230715_143012_IMG_7000_" + token("B") + ".JPG");
+}
+
 // The ledger is the first write to meet a full disk more often than not; the user must hear that
 // the disk is full, which freeing space mends, not that the ledger failed.
 TEST_F(AssetExportTest, LedgerWriteOnAFullDiskStopsTheRunAsDiskFull) {
