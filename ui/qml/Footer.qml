@@ -8,9 +8,10 @@ RowLayout {
     readonly property var view: AppContext.screens.ready
     spacing: 28
     FeatureLabel { icon: "calendar"; text: qsTr("Organized by date") }
-    // Gives way to the actions in a narrow window.
+    // Gives way to the actions in a narrow window. Judged by the window, not by this row: a
+    // row whose content depends on its own width is laid out twice and can draw a stale frame.
     FeatureLabel {
-        visible: footer.width >= 780
+        visible: footer.Window.width >= 820
         icon: "checkmark.shield"
         text: qsTr("Originals preserved")
     }
