@@ -22,10 +22,6 @@
 
 namespace harbory {
 
-// The reason damaged assets are marked failed with, the same the command line's
-// `verify --mark-damaged` records; the next sync copies them again.
-inline constexpr const char* damagedInArchiveReason = "damaged in the archive — will copy again";
-
 struct ArchiveCheckState {
     enum class Phase {
         // Nothing checked since the results were put away.

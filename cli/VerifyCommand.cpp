@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The reason a damaged asset is marked failed with; the next sync copies it again.
-constexpr const char* damagedReason = "damaged in the archive — will copy again";
 
 std::int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -281,8 +280,9 @@ int runVerify(const VerifyCommand& command, std::ostream& out, std::ostream& err
                     continue;
                 }
                 const LedgerRow& r = row->second;
-                ledger->markFailed(r.id, r.filename, r.creationDate, r.bytes, damagedReason, now,
-                                   r.width, r.height, r.kind, r.isLive, {});
+                ledger->markFailed(r.id, r.filename, r.creationDate, r.bytes,
+                                   damagedInArchiveReason, now, r.width, r.height, r.kind, r.isLive,
+                                   {});
                 marked += 1;
             }
         } catch (const std::exception& failure) {

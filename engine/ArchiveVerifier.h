@@ -29,6 +29,10 @@
 
 namespace harbory {
 
+// The reason damaged assets are marked failed with, by `verify --mark-damaged` and by the app's
+// archive check alike; the next sync copies them again.
+inline constexpr const char* damagedInArchiveReason = "damaged in the archive — will copy again";
+
 enum class VerifyFindingKind {
     // Nothing at the recorded path (or a folder on its way is gone).
     missing,
