@@ -5,7 +5,6 @@
 
 #include <QtConcurrent/QtConcurrent>
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <optional>
 
@@ -172,24 +171,11 @@ ArchiveCheck::Outcome ArchiveCheck::runCheck(const fs::path& archive,
     }
     try {
         auto ledger = SQLiteLedgerStore::openIn(archive, false);
-        std::map<std::string, LedgerRow> rows;
-        for (LedgerRow& row : ledger->rows(std::string("done"))) {
-            rows.emplace(row.id, std::move(row));
-        }
         const auto now =
             static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(
                                     std::chrono::system_clock::now().time_since_epoch())
                                     .count());
-        for (const std::string& id : outcome.summary.damagedAssets) {
-            const auto row = rows.find(id);
-            if (row == rows.end()) {
-                continue;
-            }
-            const LedgerRow& r = row->second;
-            ledger->markFailed(r.id, r.filename, r.creationDate, r.bytes, damagedInArchiveReason,
-                               now, r.width, r.height, r.kind, r.isLive, {});
-            outcome.marked += 1;
-        }
+        outcome.marked = markDamagedToCopyAgain(*ledger, outcome.summary.damagedAssets, now);
         ledger->close();
     } catch (const std::exception& failure) {
         outcome.problem =

@@ -267,24 +267,10 @@ int runVerify(const VerifyCommand& command, std::ostream& out, std::ostream& err
     }
     const auto damaged = static_cast<long long>(summary.damagedAssets.size());
     if (damaged > 0 && command.markDamaged) {
-        std::map<std::string, LedgerRow> rows;
-        for (LedgerRow& row : ledger->rows(std::string("done"))) {
-            rows.emplace(row.id, std::move(row));
-        }
-        const auto now = static_cast<double>(nowSeconds());
         long long marked = 0;
         try {
-            for (const std::string& id : summary.damagedAssets) {
-                const auto row = rows.find(id);
-                if (row == rows.end()) {
-                    continue;
-                }
-                const LedgerRow& r = row->second;
-                ledger->markFailed(r.id, r.filename, r.creationDate, r.bytes,
-                                   damagedInArchiveReason, now, r.width, r.height, r.kind, r.isLive,
-                                   {});
-                marked += 1;
-            }
+            marked = markDamagedToCopyAgain(*ledger, summary.damagedAssets,
+                                            static_cast<double>(nowSeconds()));
         } catch (const std::exception& failure) {
             err << "harbory-cli: couldn't mark the damaged items: " << failure.what() << "\n";
             return ExitStatus::failed;

@@ -505,4 +505,18 @@ VerifySummary ArchiveVerifier::run(const fs::path& root, const std::vector<Archi
     return Run(root, options, callbacks, cancelled_).check(files);
 }
 
+long long markDamagedToCopyAgain(LedgerStore& ledger, const std::set<std::string>& damagedAssets,
+                                 double syncedAt) {
+    long long marked = 0;
+    for (const LedgerRow& r : ledger.rows(std::string("done"))) {
+        if (damagedAssets.count(r.id) == 0) {
+            continue;
+        }
+        ledger.markFailed(r.id, r.filename, r.creationDate, r.bytes, damagedInArchiveReason,
+                          syncedAt, r.width, r.height, r.kind, r.isLive, {});
+        marked += 1;
+    }
+    return marked;
+}
+
 } // namespace harbory

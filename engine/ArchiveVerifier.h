@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/ArchivedFile.h"
+#include "core/LedgerStore.h"
 
 #include <atomic>
 #include <cstdint>
@@ -124,5 +125,12 @@ public:
 private:
     std::atomic<bool> cancelled_{false};
 };
+
+// Marks the done assets among `damagedAssets` failed with damagedInArchiveReason at `syncedAt`,
+// keeping the rest of each row, so that the next sync copies them again from the library. Ids
+// without a done row are passed over. Answers how many were marked; throws what the ledger's
+// writes throw (the marks written before the failure stay).
+long long markDamagedToCopyAgain(LedgerStore& ledger, const std::set<std::string>& damagedAssets,
+                                 double syncedAt);
 
 } // namespace harbory
