@@ -2,7 +2,8 @@
 # Whole-run benchmarks of the built programs against the plain tools, then the micro benchmarks.
 # Writes bench/RESULTS.md. Usage: bench/run-bench.sh BUILD_DIR
 # Sizes can be changed through the environment: BENCH_ASSETS (first-sync library, default 3000),
-# BENCH_SCAN_SIZES (default "10000 100000"), BENCH_ROUNDS (default 3).
+# BENCH_SCAN_SIZES (default "10000 100000"), BENCH_ROUNDS (default 3); the tables go to
+# BENCH_RESULTS (default bench/RESULTS.md).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -15,7 +16,7 @@ ASSETS=${BENCH_ASSETS:-3000}
 SCAN_SIZES=${BENCH_SCAN_SIZES:-10000 100000}
 ROUNDS=${BENCH_ROUNDS:-3}
 WORK=$BUILD/bench-work
-RESULTS=bench/RESULTS.md
+RESULTS=${BENCH_RESULTS:-bench/RESULTS.md}
 export TZ=UTC0
 export XDG_DATA_HOME=$WORK/xdg-data XDG_STATE_HOME=$WORK/xdg-state
 
@@ -151,8 +152,23 @@ done
 
 # --- micro benchmarks -----------------------------------------------------------------------
 log "micro benchmarks"
-MICRO_TABLE=$("$MICRO" --benchmark_min_time=0.2 --benchmark_format=console 2>/dev/null |
+MICRO_JSON=$WORK/micro.json
+MICRO_TABLE=$("$MICRO" --benchmark_min_time=0.2 --benchmark_format=console \
+    --benchmark_out="$MICRO_JSON" --benchmark_out_format=json 2>/dev/null |
     awk '/^[a-zA-Z]/ && $2 ~ /^[0-9.]+$/ { printf "| %s | %s %s | %s %s |\n", $1, $2, $3, $4, $5 }')
+# What the content digests add to the first sync above: its files read back and digested at the
+# measured rate, and each asset's row recorded with its files' digests instead of without. An
+# estimate from CPU times, since the run cannot be made without digests.
+DIGEST_COST=$(python3 - "$MICRO_JSON" "$LIB_BYTES" "$ASSETS" "$H" <<'PY'
+import json, sys
+runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+library_bytes, assets, harbory = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+rate = runs["digestOfWrittenFile/4000000"]["bytes_per_second"]
+recording = (runs["markDoneWithDigests"]["cpu_time"] - runs["markDone"]["cpu_time"]) * 1e-9
+seconds = library_bytes / rate + assets * max(recording, 0.0)
+print(f"{seconds:.3f} ({100 * seconds / harbory:.1f} % of the run; digests at {rate / 1e9:.1f} GB/s)")
+PY
+)
 rm -rf "$WORK"
 
 MB=$(awk -v b="$LIB_BYTES" 'BEGIN { printf "%.1f", b / 1e6 }')
@@ -178,9 +194,13 @@ so the source is in the page cache for every tool alike.
 | ratio with \`sync\` | | $(ratio "$HS" "$CPS") | $(ratio "$HS" "$RSS") |
 | assets/s | $(awk -v n="$ASSETS" -v t="$H" 'BEGIN { printf "%.0f", n / t }') | | |
 | MB/s | $(awk -v b="$LIB_BYTES" -v t="$H" 'BEGIN { printf "%.1f", b / 1e6 / t }') | $(awk -v b="$LIB_BYTES" -v t="$CP" 'BEGIN { printf "%.1f", b / 1e6 / t }') | $(awk -v b="$LIB_BYTES" -v t="$RS" 'BEGIN { printf "%.1f", b / 1e6 / t }') |
+| of which content digests, estimated (s) | $DIGEST_COST | | |
 
 Harbory does more than the plain tools: it writes each file under a temporary name, checks the
-copy (image header or movie check), sets its dates and records it in the ledger.
+copy (image header or movie check), reads it back for its content digest, sets its dates and
+records it with its digest in the ledger. The digests' share is estimated from the micro
+benchmarks' CPU times (digestOfWrittenFile's rate over the library's bytes, plus
+markDoneWithDigests − markDone per asset).
 
 ## No-op sync (everything already archived)
 
