@@ -2,8 +2,9 @@
 # Whole-run benchmarks of the built programs against the plain tools, then the micro benchmarks.
 # Writes bench/RESULTS.md. Usage: bench/run-bench.sh BUILD_DIR
 # Sizes can be changed through the environment: BENCH_ASSETS (first-sync library, default 3000),
-# BENCH_SCAN_SIZES (default "10000 100000"), BENCH_ROUNDS (default 3); the tables go to
-# BENCH_RESULTS (default bench/RESULTS.md).
+# BENCH_FOLDER_ASSETS (folder library's first sync, default 1000), BENCH_SCAN_SIZES (default
+# "10000 100000"), BENCH_ROUNDS (default 3); the tables go to BENCH_RESULTS (default
+# bench/RESULTS.md).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -13,6 +14,7 @@ LIBGEN=$BUILD/tools/libgen/harbory-libgen
 SCAN=$BUILD/bench/harbory-scan-bench
 MICRO=$BUILD/bench/harbory-micro-bench
 ASSETS=${BENCH_ASSETS:-3000}
+FOLDER_ASSETS=${BENCH_FOLDER_ASSETS:-1000}
 SCAN_SIZES=${BENCH_SCAN_SIZES:-10000 100000}
 ROUNDS=${BENCH_ROUNDS:-3}
 WORK=$BUILD/bench-work
@@ -26,11 +28,19 @@ now() { date +%s.%N; }
 elapsed() { awk -v s="$1" -v e="$(now)" 'BEGIN { printf "%.3f", e - s }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# read_counters CMD...: runs CMD (output discarded) and prints "rchar read_bytes" of it and its
+# children: a process's /proc/PID/io adds in the counters of the children it has reaped, so the
+# shell reads its own once CMD has ended. rchar is every byte that passed through read(), from
+# the page cache or not; read_bytes what came from the disk.
+read_counters() {
+    sh -c '"$@" >/dev/null || exit; awk "/^rchar:/ { r = \$2 } /^read_bytes:/ { b = \$2 } END { print r, b }" /proc/$$/io' \
+        sh "$@"
+}
 
 rm -rf "$WORK"
 mkdir -p "$WORK"
 
-# --- first sync vs cp -r vs rsync -a, alternating ------------------------------------------
+# --- first sync vs cp -r and rsync -a, with and without making the copy durable, alternating --
 log "generating a catalog library of $ASSETS assets"
 LIB=$WORK/library
 "$LIBGEN" --assets "$ASSETS" --photo-size small=70,medium=30 --seed 3 \
@@ -39,9 +49,9 @@ CATALOG=$LIB/library.json
 LIB_BYTES=$(du -sb "$LIB/blobs" | cut -f1)
 LIB_FILES=$(find "$LIB/blobs" -type f | wc -l)
 
-declare -a T_H T_CP T_RS T_HS T_CPS T_RSS
+declare -a T_H T_CP T_RS T_RF T_HS T_CPS T_RSS T_RFS
 for round in $(seq 1 "$ROUNDS"); do
-    for tool in harbory cp rsync; do
+    for tool in harbory cp rsync rsyncfsync; do
         dst=$WORK/dst-$tool
         rm -rf "$dst" "$XDG_DATA_HOME"
         mkdir -p "$dst"
@@ -51,6 +61,7 @@ for round in $(seq 1 "$ROUNDS"); do
         harbory) "$CLI" sync --library "$CATALOG" --destination "$dst" >/dev/null ;;
         cp) cp -r "$LIB/blobs" "$dst/" ;;
         rsync) rsync -a "$LIB/blobs/" "$dst/" ;;
+        rsyncfsync) rsync -a --fsync "$LIB/blobs/" "$dst/" ;;
         esac
         t=$(elapsed "$start")
         sync
@@ -60,6 +71,7 @@ for round in $(seq 1 "$ROUNDS"); do
         harbory) T_H+=("$t"); T_HS+=("$ts") ;;
         cp) T_CP+=("$t"); T_CPS+=("$ts") ;;
         rsync) T_RS+=("$t"); T_RSS+=("$ts") ;;
+        rsyncfsync) T_RF+=("$t"); T_RFS+=("$ts") ;;
         esac
     done
 done
@@ -69,6 +81,8 @@ RS=$(printf '%s\n' "${T_RS[@]}" | median)
 HS=$(printf '%s\n' "${T_HS[@]}" | median)
 CPS=$(printf '%s\n' "${T_CPS[@]}" | median)
 RSS=$(printf '%s\n' "${T_RSS[@]}" | median)
+RF=$(printf '%s\n' "${T_RF[@]}" | median)
+RFS=$(printf '%s\n' "${T_RFS[@]}" | median)
 
 # --- no-op sync vs rsync with nothing to do -------------------------------------------------
 declare -a N_H N_RS
@@ -121,6 +135,34 @@ RH=$(printf '%s\n' "${R_H[@]}" | median)
 RRS=$(printf '%s\n' "${R_RS[@]}" | median)
 rm -rf "$WORK"/dst-*
 
+# --- folder library, first sync: how often each byte of the library is read ----------------
+log "generating a folder library of $FOLDER_ASSETS assets"
+FOLDER_LIB=$WORK/folder-library
+FOLDER_LOCATION=$("$LIBGEN" --format folder --assets "$FOLDER_ASSETS" \
+    --photo-size small=70,medium=30 --seed 3 --clips tools/libgen/clips --quiet --out "$FOLDER_LIB")
+FOLDER_BYTES=$(du -sb "$FOLDER_LIB" | cut -f1)
+FOLDER_FILES=$(find "$FOLDER_LIB" -type f | wc -l)
+rm -rf "$WORK/dst-folder" "$XDG_DATA_HOME"
+mkdir -p "$WORK/dst-folder"
+sync
+start=$(now)
+read -r F_RCHAR F_READ_BYTES < <(read_counters "$CLI" sync --library "$FOLDER_LOCATION" \
+    --destination "$WORK/dst-folder")
+F_TIME=$(elapsed "$start")
+if [ -z "${F_RCHAR:-}" ]; then
+    log "the folder library's first sync failed"
+    exit 1
+fi
+log "folder first sync ${F_TIME}s, rchar $F_RCHAR, read_bytes $F_READ_BYTES of $FOLDER_BYTES"
+rm -rf "$WORK/dst-folder"
+mkdir -p "$WORK/dst-folder"
+sync
+start=$(now)
+cp -r "$FOLDER_LIB/." "$WORK/dst-folder/"
+sync
+F_CPS=$(elapsed "$start")
+rm -rf "$WORK/dst-folder" "$FOLDER_LIB"
+
 # --- scans and listings ---------------------------------------------------------------------
 # scan_row KIND SIZE: generates the library, then times each operation in its own process.
 SCAN_ROWS=""
@@ -172,6 +214,7 @@ PY
 rm -rf "$WORK"
 
 MB=$(awk -v b="$LIB_BYTES" 'BEGIN { printf "%.1f", b / 1e6 }')
+mbps() { awk -v b="$LIB_BYTES" -v t="$1" 'BEGIN { if (t > 0) printf "%.1f", b / 1e6 / t; else print "n/a" }'; }
 cat >"$RESULTS" <<EOF
 # Benchmark results
 
@@ -186,21 +229,35 @@ so the source is in the page cache for every tool alike.
 
 ## First sync: $ASSETS assets, $LIB_FILES files, $MB MB
 
-| | Harbory | cp -r | rsync -a |
-|---|---|---|---|
-| wall time (s) | $H | $CP | $RS |
-| wall time with a final \`sync\` (s) | $HS | $CPS | $RSS |
-| ratio Harbory / tool | | $(ratio "$H" "$CP") | $(ratio "$H" "$RS") |
-| ratio with \`sync\` | | $(ratio "$HS" "$CPS") | $(ratio "$HS" "$RSS") |
-| assets/s | $(awk -v n="$ASSETS" -v t="$H" 'BEGIN { printf "%.0f", n / t }') | | |
-| MB/s | $(awk -v b="$LIB_BYTES" -v t="$H" 'BEGIN { printf "%.1f", b / 1e6 / t }') | $(awk -v b="$LIB_BYTES" -v t="$CP" 'BEGIN { printf "%.1f", b / 1e6 / t }') | $(awk -v b="$LIB_BYTES" -v t="$RS" 'BEGIN { printf "%.1f", b / 1e6 / t }') |
-| of which content digests, estimated (s) | $DIGEST_COST | | |
+"cp -r + \`sync\`" is cp followed by one \`sync\` of everything; \`rsync -a --fsync\` flushes each
+file as it is written. Harbory's time is until its last file is durable and recorded.
+
+| | Harbory | cp -r | cp -r + \`sync\` | rsync -a | rsync -a --fsync |
+|---|---|---|---|---|---|
+| wall time (s) | $H | $CP | $CPS | $RS | $RF |
+| wall time with a final \`sync\` (s) | $HS | $CPS | $CPS | $RSS | $RFS |
+| ratio Harbory / tool | | $(ratio "$H" "$CP") | $(ratio "$H" "$CPS") | $(ratio "$H" "$RS") | $(ratio "$H" "$RF") |
+| ratio with \`sync\` | | $(ratio "$HS" "$CPS") | $(ratio "$HS" "$CPS") | $(ratio "$HS" "$RSS") | $(ratio "$HS" "$RFS") |
+| assets/s | $(awk -v n="$ASSETS" -v t="$H" 'BEGIN { printf "%.0f", n / t }') | | | | |
+| MB/s | $(mbps "$H") | $(mbps "$CP") | $(mbps "$CPS") | $(mbps "$RS") | $(mbps "$RF") |
+| of which content digests, estimated (s) | $DIGEST_COST | | | | |
 
 Harbory does more than the plain tools: it writes each file under a temporary name, checks the
 copy (image header or movie check), reads it back for its content digest, sets its dates and
 records it with its digest in the ledger. The digests' share is estimated from the micro
 benchmarks' CPU times (digestOfWrittenFile's rate over the library's bytes, plus
 markDoneWithDigests − markDone per asset).
+
+## Folder library, first sync: $FOLDER_ASSETS assets, $FOLDER_FILES files, $(awk -v b="$FOLDER_BYTES" 'BEGIN { printf "%.1f", b / 1e6 }') MB
+
+Bytes the sync process read (its \`/proc/PID/io\` at its end), against the library's size. rchar
+counts every byte passed through read(), from the page cache or not; read_bytes only what came
+from the disk (the library was just written, so most of it is cached). Reads through a memory
+map are not counted.
+
+| Harbory (s) | cp -r + \`sync\` (s) | ratio | rchar (MB) | read_bytes (MB) | rchar / library size |
+|---|---|---|---|---|---|
+| $F_TIME | $F_CPS | $(ratio "$F_TIME" "$F_CPS") | $(awk -v b="$F_RCHAR" 'BEGIN { printf "%.1f", b / 1e6 }') | $(awk -v b="$F_READ_BYTES" 'BEGIN { printf "%.1f", b / 1e6 }') | $(ratio "$F_RCHAR" "$FOLDER_BYTES") |
 
 ## No-op sync (everything already archived)
 
