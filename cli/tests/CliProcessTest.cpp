@@ -111,5 +111,24 @@ TEST(CliProcess, SigintStopsLikeCancelAndTheLedgerKnowsWhatWasDone) {
     EXPECT_FALSE(ledger->metaInt("completed_total").has_value());
 }
 
+TEST(CliProcess, OutputIntoAFileHasPlainLinesAndNoRedrawsOrEscapes) {
+    test::TempDir home;
+    // Slow enough for progress lines between the first and the last.
+    const auto catalog = test::writeCatalog(home / "library", 12, 0, 6000).string();
+    const fs::path archive = home / "archive";
+    fs::create_directories(archive);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"sync", "--library", catalog, "--destination", archive.string()},
+          std::vector<std::string>{"verify", "--destination", archive.string()}}) {
+        test::CliProcess run(command, home.path());
+        ASSERT_EQ(run.wait(), ExitStatus::ended) << run.err();
+        const std::string out = run.out();
+        EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        EXPECT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), '\n');
+    }
+}
+
 } // namespace
 } // namespace harbory::cli
