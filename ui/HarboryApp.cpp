@@ -38,7 +38,8 @@ StartRequest readCommandLine(int argc, char** argv) {
         QStringLiteral("Copy your whole photo library into a date-organized folder you own."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+    // No -v: harbory-cli's -v is --verbose.
+    const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Show the version and exit."));
     const QCommandLineOption selfTest(
         QStringLiteral("self-test"),

@@ -30,6 +30,11 @@ for file in bin/harbory bin/harbory-cli \
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 "$prefix/bin/harbory-cli" --version | grep -qx "harbory-cli [0-9].*" || fail "harbory-cli --version"
+# Both answer without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/harbory" --version |
+    grep -qx "harbory [0-9].*" || fail "harbory --version"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/harbory" --help |
+    grep -q "Exit status: 0" || fail "harbory --help names no exit status"
 
 echo "== the software-centre description"
 if command -v appstreamcli >/dev/null; then
