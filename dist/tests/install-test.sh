@@ -24,7 +24,7 @@ for file in bin/harbory bin/harbory-cli \
     share/metainfo/org.harbory.Harbory.metainfo.xml \
     share/icons/hicolor/scalable/apps/harbory.svg \
     share/icons/hicolor/symbolic/apps/harbory-symbolic.svg \
-    share/man/man1/harbory.1 share/man/man1/harbory-cli.1 \
+    share/man/man1/harbory.1.gz share/man/man1/harbory-cli.1.gz \
     share/bash-completion/completions/harbory-cli \
     lib/systemd/user/harbory-sync.service lib/systemd/user/harbory-sync.timer; do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
@@ -53,7 +53,7 @@ fi
 echo "== manual pages"
 if command -v man >/dev/null && command -v groff >/dev/null; then
     for page in harbory harbory-cli; do
-        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" \
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" \
             2>&1 >"$work/$page.txt") || fail "$page.1 does not render"
         [ -z "$warnings" ] || fail "$page.1: $warnings"
         grep -q "EXIT STATUS" "$work/$page.txt" || fail "$page.1 names no exit status"

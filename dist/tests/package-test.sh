@@ -2,7 +2,7 @@
 # Installs the Debian package into a clean Debian 12 root and runs what was installed from
 # /usr/bin: harbory-cli --version, a small sync and the desktop application offscreen.
 #
-# usage: package-test.sh BUILD_DIR LIBGEN
+# usage: package-test.sh BUILD_DIR LIBGEN CLIPS_DIR
 # Exit status 77 (skipped) when no clean root can be made here: not root, no debootstrap, no
 # network to deb.debian.org, or no overlay mounts.
 #
@@ -13,6 +13,7 @@ set -euo pipefail
 
 build=$(realpath "$1")
 libgen=$(realpath "$2")
+clips=$(realpath "$3")
 cache=${HARBORY_TEST_ROOT_CACHE:-/var/cache/harbory}
 root=$cache/debian12-root
 mirror=http://deb.debian.org/debian
@@ -130,8 +131,8 @@ echo "  $version"
 [[ $version == "harbory-cli "[0-9]* ]] || fail "unexpected version line: $version"
 
 echo "== a small sync"
-"$libgen" --format folder --assets 6 --photo-size small --out "$merged/tmp/library" --quiet \
-    >/dev/null
+"$libgen" --format folder --assets 8 --photo-size small --clips "$clips" \
+    --out "$merged/tmp/library" --quiet >/dev/null
 mkdir -p "$merged/tmp/archive"
 in_root "$merged" /usr/bin/harbory-cli sync --library /tmp/library --destination /tmp/archive \
     >"$work/sync.log" 2>&1 || { cat "$work/sync.log"; fail "the sync failed"; }
