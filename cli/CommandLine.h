@@ -14,18 +14,33 @@
 
 namespace harbory::cli {
 
+// How much a command prints besides its result and its errors.
+enum class Verbosity {
+    // No progress, no headings, no closing summary: only results, failures and errors.
+    quiet,
+    normal,
+    // Also one line per copied asset and where the locations came from.
+    verbose,
+};
+
 struct SyncCommand {
+    // Both empty when neither --library nor --destination was given: the run then uses the
+    // library and destination the desktop application saved.
     std::string library;
     std::filesystem::path destination;
     // Absent: the desktop settings' policy, else `both`.
     std::optional<ResourcePolicy> policy;
     std::optional<std::filesystem::path> eventsFile;
+    Verbosity verbosity = Verbosity::normal;
+
+    bool usesSavedLocations() const { return library.empty() && destination.empty(); }
 };
 
 struct PreflightCommand {
     std::string library;
     std::filesystem::path destination;
     std::optional<ResourcePolicy> policy;
+    Verbosity verbosity = Verbosity::normal;
 };
 
 struct ReportCommand {
@@ -33,10 +48,12 @@ struct ReportCommand {
     std::filesystem::path output;
     // Appends each asset's warning and date source after the standard columns.
     bool withDateSource = false;
+    Verbosity verbosity = Verbosity::normal;
 };
 
 struct ResetCommand {
     std::filesystem::path destination;
+    Verbosity verbosity = Verbosity::normal;
 };
 
 struct VerifyCommand {
@@ -49,12 +66,19 @@ struct VerifyCommand {
     bool recordMissing = false;
     // Mark the assets of damaged files as failed so that the next sync copies them again.
     bool markDamaged = false;
+    Verbosity verbosity = Verbosity::normal;
 };
 
-struct HelpCommand {};
+// --help (or `help`) for the program or one of its commands: the text to print.
+struct HelpCommand {
+    std::string text;
+};
+
+// --version anywhere: print the program's name and version.
+struct VersionCommand {};
 
 using Command = std::variant<SyncCommand, PreflightCommand, ReportCommand, ResetCommand,
-                             VerifyCommand, HelpCommand>;
+                             VerifyCommand, HelpCommand, VersionCommand>;
 
 // A usage mistake; what() is one line meant for the terminal.
 class UsageError : public std::runtime_error {
@@ -63,9 +87,13 @@ public:
 };
 
 // Parses the arguments after the program name. Throws UsageError for an unknown sub-command or
-// option, a missing or repeated option, an option without its value, an unknown policy, or
-// verify's --quick with --record-missing (recording needs every file read).
+// option, a missing or repeated option, an option without its value, an unknown policy,
+// --quiet with --verbose, sync with only one of --library and --destination, or verify's
+// --quick with --record-missing (recording needs every file read).
 Command parseCommandLine(const std::vector<std::string>& arguments);
+
+// The program's version, as the build names it.
+std::string versionText();
 
 // The usage text printed for --help and after a usage error.
 std::string usageText();

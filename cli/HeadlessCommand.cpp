@@ -8,6 +8,8 @@
 #include "core/ByteFormat.h"
 #include "core/DestinationSafety.h"
 #include "core/DiskSpace.h"
+#include "core/FolderBookmark.h"
+#include "core/PlatformError.h"
 #include "core/PreflightVariant.h"
 #include "core/SQLiteLedgerStore.h"
 #include "core/SettingsStore.h"
@@ -146,8 +148,50 @@ private:
     std::thread waiter_;
 };
 
-int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
+// The library and destination the desktop application saved, for a sync given neither (a
+// scheduled run does exactly what the user set up there). Refuses when either is missing rather
+// than guessing one.
+SyncCommand withSavedLocations(SyncCommand command) {
+    std::optional<AppSettings> settings;
+    try {
+        const fs::path url = SettingsStore::defaultURL();
+        std::error_code error;
+        if (fs::exists(url, error)) {
+            settings = SettingsStore(url).load();
+        }
+    } catch (const PlatformError&) {
+        // No support folder: nothing can have been saved.
+    }
+    const auto resolved = [](const std::optional<std::vector<std::uint8_t>>& bookmark) {
+        return bookmark ? FolderBookmark::resolve(*bookmark) : std::nullopt;
+    };
+    const auto library = settings ? resolved(settings->libraryBookmark) : std::nullopt;
+    const auto destination = settings ? resolved(settings->destinationBookmark) : std::nullopt;
+    if (!library || !destination) {
+        const std::string missing = !library && !destination ? "library and destination are"
+                                    : !library               ? "library is"
+                                                             : "destination is";
+        throw CommandError("harbory-cli sync: no " + missing +
+                           " saved yet. Choose them once in Harbory, or give --library and "
+                           "--destination.");
+    }
+    command.library = library->string();
+    command.destination = *destination;
+    return command;
+}
+
+int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
             const HeadlessOptions& options, SignalWatcher* signals) {
+    const bool saved = command.usesSavedLocations();
+    if (saved) {
+        command = withSavedLocations(std::move(command));
+    }
+    const bool quiet = command.verbosity == Verbosity::quiet;
+    const bool verbose = command.verbosity == Verbosity::verbose;
+    if (saved && verbose) {
+        out << "Using the library and destination saved by Harbory: " << command.library << " → "
+            << command.destination.string() << "\n";
+    }
     const fs::path destination = checkedDestination(command.destination);
     refuseOverlap(destination, command.library);
     // Refused at once rather than after the library's estimate; the engine takes the lock
@@ -167,9 +211,11 @@ int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
         }
     }
 
-    out << "Syncing " << library->displayName() << " into " << destination.string() << " ("
-        << rawValue(policy) << ")\n";
-    out.flush();
+    if (!quiet) {
+        out << "Syncing " << library->displayName() << " into " << destination.string() << " ("
+            << rawValue(policy) << ")\n";
+        out.flush();
+    }
     const auto doneIDs = loadDoneOnDiskIDs(destination);
     const RemainingWork remaining = estimateRemaining(*library, policy, doneIDs);
 
@@ -177,7 +223,7 @@ int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
     engine.prepareRun(library, policy, buildAlbumMap(*library), doneIDs);
     constexpr long long generation = 1;
 
-    SyncProgressPrinter printer(out, options.interactive);
+    SyncProgressPrinter printer(out, options.interactive, command.verbosity);
     std::mutex eventsMutex;
     std::optional<ExportEvent> last;
     auto emit = [&](const ExportEvent& event) {
@@ -220,6 +266,9 @@ int runSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
     if (auto message = finishedRunMessage(*finished, DiskSpace::displayName(destination))) {
         err << *message << "\n";
         return finished->interruption ? ExitStatus::interrupted : ExitStatus::stopped;
+    }
+    if (quiet) {
+        return ExitStatus::ended;
     }
     out << "Sync complete: " << finished->downloaded << " downloaded, "
         << ByteFormat::string(finished->onDiskBytes) << " on disk, " << finished->failed
@@ -372,7 +421,9 @@ int runReport(const ReportCommand& command, std::ostream& out) {
         throw CommandError(std::string("harbory-cli: couldn't write the report: ") +
                            failure.what());
     }
-    out << "Report saved to " << command.output.string() << "\n";
+    if (command.verbosity != Verbosity::quiet) {
+        out << "Report saved to " << command.output.string() << "\n";
+    }
     return ExitStatus::ended;
 }
 
@@ -391,7 +442,9 @@ int runReset(const ResetCommand& command, std::ostream& out) {
         std::error_code ignored;
         fs::remove(destination / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);
     }
-    out << "Progress reset — next sync starts from scratch.\n";
+    if (command.verbosity != Verbosity::quiet) {
+        out << "Progress reset — next sync starts from scratch.\n";
+    }
     return ExitStatus::ended;
 }
 
@@ -405,8 +458,12 @@ int runHeadlessCommand(const std::vector<std::string>& arguments, std::ostream& 
     }
     try {
         const Command command = parseCommandLine(arguments);
-        if (std::holds_alternative<HelpCommand>(command)) {
-            out << usageText();
+        if (const auto* help = std::get_if<HelpCommand>(&command)) {
+            out << help->text;
+            return ExitStatus::ended;
+        }
+        if (std::holds_alternative<VersionCommand>(command)) {
+            out << versionText();
             return ExitStatus::ended;
         }
         if (const auto* sync = std::get_if<SyncCommand>(&command)) {

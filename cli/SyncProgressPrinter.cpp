@@ -13,8 +13,8 @@ constexpr std::chrono::seconds plainInterval{2};
 
 } // namespace
 
-SyncProgressPrinter::SyncProgressPrinter(std::ostream& out, bool interactive)
-    : out_(out), interactive_(interactive) {}
+SyncProgressPrinter::SyncProgressPrinter(std::ostream& out, bool interactive, Verbosity verbosity)
+    : out_(out), interactive_(interactive), verbosity_(verbosity) {}
 
 void SyncProgressPrinter::onEvent(const ExportEvent& event) {
     std::lock_guard lock(mutex_);
@@ -23,6 +23,9 @@ void SyncProgressPrinter::onEvent(const ExportEvent& event) {
         total_ = started->total;
         totalBytes_ = started->totalBytes;
         startedAt_ = now;
+        if (verbosity_ == Verbosity::quiet) {
+            return;
+        }
         out_ << total_ << " to copy (" << ByteFormat::string(totalBytes_) << ")\n";
         out_.flush();
     } else if (const auto* advanced = std::get_if<ExportEvents::Advanced>(&event)) {
@@ -35,6 +38,15 @@ void SyncProgressPrinter::onEvent(const ExportEvent& event) {
             }
             out_ << "failed: " << advanced->item->filename << ": "
                  << advanced->item->errorDetail.value_or("") << "\n";
+        } else if (advanced->item && verbosity_ == Verbosity::verbose) {
+            if (lineOpen_) {
+                out_ << "\n";
+                lineOpen_ = false;
+            }
+            out_ << "copied: " << advanced->item->relativePath << "\n";
+        }
+        if (verbosity_ == Verbosity::quiet) {
+            return;
         }
         const auto interval =
             interactive_

@@ -1,10 +1,12 @@
 // Turns a run's events into what a person at a terminal reads: one progress line (count, bytes,
 // time left) redrawn at most a few times a second, or plain lines at a slower pace when the
-// output is not a terminal, plus one line per failed asset.
+// output is not a terminal, plus one line per failed asset. Quiet prints the failures alone;
+// verbose adds one line per copied asset.
 //
 // Thread safety: onEvent may be called from any thread; calls are serialized internally.
 #pragma once
 
+#include "cli/CommandLine.h"
 #include "engine/ExportEvent.h"
 
 #include <chrono>
@@ -15,7 +17,8 @@ namespace harbory::cli {
 
 class SyncProgressPrinter {
 public:
-    SyncProgressPrinter(std::ostream& out, bool interactive);
+    SyncProgressPrinter(std::ostream& out, bool interactive,
+                        Verbosity verbosity = Verbosity::normal);
 
     void onEvent(const ExportEvent& event);
     // Ends a redrawn line so that what follows starts on a fresh line.
@@ -27,6 +30,7 @@ private:
     std::mutex mutex_;
     std::ostream& out_;
     const bool interactive_;
+    const Verbosity verbosity_;
     long long total_ = 0;
     std::int64_t totalBytes_ = 0;
     long long synced_ = 0;

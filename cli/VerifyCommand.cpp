@@ -75,10 +75,14 @@ std::string plural(long long count, const std::string& one, const std::string& m
 // printed as their own lines above it.
 class VerifyPrinter {
 public:
-    VerifyPrinter(std::ostream& out, bool interactive)
-        : out_(out), interactive_(interactive), startedAt_(Clock::now()) {}
+    VerifyPrinter(std::ostream& out, bool interactive, bool showProgress)
+        : out_(out), interactive_(interactive), showProgress_(showProgress),
+          startedAt_(Clock::now()) {}
 
     void progress(const VerifyProgress& progress) {
+        if (!showProgress_) {
+            return;
+        }
         const auto now = Clock::now();
         const auto interval =
             interactive_ ? std::chrono::milliseconds(250) : std::chrono::milliseconds(2000);
@@ -130,6 +134,7 @@ public:
 private:
     std::ostream& out_;
     const bool interactive_;
+    const bool showProgress_;
     const Clock::time_point startedAt_;
     Clock::time_point lastPrint_{};
     bool lineOpen_ = false;
@@ -201,13 +206,16 @@ int runVerify(const VerifyCommand& command, std::ostream& out, std::ostream& err
         }
     }
 
-    out << (command.quick ? "Checking " : "Reading ")
-        << plural(static_cast<long long>(files.size()), "file", "files") << " in "
-        << destination.string() << "\n";
-    out.flush();
+    const bool quiet = command.verbosity == Verbosity::quiet;
+    if (!quiet) {
+        out << (command.quick ? "Checking " : "Reading ")
+            << plural(static_cast<long long>(files.size()), "file", "files") << " in "
+            << destination.string() << "\n";
+        out.flush();
+    }
 
     ArchiveVerifier verifier;
-    VerifyPrinter printer(out, interactive);
+    VerifyPrinter printer(out, interactive, !quiet);
     std::vector<VerifyFinding> findings;
     std::vector<ArchivedFile> measured;
     ArchiveVerifier::Callbacks callbacks;

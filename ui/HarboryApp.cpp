@@ -4,6 +4,7 @@
 #include "ui/SingleInstance.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -21,6 +22,41 @@ bool environmentSet(const char* name) {
     return value && *value;
 }
 
+// What the command line asks for before any window: help, the version, or a start that quits as
+// soon as the window has loaded (the installation checks use it). Qt's own options
+// (-platform, -style ...) are left to QApplication.
+struct StartRequest {
+    bool help = false;
+    bool version = false;
+    bool selfTest = false;
+    QString helpText;
+};
+
+StartRequest readCommandLine(int argc, char** argv) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Copy your whole photo library into a date-organized folder you own."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    // No -v: harbory-cli's -v is --verbose.
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption selfTest(
+        QStringLiteral("self-test"),
+        QStringLiteral("Open the window and quit at once: exit status 0 when it loaded."));
+    parser.addOptions({help, version, selfTest});
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    parser.parse(arguments);
+    return {
+        parser.isSet(help), parser.isSet(version), parser.isSet(selfTest),
+        parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("harbory")) +
+            QStringLiteral("\nExit status: 0 closed (or the running window "
+                           "was brought to the front), 1 could not start.\n")};
+}
+
 } // namespace
 
 bool hasDisplay() {
@@ -36,6 +72,15 @@ void describeApplication() {
 }
 
 int run(int argc, char** argv) {
+    const StartRequest request = readCommandLine(argc, argv);
+    if (request.help) {
+        std::fputs(request.helpText.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (request.version) {
+        std::fputs("harbory " HARBORY_VERSION "\n", stdout);
+        return 0;
+    }
     if (!hasDisplay()) {
         std::fputs("Harbory needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is "
                    "set. Start it from a desktop session, or use harbory-cli in a terminal.\n",
@@ -44,6 +89,11 @@ int run(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     describeApplication();
+    if (request.selfTest) {
+        // No single-instance claim: a running window must not make the check pass.
+        AppShell shell(application);
+        return shell.showMainWindow() ? 0 : 1;
+    }
     SingleInstance instance(SingleInstance::defaultFolder());
     if (!instance.claim()) {
         return 0; // the running window was brought to the front

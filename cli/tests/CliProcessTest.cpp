@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 
 namespace harbory::cli {
 namespace {
@@ -109,6 +110,86 @@ TEST(CliProcess, SigintStopsLikeCancelAndTheLedgerKnowsWhatWasDone) {
     EXPECT_EQ(ledger->counts().done, finished["downloaded"].get<std::int64_t>());
     EXPECT_LT(ledger->counts().done, 30);
     EXPECT_FALSE(ledger->metaInt("completed_total").has_value());
+}
+
+// Runs harbory-cli on a pseudo-terminal with TERM set to `term`; everything it wrote there.
+std::string runOnTerminal(const std::vector<std::string>& arguments, const fs::path& home,
+                          const std::string& term) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<std::string> argv{HARBORY_CLI_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> raw;
+        for (auto& argument : argv) {
+            raw.push_back(argument.data());
+        }
+        raw.push_back(nullptr);
+        setenv("TERM", term.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("TZ", "UTC0", 1);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got > 0) {
+            output.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break; // EIO once the child has closed the terminal
+        }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    return output;
+}
+
+TEST(CliProcess, ATerminalGetsOneRedrawnLineAndADumbOneGetsNoEscapes) {
+    test::TempDir home;
+    const auto catalog = test::writeCatalog(home / "library", 6, 0).string();
+    struct Case {
+        std::string term;
+        bool redrawn;
+    };
+    for (const Case& c : {Case{"xterm-256color", true}, Case{"dumb", false}}) {
+        const fs::path archive = home / ("archive-" + c.term);
+        fs::create_directories(archive);
+        const std::string out = runOnTerminal(
+            {"sync", "--library", catalog, "--destination", archive.string()}, home.path(), c.term);
+        EXPECT_THAT(out, HasSubstr("Sync complete: 6 downloaded")) << c.term;
+        EXPECT_EQ(out.find("\x1b") != std::string::npos, c.redrawn) << c.term << ": " << out;
+        // The terminal turns each newline into "\r\n"; a redraw is a carriage return alone.
+        bool loneReturn = false;
+        for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+            loneReturn = loneReturn || (out[i] == '\r' && out[i + 1] != '\n');
+        }
+        EXPECT_EQ(loneReturn, c.redrawn) << c.term << ": " << out;
+    }
+}
+
+TEST(CliProcess, OutputIntoAFileHasPlainLinesAndNoRedrawsOrEscapes) {
+    test::TempDir home;
+    // Slow enough for progress lines between the first and the last.
+    const auto catalog = test::writeCatalog(home / "library", 12, 0, 6000).string();
+    const fs::path archive = home / "archive";
+    fs::create_directories(archive);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"sync", "--library", catalog, "--destination", archive.string()},
+          std::vector<std::string>{"verify", "--destination", archive.string()}}) {
+        test::CliProcess run(command, home.path());
+        ASSERT_EQ(run.wait(), ExitStatus::ended) << run.err();
+        const std::string out = run.out();
+        EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        EXPECT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), '\n');
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "cli/HeadlessCommand.h"
 
 #include "cli/tests/CliTestSupport.h"
+#include "core/FolderBookmark.h"
 #include "core/SQLiteLedgerStore.h"
+#include "core/SettingsStore.h"
 #include "core/tests/ScopedEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -145,6 +147,89 @@ TEST_F(HeadlessCommandTest, AnUnusableLedgerFailsToStartAndIsLeftAlone) {
               ExitStatus::failed);
     EXPECT_THAT(err_.str(), StartsWith("Couldn't start sync: "));
     EXPECT_EQ(test::readFile(ledger), garbage);
+}
+
+TEST_F(HeadlessCommandTest, SyncWithoutLocationsUsesWhatTheDesktopAppSavedAndRefusesWithoutIt) {
+    const auto catalog = test::writeCatalog(home_ / "library", 2, 0);
+    const auto settingsFile = home_ / "data/Harbory" / std::string(SettingsStore::fileName);
+    struct Case {
+        std::optional<fs::path> savedLibrary;
+        std::optional<fs::path> savedDestination;
+        std::string refusal; // empty: the sync runs
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt,
+         "harbory-cli sync: no library and destination are saved yet. Choose them once in "
+         "Harbory, or give --library and --destination."},
+        {catalog, std::nullopt,
+         "harbory-cli sync: no destination is saved yet. Choose them once "
+         "in Harbory, or give --library and --destination."},
+        {std::nullopt, destination(),
+         "harbory-cli sync: no library is saved yet. Choose them "
+         "once in Harbory, or give --library and --destination."},
+        {catalog, destination(), ""},
+    };
+    for (const Case& c : cases) {
+        AppSettings settings;
+        settings.resourcePolicy = ResourcePolicy::originals;
+        if (c.savedLibrary) {
+            settings.libraryBookmark = FolderBookmark::create(*c.savedLibrary);
+        }
+        if (c.savedDestination) {
+            settings.destinationBookmark = FolderBookmark::create(*c.savedDestination);
+        }
+        if (c.savedLibrary || c.savedDestination) {
+            SettingsStore(settingsFile).save(settings);
+        }
+        const int status = run({"sync"});
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(status, ExitStatus::failed);
+            EXPECT_EQ(err_.str(), c.refusal + "\n");
+            EXPECT_TRUE(fs::is_empty(destination()));
+            continue;
+        }
+        ASSERT_EQ(status, ExitStatus::ended) << err_.str();
+        EXPECT_THAT(out_.str(), StartsWith("Syncing Test photos into " + destination().string() +
+                                           " (originals)\n"));
+        EXPECT_THAT(out_.str(), EndsWith("Sync complete: 2 downloaded, 0 MB on disk, 0 failed.\n"));
+        EXPECT_TRUE(
+            fs::exists(destination() / "2023/2023-07/2023-07-15/20230715_143012_IMG_1000.JPG"));
+    }
+}
+
+TEST_F(HeadlessCommandTest, QuietPrintsNothingButProblemsAndVerboseNamesEveryCopiedFile) {
+    const auto catalog = test::writeCatalog(home_ / "library", 2, 1).string();
+    const auto sync = [&](const std::string& level) {
+        fs::remove_all(destination());
+        fs::create_directories(destination());
+        return run({"sync", level, "--library", catalog, "--destination", destination().string()});
+    };
+    ASSERT_EQ(sync("--quiet"), ExitStatus::ended) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_TRUE(fs::exists(destination() / "2023/2023-07/2023-07-15/20230715_143012_IMG_1000.JPG"));
+
+    ASSERT_EQ(sync("--verbose"), ExitStatus::ended) << err_.str();
+    for (const char* file : {"2023/2023-07/2023-07-15/20230715_143012_IMG_1000.JPG",
+                             "2023/2023-07/2023-07-15/20230715_153012_IMG_1001.JPG",
+                             "2023/2023-07/2023-07-15/20230715_163012_IMG_1002.JPG"}) {
+        EXPECT_THAT(out_.str(), HasSubstr(std::string("copied: ") + file + "\n"));
+    }
+
+    ASSERT_EQ(run({"verify", "-q", "--destination", destination().string()}), ExitStatus::ended);
+    EXPECT_THAT(out_.str(), StartsWith("All 4 files are intact"));
+    ASSERT_EQ(run({"reset", "-q", "--destination", destination().string()}), ExitStatus::ended);
+    EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(HeadlessCommandTest, VersionAndHelpPrintAndExitWithoutTouchingAnything) {
+    ASSERT_EQ(run({"reset", "--destination", destination().string(), "--version"}),
+              ExitStatus::ended);
+    EXPECT_EQ(out_.str(), std::string("harbory-cli ") + HARBORY_VERSION + "\n");
+    ASSERT_EQ(run({"sync", "--help"}), ExitStatus::ended);
+    EXPECT_THAT(out_.str(), HasSubstr("Usage: harbory-cli sync"));
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_TRUE(fs::is_empty(destination()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/libgen/GeneratorOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -50,13 +51,6 @@ std::optional<PhotoSize> parseDimensions(const std::string& text) {
         return std::nullopt;
     }
     return size;
-}
-
-const std::string& valueOf(const std::vector<std::string>& args, std::size_t& index) {
-    if (index + 1 >= args.size()) {
-        throw UsageError(args[index] + " needs a value");
-    }
-    return args[++index];
 }
 
 } // namespace
@@ -137,40 +131,104 @@ std::vector<PhotoSize> parsePhotoSizes(const std::string& text) {
     return sizes;
 }
 
+namespace {
+
+// The generator's options as CLI11 reads them; the values are checked after parsing so that
+// every mistake keeps its own message.
+struct OptionTable {
+    CLI::App app{"Makes a sample photo library with real media files.", "harbory-libgen"};
+    std::optional<std::string> out, format, preset, assets, seed, mix, photoSize, clips, name;
+    bool force = false;
+    bool quiet = false;
+
+    OptionTable() {
+        // As before CLI11: an option given again replaces the earlier value.
+        app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        app.allow_extras();
+        app.set_help_flag("-h,--help", "Show this help and exit");
+        app.add_flag("--version")->description("Show the version and exit");
+        app.add_option("--out", out, "Where to write it (must be empty or absent; see --force)")
+            ->option_text("DIR");
+        app.add_option("--format", format,
+                       "catalog (default): DIR/library.json with its files in DIR/blobs;\n"
+                       "folder: a camera-import folder tree (DIR/2023/2023-07/IMG_1234.JPG ...)")
+            ->option_text("FORMAT");
+        app.add_option("--preset", preset, "demo: about 200 assets with every feature")
+            ->option_text("NAME");
+        app.add_option("--assets", assets, "Number of assets (default 1000; demo 200)")
+            ->option_text("N");
+        app.add_option("--seed", seed,
+                       "The same seed gives the same library, byte for byte (default 1)")
+            ->option_text("S");
+        app.add_option("--mix", mix,
+                       "Kinds of asset, e.g.\n"
+                       "photos=80,videos=5,live=8,raw=4,edited=3,editedvideos=0")
+            ->option_text("SHARES");
+        app.add_option("--photo-size", photoSize,
+                       "WxH, small (64x48), medium, large, or shares like small=90,large=10")
+            ->option_text("SIZE");
+        app.add_option("--clips", clips,
+                       "Movie clips (*.mov, *.mp4) reused for videos and Live Photos; without it,\n"
+                       "assets that need a movie are left out")
+            ->option_text("DIR");
+        app.add_option("--name", name, "The catalog's display name")->option_text("TEXT");
+        app.add_flag("--force", force,
+                     "Write into a non-empty DIR (a DIR made by this program is emptied first)");
+        app.add_flag("--quiet", quiet, "No progress lines on stderr");
+        app.footer("Prints the library's location on stdout. Exit status: 0 done, 1 bad usage, "
+                   "2 failed (the message says why).");
+    }
+};
+
+} // namespace
+
 GeneratorOptions parseArguments(const std::vector<std::string>& args) {
     GeneratorOptions options;
-    std::optional<std::string> assets, seed, mix, photoSize, format, preset;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const auto& arg = args[i];
-        if (arg == "--out") {
-            options.out = valueOf(args, i);
-        } else if (arg == "--format") {
-            format = valueOf(args, i);
-        } else if (arg == "--preset") {
-            preset = valueOf(args, i);
-        } else if (arg == "--assets") {
-            assets = valueOf(args, i);
-        } else if (arg == "--seed") {
-            seed = valueOf(args, i);
-        } else if (arg == "--mix") {
-            mix = valueOf(args, i);
-        } else if (arg == "--photo-size") {
-            photoSize = valueOf(args, i);
-        } else if (arg == "--clips") {
-            options.clips = std::filesystem::path(valueOf(args, i));
-        } else if (arg == "--name") {
-            options.name = valueOf(args, i);
-        } else if (arg == "--force") {
-            options.force = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--help" || arg == "-h") {
+    OptionTable table;
+    for (const auto& arg : args) {
+        if (arg == "--help" || arg == "-h") {
             options.help = true;
             return options;
-        } else {
-            throw UsageError("unknown argument \"" + arg + "\"");
+        }
+        if (arg == "--version") {
+            options.version = true;
+            return options;
         }
     }
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        table.app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch&) {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i].starts_with("--") &&
+                (i + 1 == args.size() || args[i + 1].starts_with("--"))) {
+                throw UsageError(args[i] + " needs a value");
+            }
+        }
+        throw UsageError("an option is missing its value");
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(error.what());
+    }
+    if (const auto extra = table.app.remaining(); !extra.empty()) {
+        throw UsageError("unknown argument \"" + extra.front() + "\"");
+    }
+    if (table.out) {
+        options.out = *table.out;
+    }
+    if (table.clips) {
+        options.clips = std::filesystem::path(*table.clips);
+    }
+    if (table.name) {
+        options.name = *table.name;
+    }
+    options.force = table.force;
+    options.quiet = table.quiet;
+    const auto& assets = table.assets;
+    const auto& seed = table.seed;
+    const auto& mix = table.mix;
+    const auto& photoSize = table.photoSize;
+    const auto& format = table.format;
+    const auto& preset = table.preset;
 
     if (preset) {
         if (*preset != "demo") {
@@ -222,24 +280,11 @@ GeneratorOptions parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-    return R"(usage: harbory-libgen --out DIR [options]
+    return OptionTable().app.help();
+}
 
-Makes a sample photo library with real media files.
-
-  --out DIR            where to write it (must be empty or absent; see --force)
-  --format FORMAT      catalog (default): DIR/library.json with its files in DIR/blobs
-                       folder: a camera-import folder tree (DIR/2023/2023-07/IMG_1234.JPG ...)
-  --preset demo        the demo library: about 200 assets with every feature
-  --assets N           number of assets (default 1000; demo 200)
-  --seed S             the same seed gives the same library, byte for byte (default 1)
-  --mix SHARES         kinds of asset, e.g. photos=80,videos=5,live=8,raw=4,edited=3,editedvideos=0
-  --photo-size SIZE    WxH, small (64x48), medium, large, or shares like small=90,large=10
-  --clips DIR          movie clips (*.mov, *.mp4) reused for videos and Live Photos; without
-                       it, assets that need a movie are left out
-  --name TEXT          the catalog's display name
-  --force              write into a non-empty DIR (a DIR made by this program is emptied first)
-  --quiet              no progress lines on stderr
-)";
+std::string versionText() {
+    return std::string("harbory-libgen ") + HARBORY_VERSION + "\n";
 }
 
 } // namespace harbory::libgen

@@ -53,6 +53,7 @@ struct GeneratorOptions {
     bool force = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program name. Throws UsageError on anything it cannot use.
@@ -71,6 +72,9 @@ std::vector<PhotoSize> parsePhotoSizes(const std::string& text);
 // The photo size mix of a class name, or an empty list for an unknown name.
 std::vector<PhotoSize> photoSizeClass(const std::string& name);
 
+// The --help text, naming the exit statuses.
 std::string usageText();
+
+std::string versionText();
 
 } // namespace harbory::libgen

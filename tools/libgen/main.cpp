@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
             std::cout << usageText();
             return 0;
         }
+        if (options.version) {
+            std::cout << versionText();
+            return 0;
+        }
         auto started = std::chrono::steady_clock::now();
         auto result = LibraryGenerator::generate(options, std::cerr);
         std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;

@@ -76,5 +76,14 @@ TEST(GeneratorOptionsTest, ExplicitOptionsWinOverTheDemoPreset) {
     EXPECT_EQ(smaller.photoSizes[1].width, 48);
 }
 
+TEST(GeneratorOptionsTest, HelpAndVersionNeedNothingElseAndRepeatedOptionsTakeTheLast) {
+    EXPECT_TRUE(parseArguments({"--help"}).help);
+    EXPECT_TRUE(parseArguments({"--assets", "0", "-h"}).help);
+    EXPECT_TRUE(parseArguments({"--version"}).version);
+    EXPECT_NE(usageText().find("Exit status: 0 done, 1 bad usage, 2 failed"), std::string::npos);
+    EXPECT_NE(usageText().find("--photo-size SIZE"), std::string::npos);
+    EXPECT_EQ(parseArguments({"--out", "a", "--assets", "5", "--assets", "7"}).assets, 7);
+}
+
 } // namespace
 } // namespace harbory::libgen
