@@ -32,7 +32,9 @@ void describeApplication() {
     QGuiApplication::setApplicationName(QStringLiteral("Harbory"));
     QGuiApplication::setApplicationVersion(QStringLiteral(HARBORY_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("harbory"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("harbory")));
+    // The installed icon when the desktop's theme has it, else the one built in.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("harbory"), QIcon(QStringLiteral(":/harbory/icons/harbory.svg"))));
 }
 
 int run(int argc, char** argv) {

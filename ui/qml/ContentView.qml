@@ -47,7 +47,7 @@ Item {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 1
-                color: "#d1d1d6"
+                color: Theme.divider
             }
             Footer {
                 Layout.fillWidth: true

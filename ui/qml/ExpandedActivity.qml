@@ -22,7 +22,7 @@ ColumnLayout {
         Label {
             objectName: "compactPercent"
             text: view.percentText
-            color: palette.placeholderText
+            color: Theme.secondaryText
         }
     }
     DetailedActivityLog {

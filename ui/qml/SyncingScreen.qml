@@ -20,7 +20,7 @@ ColumnLayout {
         Label {
             objectName: "etaText"
             text: view.eta
-            color: palette.placeholderText
+            color: Theme.secondaryText
         }
     }
     ProgressBar {
@@ -49,7 +49,7 @@ ColumnLayout {
             objectName: "downloadLine"
             text: view.downloadLine
             font.pixelSize: 11
-            color: palette.placeholderText
+            color: Theme.secondaryText
             elide: Text.ElideMiddle
             Layout.fillWidth: true
         }
