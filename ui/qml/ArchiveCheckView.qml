@@ -128,11 +128,10 @@ ColumnLayout {
             onClicked: AppContext.exporter.checkArchive()
         }
         Item { Layout.fillWidth: true }
-        Button {
+        PrimaryButton {
             objectName: "archiveCheckSync"
             visible: view.offerSync
             text: qsTr("Sync now")
-            highlighted: true
             onClicked: {
                 AppContext.exporter.startSync()
                 checkView.closeRequested()

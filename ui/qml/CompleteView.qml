@@ -55,14 +55,13 @@ ColumnLayout {
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
-        Button {
+        PrimaryButton {
             objectName: "retryButton"
             visible: view.hasFailures
             text: view.retryTitle
             icon.source: "image://symbol/arrow.clockwise"
             font.pixelSize: 18
             font.bold: true
-            highlighted: true
             enabled: view.retryEnabled
             Layout.fillWidth: true
             onClicked: AppContext.exporter.syncAgain()

@@ -24,6 +24,12 @@ ColumnLayout {
             text: view.percentText
             color: Theme.secondaryText
         }
+        Button {
+            objectName: "expandedPauseButton"
+            text: view.pauseTitle
+            icon.source: "image://symbol/" + view.pauseIcon
+            onClicked: AppContext.exporter.togglePause()
+        }
     }
     DetailedActivityLog {
         Layout.fillWidth: true

@@ -70,12 +70,11 @@ ColumnLayout {
             onClicked: AppContext.exporter.exportReport()
         }
         Item { Layout.fillWidth: true }
-        Button {
+        PrimaryButton {
             objectName: "failuresRetry"
             visible: !view.empty
             enabled: !AppContext.screens.syncRunning
             text: qsTr("Try again now")
-            highlighted: true
             onClicked: AppContext.exporter.syncAgain()
         }
     }

@@ -45,10 +45,9 @@ Rectangle {
                 text: qsTr("Choose another…")
                 onClicked: AppContext.exporter.chooseLibrary()
             }
-            Button {
+            PrimaryButton {
                 objectName: "libraryTryAgain"
                 text: qsTr("Try again")
-                highlighted: true
                 onClicked: AppContext.exporter.retryLibrary()
             }
         }

@@ -38,11 +38,10 @@ ColumnLayout {
             }
         }
     }
-    Button {
+    PrimaryButton {
         objectName: "chooseAnotherDisk"
         text: qsTr("Choose another disk")
         icon.source: "image://symbol/externaldrive"
-        highlighted: true
         Layout.fillWidth: true
         onClicked: AppContext.exporter.chooseDestination()
     }

@@ -73,10 +73,9 @@ Item {
             visible: view.reassurance !== ""
             text: view.reassurance
         }
-        Button {
+        PrimaryButton {
             objectName: "onboardingPrimary"
             text: view.primaryTitle
-            highlighted: true
             font.pixelSize: 15
             Layout.alignment: Qt.AlignHCenter
             onClicked: AppContext.exporter[view.primaryAction]()

@@ -106,17 +106,16 @@ ColumnLayout {
             text: view.confirmationText
             Layout.fillWidth: true
         }
-        Button {
+        PrimaryButton {
             objectName: "confirmButton"
             text: qsTr("Use this folder")
             icon.source: "image://symbol/checkmark.circle"
-            highlighted: true
             Layout.fillWidth: true
             onClicked: AppContext.exporter.confirmDestination()
         }
     }
 
-    Button {
+    PrimaryButton {
         objectName: "mainButton"
         visible: !view.notEnoughSpace && !view.needsConfirmation
         // A name in the title keeps its "&"; the button would take it for a mnemonic.
@@ -124,9 +123,7 @@ ColumnLayout {
         icon.source: "image://symbol/icloud.and.arrow.down"
         font.pixelSize: 18
         font.bold: true
-        highlighted: true
         enabled: view.mainButtonEnabled
-        opacity: enabled ? 1.0 : 0.45
         Layout.fillWidth: true
         // A sync starts only if the controller still allows it when the click arrives.
         onClicked: {

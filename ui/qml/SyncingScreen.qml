@@ -60,13 +60,12 @@ ColumnLayout {
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
-        Button {
+        PrimaryButton {
             objectName: "pauseButton"
             text: view.pauseTitle
             icon.source: "image://symbol/" + view.pauseIcon
             font.pixelSize: 18
             font.bold: true
-            highlighted: true
             Layout.fillWidth: true
             onClicked: AppContext.exporter.togglePause()
         }
