@@ -11,10 +11,15 @@ FocusScope {
     readonly property string screen: AppContext.screens.screen
     focus: true
 
-    // A lone Alt, pressed and released with no other key, opens the menu.
+    // F10, or a lone Alt pressed and released with no other key, opens the menu.
     property bool altAlone: false
     Keys.onPressed: function(event) {
         content.altAlone = event.key === Qt.Key_Alt
+        if (event.key === Qt.Key_F10 && event.modifiers === Qt.NoModifier) {
+            ApplicationWindow.window.openMenu()
+            event.accepted = true
+            return
+        }
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                 && Keyboard.activate(Window.activeFocusItem, content))
             event.accepted = true

@@ -41,12 +41,11 @@ ApplicationWindow {
     // F10 or a lone Alt: the first menu opens under its title, for the keyboard to go on.
     function openMenu() {
         const title = menuBar.itemAt(0)
-        if (title && title.menu && !title.menu.visible)
+        if (title && title.menu) {
+            // Down then reaches the first entry, as on every opening.
+            title.menu.currentIndex = -1
             title.menu.popup(title, 0, title.height)
-    }
-    Shortcut {
-        sequence: "F10"
-        onActivated: window.openMenu()
+        }
     }
 
     menuBar: MenuBar {
