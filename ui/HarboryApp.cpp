@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
@@ -46,6 +47,9 @@ int run(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     describeApplication();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--verbose"))) {
+        QLoggingCategory::setFilterRules(QStringLiteral("harbory.*.info=true"));
+    }
     SingleInstance instance(SingleInstance::defaultFolder());
     if (!instance.claim()) {
         return 0; // the running window was brought to the front

@@ -258,7 +258,7 @@ QString ScreenModel::platformText() const {
 }
 
 QString ScreenModel::aboutDescription() const {
-    return SettingsPresenter::aboutDescription(QString::fromStdString(facts().sourceName));
+    return SettingsPresenter::aboutDescription();
 }
 
 } // namespace harbory
