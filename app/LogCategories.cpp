@@ -2,9 +2,9 @@
 
 namespace harbory {
 
-// Lines are logged at the default (info) level, enabled by default like the desktop's other
-// default-level logging.
-Q_LOGGING_CATEGORY(authLog, "harbory.auth", QtInfoMsg)
-Q_LOGGING_CATEGORY(launchLog, "harbory.launch", QtInfoMsg)
+// Information lines stay off so the terminal is quiet; `harbory --verbose` or a logging rule
+// (QT_LOGGING_RULES="harbory.*.info=true") turns them on. Warnings always show.
+Q_LOGGING_CATEGORY(authLog, "harbory.auth", QtWarningMsg)
+Q_LOGGING_CATEGORY(launchLog, "harbory.launch", QtWarningMsg)
 
 } // namespace harbory

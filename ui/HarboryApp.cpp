@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
@@ -29,6 +30,7 @@ struct StartRequest {
     bool help = false;
     bool version = false;
     bool selfTest = false;
+    bool verbose = false;
     QString helpText;
 };
 
@@ -44,14 +46,17 @@ StartRequest readCommandLine(int argc, char** argv) {
     const QCommandLineOption selfTest(
         QStringLiteral("self-test"),
         QStringLiteral("Open the window and quit at once: exit status 0 when it loaded."));
-    parser.addOptions({help, version, selfTest});
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Print what the application does on the terminal, not only warnings."));
+    parser.addOptions({help, version, selfTest, verbose});
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     parser.parse(arguments);
     return {
-        parser.isSet(help), parser.isSet(version), parser.isSet(selfTest),
+        parser.isSet(help), parser.isSet(version), parser.isSet(selfTest), parser.isSet(verbose),
         parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("harbory")) +
             QStringLiteral("\nExit status: 0 closed (or the running window "
                            "was brought to the front), 1 could not start.\n")};
@@ -68,7 +73,9 @@ void describeApplication() {
     QGuiApplication::setApplicationName(QStringLiteral("Harbory"));
     QGuiApplication::setApplicationVersion(QStringLiteral(HARBORY_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("harbory"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("harbory")));
+    // The installed icon when the desktop's theme has it, else the one built in.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("harbory"), QIcon(QStringLiteral(":/harbory/icons/harbory.svg"))));
 }
 
 int run(int argc, char** argv) {
@@ -89,6 +96,9 @@ int run(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     describeApplication();
+    if (request.verbose) {
+        QLoggingCategory::setFilterRules(QStringLiteral("harbory.*.info=true"));
+    }
     if (request.selfTest) {
         // No single-instance claim: a running window must not make the check pass.
         AppShell shell(application);

@@ -8,10 +8,8 @@
 #include "ui/ReadyScreenPresenter.h"
 #include "ui/ScreenSelection.h"
 #include "ui/SettingsPresenter.h"
-#include "ui/SymbolIcons.h"
 #include "ui/SyncScreenPresenter.h"
 
-#include <QIcon>
 #include <QVariantList>
 #include <algorithm>
 
@@ -260,25 +258,7 @@ QString ScreenModel::platformText() const {
 }
 
 QString ScreenModel::aboutDescription() const {
-    return SettingsPresenter::aboutDescription(QString::fromStdString(facts().sourceName));
-}
-
-QStringList ScreenModel::iconNames(const QString& symbol) const {
-    return SymbolIcons::themeNames(symbol);
-}
-
-} // namespace harbory
-
-namespace harbory {
-
-bool ScreenModel::hasThemeIcon(const QString& symbol) const {
-    const QStringList names = SymbolIcons::themeNames(symbol);
-    return std::any_of(names.begin(), names.end(),
-                       [](const QString& name) { return QIcon::hasThemeIcon(name); });
-}
-
-QString ScreenModel::symbolGlyph(const QString& symbol) const {
-    return SymbolIcons::glyph(symbol);
+    return SettingsPresenter::aboutDescription();
 }
 
 } // namespace harbory

@@ -68,12 +68,6 @@ public:
     QString platformText() const;
     QString aboutDescription() const;
 
-    // The theme icon names for a symbol name, in the order to try.
-    Q_INVOKABLE QStringList iconNames(const QString& symbol) const;
-    // Whether the desktop's icon theme draws the symbol; else QML shows its glyph.
-    Q_INVOKABLE bool hasThemeIcon(const QString& symbol) const;
-    Q_INVOKABLE QString symbolGlyph(const QString& symbol) const;
-
 signals:
     void changed();
 

@@ -24,12 +24,12 @@ QString platformText() {
     return DisplayFormat::tr("for Linux");
 }
 
-QString aboutDescription(const QString& sourceName) {
-    const QString source =
-        sourceName.isEmpty() ? DisplayFormat::tr("your photo folder") : sourceName;
-    return DisplayFormat::tr("Copies all your photos and videos from %1 to a disk of your own — "
-                             "in original quality, organized by date, every file checked.")
-        .arg(source);
+// Describes the application, not the user's library: a folder's name put into the sentence
+// could change what it says ("from Downloads from 2017").
+QString aboutDescription() {
+    return DisplayFormat::tr("Copies all your photos and videos from your photo folder to a disk "
+                             "of your own — in original quality, organized by date, every file "
+                             "checked.");
 }
 
 } // namespace harbory::SettingsPresenter

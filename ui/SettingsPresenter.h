@@ -31,7 +31,7 @@ QString versionText(const QString& version);
 QString platformText();
 // The About window's description, naming the photo library (or "your photo folder" before one
 // is open).
-QString aboutDescription(const QString& sourceName);
+QString aboutDescription();
 
 } // namespace SettingsPresenter
 } // namespace harbory

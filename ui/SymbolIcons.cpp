@@ -8,70 +8,68 @@ namespace {
 
 struct Entry {
     const char* symbol;
-    const char* theme;
-    const char* fallback;
-    // Drawn as text when the desktop's theme has neither icon.
-    const char* glyph;
+    // The file's name under icons/symbolic without "-symbolic.svg".
+    const char* icon;
 };
 
-constexpr std::array<Entry, 33> table{{
-    {"app.icon", "harbory", "image-x-generic", "▣"},
-    {"photo.on.rectangle.angled", "image-x-generic", "folder-pictures", "▣"},
-    {"lock.shield", "security-high", "dialog-password", "◈"},
-    {"hand.raised", "dialog-warning", "process-stop", "✋"},
-    {"rectangle.stack", "view-list-icons", "folder-pictures", "❐"},
-    {"externaldrive", "drive-harddisk", "drive-removable-media", "▭"},
-    {"externaldrive.badge.questionmark", "drive-harddisk", "dialog-question", "?"},
-    {"calendar", "x-office-calendar", "appointment-new", "▦"},
-    {"checkmark.seal", "emblem-default", "emblem-ok", "✔"},
-    {"checkmark.seal.fill", "emblem-default", "emblem-ok", "✔"},
-    {"checkmark.shield", "security-high", "emblem-default", "✔"},
-    {"arrow.clockwise", "view-refresh", "system-reboot", "↻"},
-    {"arrow.right", "go-next", "go-next-symbolic", "→"},
-    {"arrow.triangle.2.circlepath", "view-refresh", "media-playlist-repeat", "⟳"},
-    {"hourglass", "appointment-soon", "content-loading", "⌛"},
-    {"icloud.and.arrow.down", "document-save", "go-down", "⤓"},
-    {"exclamationmark.triangle.fill", "dialog-warning", "emblem-important", "⚠"},
-    {"exclamationmark.circle", "dialog-error", "emblem-important", "!"},
-    {"checkmark.circle", "emblem-default", "object-select", "✔"},
-    {"checkmark.circle.fill", "emblem-default", "object-select", "✔"},
-    {"trash", "user-trash", "edit-delete", "✖"},
-    {"lock.fill", "changes-prevent", "system-lock-screen", "✱"},
-    {"pause.fill", "media-playback-pause", "media-playback-stop", "❚❚"},
-    {"play.fill", "media-playback-start", "go-next", "▶"},
-    {"xmark.square.fill", "dialog-error", "process-stop", "✖"},
-    {"checkmark.square.fill", "emblem-default", "object-select", "✔"},
-    {"square.and.arrow.up", "document-send", "document-export", "⇪"},
-    {"folder", "folder", "folder-open", "▤"},
-    {"photos.and.videos", "folder-pictures", "image-x-generic", "▣"},
-    {"magnifyingglass", "edit-find", "system-search", "⌕"},
-    {"gearshape", "preferences-system", "emblem-system", "⚙"},
-    {"info.circle", "help-about", "dialog-information", "ⓘ"},
-    {"circle.fill", "media-record", "emblem-default", "●"},
+constexpr const char* appIcon = "app.icon";
+
+constexpr std::array<Entry, 32> table{{
+    {"photo.on.rectangle.angled", "image-x-generic"},
+    {"lock.shield", "security-high"},
+    {"hand.raised", "action-unavailable"},
+    {"rectangle.stack", "view-grid"},
+    {"externaldrive", "drive-harddisk"},
+    {"externaldrive.badge.questionmark", "dialog-question"},
+    {"calendar", "x-office-calendar"},
+    {"checkmark.seal", "emblem-ok"},
+    {"checkmark.seal.fill", "emblem-ok"},
+    {"checkmark.shield", "security-high"},
+    {"arrow.clockwise", "view-refresh"},
+    {"arrow.right", "go-next"},
+    {"arrow.triangle.2.circlepath", "emblem-synchronizing"},
+    {"hourglass", "document-open-recent"},
+    {"icloud.and.arrow.down", "folder-download"},
+    {"exclamationmark.triangle.fill", "dialog-warning"},
+    {"exclamationmark.circle", "emblem-important"},
+    {"checkmark.circle", "emblem-default"},
+    {"checkmark.circle.fill", "emblem-default"},
+    {"trash", "user-trash"},
+    {"lock.fill", "changes-prevent"},
+    {"pause.fill", "media-playback-pause"},
+    {"play.fill", "media-playback-start"},
+    {"xmark.square.fill", "process-stop"},
+    {"checkmark.square.fill", "checkbox-checked"},
+    {"square.and.arrow.up", "send-to"},
+    {"folder", "folder"},
+    {"photos.and.videos", "folder-pictures"},
+    {"magnifyingglass", "edit-find"},
+    {"gearshape", "emblem-system"},
+    {"info.circle", "dialog-information"},
+    {"circle.fill", "media-record"},
 }};
 
 } // namespace
 
-QStringList themeNames(const QString& symbol) {
+QString resourcePath(const QString& symbol) {
+    if (symbol == QLatin1String(appIcon)) {
+        return QStringLiteral(":/harbory/icons/harbory.svg");
+    }
     for (const Entry& entry : table) {
         if (symbol == QLatin1String(entry.symbol)) {
-            return {QLatin1String(entry.theme), QLatin1String(entry.fallback)};
+            return QStringLiteral(":/harbory/icons/symbolic/%1-symbolic.svg")
+                .arg(QLatin1String(entry.icon));
         }
     }
     return {};
 }
 
-QString glyph(const QString& symbol) {
-    for (const Entry& entry : table) {
-        if (symbol == QLatin1String(entry.symbol)) {
-            return QString::fromUtf8(entry.glyph);
-        }
-    }
-    return {};
+bool keepsColours(const QString& symbol) {
+    return symbol == QLatin1String(appIcon);
 }
 
 QStringList knownSymbols() {
-    QStringList symbols;
+    QStringList symbols{QLatin1String(appIcon)};
     for (const Entry& entry : table) {
         symbols.append(QLatin1String(entry.symbol));
     }

@@ -1,6 +1,6 @@
 // The one table from the symbol names the screens are described with ("externaldrive",
-// "checkmark.seal.fill" …) to freedesktop icon-theme names, with a second, more common theme
-// name as fallback and a text glyph for desktops whose theme has neither. Pure; any thread.
+// "checkmark.seal.fill" …) to the symbolic SVG icons bundled in the application's resources,
+// so every desktop and theme draws the same icons. Pure; any thread.
 #pragma once
 
 #include <QString>
@@ -8,11 +8,11 @@
 
 namespace harbory::SymbolIcons {
 
-// The theme names to try, in order; empty for an unknown symbol.
-QStringList themeNames(const QString& symbol);
+// The resource path of the symbol's SVG (":/harbory/icons/…"); empty for an unknown symbol.
+QString resourcePath(const QString& symbol);
 
-// A character that stands for the symbol when the theme has no icon; empty when unknown.
-QString glyph(const QString& symbol);
+// Whether the symbol is drawn in its own colours rather than recoloured (the application icon).
+bool keepsColours(const QString& symbol);
 
 // Every symbol the table knows (for tests).
 QStringList knownSymbols();

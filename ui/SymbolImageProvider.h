@@ -1,6 +1,8 @@
-// Draws the screens' symbols ("image://symbol/externaldrive") from the desktop's icon theme,
-// through the one symbol table; a symbol the theme lacks draws as an empty square of the
-// requested size. Called by the QML engine, possibly from its image threads.
+// Draws the screens' symbols from the bundled SVG icons: "image://symbol/externaldrive" in the
+// icon's own grey, "image://symbol/externaldrive?color=rrggbb" recoloured (the icons are one
+// colour with transparency, so the colour replaces every drawn pixel's and keeps its coverage).
+// An unknown symbol draws as a transparent square of the requested size. Called by the QML
+// engine, possibly from its image threads.
 #pragma once
 
 #include <QQuickImageProvider>
@@ -10,7 +12,10 @@ namespace harbory {
 class SymbolImageProvider final : public QQuickImageProvider {
 public:
     SymbolImageProvider();
-    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requestedSize) override;
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    // The drawing behind requestImage, for tests and for the window icon.
+    static QImage render(const QString& id, const QSize& requestedSize);
 };
 
 } // namespace harbory

@@ -5,10 +5,7 @@ import Harbory
 
 Rectangle {
     implicitHeight: column.implicitHeight + 56
-    gradient: Gradient {
-        GradientStop { position: 0.0; color: "#f4f8ff" }
-        GradientStop { position: 1.0; color: "#e6eefb" }
-    }
+    color: Theme.window
 
     ColumnLayout {
         id: column
@@ -26,13 +23,13 @@ Rectangle {
         Label {
             text: qsTr("Harbory")
             font.pixelSize: 40
-            color: "#1c1c1e"
+            color: Theme.text
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
             objectName: "aboutVersion"
             text: AppContext.screens.versionText + " · " + AppContext.screens.platformText
-            color: "#6e6e73"
+            color: Theme.secondaryText
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
@@ -40,7 +37,7 @@ Rectangle {
             text: AppContext.screens.aboutDescription
             font.pixelSize: 15
             lineHeight: 1.25
-            color: "#1c1c1e"
+            color: Theme.text
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             Layout.maximumWidth: 360
@@ -56,24 +53,24 @@ Rectangle {
                     implicitWidth: tag.implicitWidth + 20
                     implicitHeight: tag.implicitHeight + 8
                     radius: height / 2
-                    color: "white"
+                    color: Theme.window
                     border.width: 1
-                    border.color: "#9bbcf0"
+                    border.color: Theme.accent
                     Label {
                         id: tag
                         anchors.centerIn: parent
                         text: parent.modelData
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
-                        color: "#1f5fb8"
+                        color: Theme.accent
                     }
                 }
             }
         }
         Label {
             text: qsTr("Free software, provided as is, without warranty of any kind.")
-            font.pixelSize: 10
-            color: "#8e8e93"
+            font.pixelSize: 11
+            color: Theme.secondaryText
             Layout.alignment: Qt.AlignHCenter
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 Item {
     id: item
@@ -16,7 +17,7 @@ Item {
         spacing: 8
         Symbol {
             name: item.entry.icon
-            color: item.entry.failed ? "#d70015" : "#2e9d4f"
+            color: item.entry.failed ? Theme.danger : Theme.success
         }
         Label {
             text: item.entry.filename
@@ -27,19 +28,19 @@ Item {
         Label {
             visible: item.entry.note !== ""
             text: item.entry.note
-            color: "#d70015"
+            color: Theme.danger
         }
         Item { Layout.minimumWidth: 12 }
         Label {
             text: item.entry.detail
-            color: palette.placeholderText
+            color: Theme.secondaryText
         }
     }
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: "#d1d1d6"
-        opacity: 0.5
+        color: Theme.divider
+
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 // A full-width plain button with an icon, a title and a subtitle.
 AbstractButton {
@@ -13,9 +14,9 @@ AbstractButton {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     background: Rectangle {
         radius: 10
-        color: Qt.rgba(0.5, 0.5, 0.5, row.down ? 0.16 : 0.06)
+        color: row.down ? Theme.blend(Theme.text, Theme.window, 0.14) : Theme.surface
         border.width: 1
-        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+        border.color: Theme.divider
     }
     contentItem: RowLayout {
         id: content
@@ -31,7 +32,7 @@ AbstractButton {
             Label {
                 objectName: "alternativeSubtitle"
                 text: row.subtitle
-                color: palette.placeholderText
+                color: Theme.secondaryText
             }
         }
     }

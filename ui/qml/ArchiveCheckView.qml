@@ -42,7 +42,7 @@ ColumnLayout {
                               : view.damaged ? "exclamationmark.triangle.fill"
                                              : "exclamationmark.circle"
             size: 22
-            color: view.intact ? "#34c759" : view.damaged ? "#ff9500" : palette.placeholderText
+            color: view.intact ? Theme.success : view.damaged ? Theme.warning : Theme.secondaryText
         }
         Label {
             objectName: "archiveCheckHeadline"
@@ -57,7 +57,7 @@ ColumnLayout {
         objectName: "archiveCheckAdvice"
         visible: text !== ""
         text: view.advice
-        color: view.running ? palette.placeholderText : palette.windowText
+        color: view.running ? Theme.secondaryText : palette.windowText
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
@@ -65,7 +65,7 @@ ColumnLayout {
         objectName: "archiveCheckUnknown"
         visible: text !== ""
         text: view.unknownText
-        color: palette.placeholderText
+        color: Theme.secondaryText
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
@@ -82,7 +82,7 @@ ColumnLayout {
             width: ListView.view.width
             implicitHeight: rowColumn.implicitHeight + 16
             radius: 8
-            color: modelData.damage ? Qt.rgba(1.0, 0.58, 0.0, 0.14) : Qt.rgba(0.5, 0.5, 0.5, 0.12)
+            color: modelData.damage ? Theme.tinted(Theme.warning) : Theme.surface
             ColumnLayout {
                 id: rowColumn
                 anchors.fill: parent
@@ -103,7 +103,7 @@ ColumnLayout {
                     visible: text !== ""
                     text: modelData.detail
                     textFormat: Text.PlainText
-                    color: palette.placeholderText
+                    color: Theme.secondaryText
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
@@ -128,11 +128,10 @@ ColumnLayout {
             onClicked: AppContext.exporter.checkArchive()
         }
         Item { Layout.fillWidth: true }
-        Button {
+        PrimaryButton {
             objectName: "archiveCheckSync"
             visible: view.offerSync
             text: qsTr("Sync now")
-            highlighted: true
             onClicked: {
                 AppContext.exporter.startSync()
                 checkView.closeRequested()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Harbory
 
 // A faint rounded box around a column of content.
 Rectangle {
@@ -7,7 +8,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 32
     implicitWidth: column.implicitWidth + 32
     radius: 12
-    color: Qt.rgba(0.5, 0.5, 0.5, 0.09)
+    color: Theme.surface
     ColumnLayout {
         id: column
         anchors.fill: parent

@@ -11,7 +11,7 @@ ColumnLayout {
     Symbol {
         name: view.succeeded ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
         size: 52
-        color: view.succeeded ? "#2e9d4f" : "#e8890c"
+        color: view.succeeded ? Theme.success : Theme.warning
         Layout.alignment: Qt.AlignHCenter
     }
     Label {
@@ -24,7 +24,7 @@ ColumnLayout {
     Label {
         objectName: "completeSubtitle"
         text: view.subtitle
-        color: palette.placeholderText
+        color: Theme.secondaryText
         Layout.alignment: Qt.AlignHCenter
     }
     RowLayout {
@@ -55,14 +55,13 @@ ColumnLayout {
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
-        Button {
+        PrimaryButton {
             objectName: "retryButton"
             visible: view.hasFailures
             text: view.retryTitle
             icon.source: "image://symbol/arrow.clockwise"
             font.pixelSize: 18
             font.bold: true
-            highlighted: true
             enabled: view.retryEnabled
             Layout.fillWidth: true
             onClicked: AppContext.exporter.syncAgain()
@@ -85,12 +84,12 @@ ColumnLayout {
             onClicked: AppContext.exporter.openArchive()
         }
     }
-    Rectangle { implicitHeight: 1; color: "#d1d1d6"; Layout.fillWidth: true }
+    Rectangle { implicitHeight: 1; color: Theme.divider; Layout.fillWidth: true }
     RowLayout {
         Layout.fillWidth: true
         Label {
             text: qsTr("Next time, only new photos will sync")
-            color: palette.placeholderText
+            color: Theme.secondaryText
         }
         Button {
             objectName: "completeViewReport"

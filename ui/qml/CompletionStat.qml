@@ -1,16 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 Rectangle {
     id: stat
     property string value
     property string label
     property bool warning: false
-    readonly property color warningColor: "#e8890c"
+    readonly property color warningColor: Theme.warning
     implicitHeight: column.implicitHeight + 40
     radius: 12
-    color: warning ? Qt.rgba(0.91, 0.54, 0.05, 0.15) : Qt.rgba(0.5, 0.5, 0.5, 0.09)
+    color: warning ? Theme.tinted(Theme.warning) : Theme.surface
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -29,7 +30,7 @@ Rectangle {
         }
         Label {
             text: stat.label
-            color: stat.warning ? stat.warningColor : palette.placeholderText
+            color: stat.warning ? stat.warningColor : Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }

@@ -2,11 +2,35 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Harbory
+import "Keyboard.js" as Keyboard
 
 // Chooses the window's screen; every screen reads the screen model and calls the controller.
-Item {
+// Enter and Return press the focused button or the screen's default one.
+FocusScope {
     id: content
     readonly property string screen: AppContext.screens.screen
+    focus: true
+
+    // F10, or a lone Alt pressed and released with no other key, opens the menu.
+    property bool altAlone: false
+    Keys.onPressed: function(event) {
+        content.altAlone = event.key === Qt.Key_Alt
+        if (event.key === Qt.Key_F10 && event.modifiers === Qt.NoModifier) {
+            ApplicationWindow.window.openMenu()
+            event.accepted = true
+            return
+        }
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                && Keyboard.activate(Window.activeFocusItem, content))
+            event.accepted = true
+    }
+    Keys.onReleased: function(event) {
+        if (event.key === Qt.Key_Alt && content.altAlone) {
+            content.altAlone = false
+            ApplicationWindow.window.openMenu()
+            event.accepted = true
+        }
+    }
 
     Loader {
         anchors.fill: parent
@@ -47,7 +71,7 @@ Item {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 1
-                color: "#d1d1d6"
+                color: Theme.divider
             }
             Footer {
                 Layout.fillWidth: true

@@ -71,7 +71,7 @@ ColumnLayout {
             onTextEdited: AppContext.exporter.activitySearch = text
         }
     }
-    Rectangle { implicitHeight: 1; color: "#d1d1d6"; Layout.fillWidth: true }
+    Rectangle { implicitHeight: 1; color: Theme.divider; Layout.fillWidth: true }
     ListView {
         objectName: "detailedList"
         clip: true
@@ -92,7 +92,7 @@ ColumnLayout {
             objectName: "hiddenText"
             visible: view.hiddenText !== ""
             text: view.hiddenText
-            color: palette.placeholderText
+            color: Theme.secondaryText
             padding: 12
             width: ListView.view ? ListView.view.width : 0
             height: visible ? implicitHeight : 0

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 Rectangle {
     id: item
     property var entry
     implicitHeight: line.implicitHeight + 15
-    color: item.entry.failed ? Qt.rgba(0.91, 0.54, 0.05, 0.18) : "transparent"
+    color: item.entry.failed ? Theme.tinted(Theme.warning) : "transparent"
     RowLayout {
         id: line
         anchors.fill: parent
@@ -17,11 +18,11 @@ Rectangle {
         spacing: 8
         Label {
             text: item.entry.time
-            color: palette.placeholderText
+            color: Theme.secondaryText
         }
         Symbol {
             name: item.entry.icon
-            color: item.entry.failed ? "#d70015" : "#2e9d4f"
+            color: item.entry.failed ? Theme.danger : Theme.success
         }
         Label {
             text: item.entry.relativePath
@@ -32,21 +33,21 @@ Rectangle {
         Label {
             visible: item.entry.errorText !== ""
             text: item.entry.errorText
-            color: "#d70015"
+            color: Theme.danger
             elide: Text.ElideRight
             Layout.maximumWidth: 260
         }
         Item { Layout.minimumWidth: 12 }
         Label {
             text: item.entry.trailing
-            color: palette.placeholderText
+            color: Theme.secondaryText
         }
     }
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: "#d1d1d6"
-        opacity: 0.5
+        color: Theme.divider
+
     }
 }

@@ -22,7 +22,13 @@ ColumnLayout {
         Label {
             objectName: "compactPercent"
             text: view.percentText
-            color: palette.placeholderText
+            color: Theme.secondaryText
+        }
+        Button {
+            objectName: "expandedPauseButton"
+            text: view.pauseTitle
+            icon.source: "image://symbol/" + view.pauseIcon
+            onClicked: AppContext.exporter.togglePause()
         }
     }
     DetailedActivityLog {

@@ -17,7 +17,7 @@ ColumnLayout {
     Label {
         objectName: "failuresSummary"
         text: view.summary
-        color: palette.placeholderText
+        color: Theme.secondaryText
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
@@ -34,7 +34,7 @@ ColumnLayout {
             width: ListView.view.width
             implicitHeight: rowColumn.implicitHeight + 16
             radius: 8
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
+            color: Theme.surface
             ColumnLayout {
                 id: rowColumn
                 anchors.fill: parent
@@ -55,7 +55,7 @@ ColumnLayout {
                 Label {
                     visible: text !== ""
                     text: modelData.detail
-                    color: palette.placeholderText
+                    color: Theme.secondaryText
                     Layout.fillWidth: true
                 }
             }
@@ -70,12 +70,11 @@ ColumnLayout {
             onClicked: AppContext.exporter.exportReport()
         }
         Item { Layout.fillWidth: true }
-        Button {
+        PrimaryButton {
             objectName: "failuresRetry"
             visible: !view.empty
             enabled: !AppContext.screens.syncRunning
             text: qsTr("Try again now")
-            highlighted: true
             onClicked: AppContext.exporter.syncAgain()
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 RowLayout {
     id: feature
@@ -10,6 +11,6 @@ RowLayout {
     Symbol { name: feature.icon }
     Label {
         text: feature.text
-        color: palette.placeholderText
+        color: Theme.secondaryText
     }
 }

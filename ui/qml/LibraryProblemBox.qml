@@ -9,7 +9,7 @@ Rectangle {
     objectName: "libraryProblemBox"
     implicitHeight: column.implicitHeight + 28
     radius: 10
-    color: Qt.rgba(0.91, 0.54, 0.05, 0.18)
+    color: Theme.tinted(Theme.warning)
 
     ColumnLayout {
         id: column
@@ -19,7 +19,7 @@ Rectangle {
         RowLayout {
             spacing: 10
             Layout.fillWidth: true
-            Symbol { name: "exclamationmark.triangle.fill"; color: "#e8890c" }
+            Symbol { name: "exclamationmark.triangle.fill"; color: Theme.warning }
             Label {
                 objectName: "libraryProblemText"
                 text: view.libraryProblem
@@ -45,10 +45,9 @@ Rectangle {
                 text: qsTr("Choose another…")
                 onClicked: AppContext.exporter.chooseLibrary()
             }
-            Button {
+            PrimaryButton {
                 objectName: "libraryTryAgain"
                 text: qsTr("Try again")
-                highlighted: true
                 onClicked: AppContext.exporter.retryLibrary()
             }
         }

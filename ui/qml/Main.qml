@@ -38,6 +38,16 @@ ApplicationWindow {
         aboutWindow.requestActivate()
     }
 
+    // F10 or a lone Alt: the first menu opens under its title, for the keyboard to go on.
+    function openMenu() {
+        const title = menuBar.itemAt(0)
+        if (title && title.menu) {
+            // Down then reaches the first entry, as on every opening.
+            title.menu.currentIndex = -1
+            title.menu.popup(title, 0, title.height)
+        }
+    }
+
     menuBar: MenuBar {
         Menu {
             title: qsTr("Harbory")
@@ -53,13 +63,13 @@ ApplicationWindow {
             }
             Action {
                 text: qsTr("Settings…")
-                shortcut: StandardKey.Preferences
+                shortcut: "Ctrl+,"
                 onTriggered: window.showSettings()
             }
             MenuSeparator {}
             Action {
                 text: qsTr("Quit Harbory")
-                shortcut: StandardKey.Quit
+                shortcut: "Ctrl+Q"
                 // Through the window's close, which asks first while a sync runs.
                 onTriggered: window.close()
             }
@@ -121,6 +131,10 @@ ApplicationWindow {
 
     Window {
         id: settingsWindow
+        Shortcut {
+            sequences: [StandardKey.Cancel, "Ctrl+W"]
+            onActivated: settingsWindow.close()
+        }
         objectName: "settingsWindow"
         title: qsTr("Settings")
         width: 460
@@ -135,6 +149,10 @@ ApplicationWindow {
 
     Window {
         id: failuresWindow
+        Shortcut {
+            sequences: [StandardKey.Cancel, "Ctrl+W"]
+            onActivated: failuresWindow.close()
+        }
         objectName: "failuresWindow"
         title: qsTr("Didn't copy")
         width: 560
@@ -149,6 +167,10 @@ ApplicationWindow {
 
     Window {
         id: archiveCheckWindow
+        Shortcut {
+            sequences: [StandardKey.Cancel, "Ctrl+W"]
+            onActivated: archiveCheckWindow.close()
+        }
         objectName: "archiveCheckWindow"
         title: qsTr("Check archive")
         width: 560
@@ -172,6 +194,10 @@ ApplicationWindow {
 
     Window {
         id: aboutWindow
+        Shortcut {
+            sequences: [StandardKey.Cancel, "Ctrl+W"]
+            onActivated: aboutWindow.close()
+        }
         objectName: "aboutWindow"
         title: qsTr("About Harbory")
         flags: Qt.Dialog

@@ -10,7 +10,7 @@ ColumnLayout {
     Rectangle {
         implicitHeight: box.implicitHeight + 28
         radius: 10
-        color: Qt.rgba(0.91, 0.54, 0.05, 0.15)
+        color: Theme.tinted(Theme.warning)
         Layout.fillWidth: true
         ColumnLayout {
             id: box
@@ -19,7 +19,7 @@ ColumnLayout {
             RowLayout {
                 Symbol {
                     name: "exclamationmark.triangle.fill"
-                    color: "#e8890c"
+                    color: Theme.warning
                 }
                 Label {
                     objectName: "notEnoughSpaceHeading"
@@ -32,23 +32,22 @@ ColumnLayout {
             Label {
                 objectName: "notEnoughSpaceDetail"
                 text: view.notEnoughSpaceDetail
-                color: palette.placeholderText
+                color: Theme.secondaryText
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }
     }
-    Button {
+    PrimaryButton {
         objectName: "chooseAnotherDisk"
         text: qsTr("Choose another disk")
         icon.source: "image://symbol/externaldrive"
-        highlighted: true
         Layout.fillWidth: true
         onClicked: AppContext.exporter.chooseDestination()
     }
     Label {
         text: qsTr("Or, if you don't have a bigger disk")
-        color: palette.placeholderText
+        color: Theme.secondaryText
     }
     AlternativeRow {
         objectName: "freeUpSpace"
@@ -63,7 +62,7 @@ ColumnLayout {
         Symbol { name: "lock.fill" }
         Label {
             text: qsTr("Nothing is downloaded partially or at random — you always choose what to sync.")
-            color: palette.placeholderText
+            color: Theme.secondaryText
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 Rectangle {
     id: chip
@@ -9,7 +10,7 @@ Rectangle {
     implicitWidth: row.implicitWidth + 24
     implicitHeight: row.implicitHeight + 12
     radius: height / 2
-    color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
+    color: Theme.surface
     RowLayout {
         id: row
         anchors.centerIn: parent
@@ -17,7 +18,7 @@ Rectangle {
         Symbol { name: chip.icon }
         Label {
             text: chip.text
-            color: palette.placeholderText
+            color: Theme.secondaryText
         }
     }
 }

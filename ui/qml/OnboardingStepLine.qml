@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 RowLayout {
     id: line
@@ -14,7 +15,7 @@ RowLayout {
     }
     Label {
         text: line.text
-        color: palette.placeholderText
+        color: Theme.secondaryText
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }

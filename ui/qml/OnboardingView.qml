@@ -16,7 +16,7 @@ Item {
         Symbol {
             name: view.icon
             size: 44
-            color: "#1f6fd1"
+            color: Theme.accent
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
@@ -34,7 +34,7 @@ Item {
             text: view.message
             font.pixelSize: 15
             lineHeight: 1.2
-            color: palette.placeholderText
+            color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             Layout.maximumWidth: 520
@@ -73,10 +73,9 @@ Item {
             visible: view.reassurance !== ""
             text: view.reassurance
         }
-        Button {
+        PrimaryButton {
             objectName: "onboardingPrimary"
             text: view.primaryTitle
-            highlighted: true
             font.pixelSize: 15
             Layout.alignment: Qt.AlignHCenter
             onClicked: AppContext.exporter[view.primaryAction]()

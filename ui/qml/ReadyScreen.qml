@@ -57,7 +57,7 @@ ColumnLayout {
         visible: !view.notEnoughSpace && view.verdictKind === "scanning"
         implicitHeight: scanColumn.implicitHeight + 28
         radius: 10
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.18)
+        color: Theme.surface
         Layout.fillWidth: true
         ColumnLayout {
             id: scanColumn
@@ -80,7 +80,7 @@ ColumnLayout {
                 Label {
                     objectName: "scanText"
                     text: view.scanText
-                    color: palette.placeholderText
+                    color: Theme.secondaryText
                     font.weight: Font.Medium
                 }
             }
@@ -106,26 +106,24 @@ ColumnLayout {
             text: view.confirmationText
             Layout.fillWidth: true
         }
-        Button {
+        PrimaryButton {
             objectName: "confirmButton"
             text: qsTr("Use this folder")
             icon.source: "image://symbol/checkmark.circle"
-            highlighted: true
             Layout.fillWidth: true
             onClicked: AppContext.exporter.confirmDestination()
         }
     }
 
-    Button {
+    PrimaryButton {
         objectName: "mainButton"
         visible: !view.notEnoughSpace && !view.needsConfirmation
-        text: view.mainButtonTitle
+        // A name in the title keeps its "&"; the button would take it for a mnemonic.
+        text: view.mainButtonTitle.replace(/&/g, "&&")
         icon.source: "image://symbol/icloud.and.arrow.down"
         font.pixelSize: 18
         font.bold: true
-        highlighted: true
         enabled: view.mainButtonEnabled
-        opacity: enabled ? 1.0 : 0.45
         Layout.fillWidth: true
         // A sync starts only if the controller still allows it when the click arrives.
         onClicked: {
@@ -138,7 +136,7 @@ ColumnLayout {
         visible: view.failuresText !== ""
         spacing: 8
         Layout.alignment: Qt.AlignHCenter
-        Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+        Symbol { name: "exclamationmark.circle"; color: Theme.warning }
         Label {
             objectName: "readyFailuresText"
             text: view.failuresText
@@ -155,7 +153,7 @@ ColumnLayout {
         objectName: "statusLine"
         visible: view.statusLine !== ""
         text: view.statusLine
-        color: palette.placeholderText
+        color: Theme.secondaryText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         Layout.fillWidth: true

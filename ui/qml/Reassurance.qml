@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 Label {
     Layout.maximumWidth: 460
     Layout.alignment: Qt.AlignHCenter
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.Wrap
-    color: palette.placeholderText
+    color: Theme.secondaryText
 }

@@ -6,7 +6,7 @@ import Harbory
 Rectangle {
     readonly property var view: AppContext.screens.sync
     radius: 10
-    color: Qt.rgba(0.5, 0.5, 0.5, 0.08)
+    color: Theme.surface
     implicitHeight: column.implicitHeight
     ColumnLayout {
         id: column
@@ -30,7 +30,7 @@ Rectangle {
                 onClicked: AppContext.exporter.showAllActivity = true
             }
         }
-        Rectangle { implicitHeight: 1; color: "#d1d1d6"; Layout.fillWidth: true }
+        Rectangle { implicitHeight: 1; color: Theme.divider; Layout.fillWidth: true }
         ListView {
             objectName: "recentList"
             clip: true

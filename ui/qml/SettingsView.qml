@@ -37,7 +37,7 @@ Pane {
         }
         Label {
             text: qsTr("“Both” never destroys anything: for edited photos it saves the original and the edited version side by side (e.g. IMG_1183.HEIC and IMG_1183_edited.HEIC). Unedited photos are always a single original file.")
-            color: palette.placeholderText
+            color: Theme.secondaryText
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -52,7 +52,7 @@ Pane {
                 }
                 Label {
                     text: qsTr("Forgets what was copied, so the next sync starts from scratch.")
-                    color: palette.placeholderText
+                    color: Theme.secondaryText
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }

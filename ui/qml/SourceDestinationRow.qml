@@ -15,7 +15,7 @@ RowLayout {
             Layout.fillWidth: true
             Label {
                 text: qsTr("Source")
-                color: palette.placeholderText
+                color: Theme.secondaryText
                 Layout.fillWidth: true
             }
             Button {
@@ -42,7 +42,7 @@ RowLayout {
             objectName: "sourceSubtitle"
             visible: view.sourceSubtitle !== ""
             text: view.sourceSubtitle
-            color: palette.placeholderText
+            color: Theme.secondaryText
             elide: Text.ElideMiddle
             Layout.fillWidth: true
         }
@@ -58,7 +58,7 @@ RowLayout {
             Layout.fillWidth: true
             Label {
                 text: qsTr("Destination")
-                color: palette.placeholderText
+                color: Theme.secondaryText
                 Layout.fillWidth: true
             }
             Button {
@@ -85,7 +85,7 @@ RowLayout {
             objectName: "destinationPath"
             visible: view.destinationPath !== ""
             text: view.destinationPath
-            color: palette.placeholderText
+            color: Theme.secondaryText
             elide: Text.ElideMiddle
             Layout.fillWidth: true
         }

@@ -1,16 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 Rectangle {
     id: card
     property string title
     property string value
     property bool warning: false
-    readonly property color warningColor: "#e8890c"
+    readonly property color warningColor: Theme.warning
     implicitHeight: column.implicitHeight + 32
     radius: 12
-    color: warning ? Qt.rgba(0.91, 0.54, 0.05, 0.15) : Qt.rgba(0.5, 0.5, 0.5, 0.09)
+    color: warning ? Theme.tinted(Theme.warning) : Theme.surface
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -18,7 +19,7 @@ Rectangle {
         spacing: 4
         Label {
             text: card.title
-            color: card.warning ? card.warningColor : palette.placeholderText
+            color: card.warning ? card.warningColor : Theme.secondaryText
         }
         Label {
             objectName: "statValue"

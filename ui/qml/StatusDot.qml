@@ -1,4 +1,5 @@
 import QtQuick
+import Harbory
 
 // The 8-point status circle: accent while running, grey while paused.
 Rectangle {
@@ -6,5 +7,5 @@ Rectangle {
     implicitWidth: 8
     implicitHeight: 8
     radius: 4
-    color: paused ? "#8e8e93" : "#1f6fd1"
+    color: paused ? Theme.secondaryText : Theme.accent
 }

@@ -20,7 +20,7 @@ ColumnLayout {
         Label {
             objectName: "etaText"
             text: view.eta
-            color: palette.placeholderText
+            color: Theme.secondaryText
         }
     }
     ProgressBar {
@@ -49,7 +49,7 @@ ColumnLayout {
             objectName: "downloadLine"
             text: view.downloadLine
             font.pixelSize: 11
-            color: palette.placeholderText
+            color: Theme.secondaryText
             elide: Text.ElideMiddle
             Layout.fillWidth: true
         }
@@ -60,13 +60,12 @@ ColumnLayout {
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
-        Button {
+        PrimaryButton {
             objectName: "pauseButton"
             text: view.pauseTitle
             icon.source: "image://symbol/" + view.pauseIcon
             font.pixelSize: 18
             font.bold: true
-            highlighted: true
             Layout.fillWidth: true
             onClicked: AppContext.exporter.togglePause()
         }

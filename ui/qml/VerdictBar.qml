@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Harbory
 
 // One line of icon and text in a tint, on a box of the same tint.
 Rectangle {
@@ -9,11 +10,12 @@ Rectangle {
     property string tint: "secondary"
     property string text
     readonly property color tintColor: ({
-        "secondary": "#6e6e73", "orange": "#e8890c", "green": "#2e9d4f", "blue": "#1f6fd1"
-    })[tint] || "#6e6e73"
+        "secondary": Theme.secondaryText, "orange": Theme.warning, "green": Theme.success,
+        "blue": Theme.accent
+    })[tint] || Theme.secondaryText
     implicitHeight: row.implicitHeight + 28
     radius: 10
-    color: Qt.rgba(tintColor.r, tintColor.g, tintColor.b, tint === "secondary" ? 0.08 : 0.18)
+    color: tint === "secondary" ? Theme.surface : Theme.tinted(tintColor)
     RowLayout {
         id: row
         anchors.fill: parent

@@ -75,9 +75,7 @@ TEST(OnboardingPresenterTest, NoWordsOfAnotherSystem) {
                                  view.primaryTitle, view.secondaryTitle}
                          .join(' '));
     }
-    for (const char* source : {"Pictures", ""}) {
-        texts.append(SettingsPresenter::aboutDescription(QString::fromUtf8(source)));
-    }
+    texts.append(SettingsPresenter::aboutDescription());
     texts.append(SettingsPresenter::platformText());
     texts.append(SettingsPresenter::versionText(""));
     for (const QString& all : texts) {

@@ -1,8 +1,10 @@
 #include "ui/PlatformWords.h"
 
 #include "ui/SymbolIcons.h"
+#include "ui/SymbolImageProvider.h"
 #include "ui/tests/FactsSupport.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace harbory {
@@ -34,42 +36,32 @@ TEST(PlatformWordsTest, ReplacesEveryPlatformWordFromOneTable) {
     }
 }
 
-TEST(SymbolIconsTest, EverySymbolTheScreensUseHasThemeNames) {
-    const char* used[] = {"photo.on.rectangle.angled",
-                          "lock.shield",
-                          "hand.raised",
-                          "rectangle.stack",
-                          "externaldrive",
-                          "externaldrive.badge.questionmark",
-                          "calendar",
-                          "checkmark.seal",
-                          "checkmark.seal.fill",
-                          "checkmark.shield",
-                          "arrow.clockwise",
-                          "arrow.right",
-                          "arrow.triangle.2.circlepath",
-                          "hourglass",
-                          "icloud.and.arrow.down",
-                          "exclamationmark.triangle.fill",
-                          "exclamationmark.circle",
-                          "checkmark.circle",
-                          "checkmark.circle.fill",
-                          "trash",
-                          "lock.fill",
-                          "pause.fill",
-                          "play.fill",
-                          "xmark.square.fill",
-                          "checkmark.square.fill",
-                          "square.and.arrow.up",
-                          "folder"};
-    for (const char* symbol : used) {
-        const QStringList names = SymbolIcons::themeNames(QString::fromLatin1(symbol));
-        ASSERT_EQ(names.size(), 2) << symbol;
-        EXPECT_FALSE(names.first().isEmpty()) << symbol;
-        EXPECT_FALSE(SymbolIcons::glyph(QString::fromLatin1(symbol)).isEmpty()) << symbol;
+// Every symbol draws from its bundled SVG, in the colour asked for: a missing or misnamed
+// resource would leave an empty square on the screen.
+TEST(SymbolIconsTest, EverySymbolDrawsFromItsBundledIconInTheAskedColour) {
+    for (const QString& symbol : SymbolIcons::knownSymbols()) {
+        ASSERT_FALSE(SymbolIcons::resourcePath(symbol).isEmpty()) << symbol.toStdString();
+        const QImage image =
+            SymbolImageProvider::render(symbol + QStringLiteral("?color=b0000f"), QSize(32, 32));
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        int drawn = 0;
+        bool otherColour = false;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    ++drawn;
+                    otherColour |= pixel.rgb() != QColor(0xb0, 0x00, 0x0f).rgb();
+                }
+            }
+        }
+        EXPECT_GT(drawn, 0) << symbol.toStdString();
+        EXPECT_EQ(otherColour, SymbolIcons::keepsColours(symbol)) << symbol.toStdString();
     }
-    EXPECT_TRUE(SymbolIcons::themeNames("no.such.symbol").isEmpty());
-    EXPECT_TRUE(SymbolIcons::glyph("no.such.symbol").isEmpty());
+    EXPECT_TRUE(SymbolIcons::resourcePath("no.such.symbol").isEmpty());
+    const QImage unknown = SymbolImageProvider::render("no.such.symbol", QSize(16, 16));
+    EXPECT_EQ(unknown.size(), QSize(16, 16));
+    EXPECT_EQ(unknown.pixelColor(8, 8).alpha(), 0);
     EXPECT_EQ(SymbolIcons::knownSymbols().removeDuplicates(), 0);
 }
 

@@ -33,11 +33,10 @@ TEST(SettingsPresenterTest, AboutTexts) {
     EXPECT_EQ(SettingsPresenter::versionText("0.1.0"), "Version 0.1.0");
     EXPECT_EQ(SettingsPresenter::versionText(""), "Version 1.0");
     EXPECT_EQ(SettingsPresenter::platformText(), "for Linux");
-    EXPECT_EQ(SettingsPresenter::aboutDescription("Pictures"),
-              QString::fromUtf8("Copies all your photos and videos from Pictures to a disk of "
-                                "your own — in original quality, organized by date, every file "
-                                "checked."));
-    EXPECT_TRUE(SettingsPresenter::aboutDescription("").contains("from your photo folder to"));
+    EXPECT_EQ(SettingsPresenter::aboutDescription(),
+              QString::fromUtf8("Copies all your photos and videos from your photo folder to a "
+                                "disk of your own — in original quality, organized by date, every "
+                                "file checked."));
 }
 
 TEST(AppPhaseTest, BackgroundCheckpointsAndActivationRefreshesOnlyAfterTheLaunchCheck) {

@@ -31,6 +31,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
@@ -49,7 +50,9 @@ QStringList& warnings() {
 // Platform noise of the offscreen backend that says nothing about the screens.
 bool isPlatformNoise(const QString& message) {
     return message.contains(QLatin1String("propagateSizeHints")) ||
-           message.contains(QLatin1String("does not support raise()"));
+           message.contains(QLatin1String("does not support raise()")) ||
+           // The folder dialog's completer popup, when a path is typed.
+           message.contains(QLatin1String("does not support grabbing the keyboard"));
 }
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -802,6 +805,138 @@ TEST_F(SmokeTest, SyncsACatalogLibraryThroughTheMainButton) {
     engine.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// A new user with the keyboard only: Enter through the welcome, the folder chooser answered by
+// typing the path and Return, the same for the destination, Enter starts the sync, and the
+// completion screen is reached without a single click.
+TEST_F(SmokeTest, OnboardingToAFinishedSyncWithTheKeyboardOnly) {
+    // A folder of photos whose name has an "&" in it.
+    const std::filesystem::path library = home.path() / "Porto & the Algarve";
+    std::filesystem::create_directories(library);
+    const std::filesystem::path data = HARBORY_CORE_TEST_DATA_DIR;
+    for (const char* name : {"exif-date.jpg", "gradient.png", "grid-120x100.heic"}) {
+        std::filesystem::copy_file(data / name, library / name);
+    }
+    const std::filesystem::path destination = home.path() / "Archive";
+    std::filesystem::create_directories(destination);
+
+    DesktopDialogs dialogs(chooser);
+    dialogs.setNativeAllowed(false);
+    Exporter live(services, options());
+    ScreenModel liveScreens(&live);
+    AppContext liveContext(&live, &liveScreens, &chooser, true);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    engine->load(QUrl(QStringLiteral("qrc:/Harbory/qml/Main.qml")));
+    ASSERT_EQ(engine->rootObjects().size(), 1);
+    window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    const auto answerDialog = [&](const std::filesystem::path& folder) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.openDialog() != nullptr; }, 10000));
+        QFileDialog* dialog = dialogs.openDialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        settle();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(folder.string()));
+        QTest::keyClick(name, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(dialogs.openDialog(), nullptr);
+    };
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liveScreens.screen() == "onboarding"; }, 10000));
+    // Welcome, then the folder step: Enter presses the step's own button each time.
+    const QString welcome = text("onboardingPrimary");
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    ASSERT_NE(text("onboardingPrimary"), welcome);
+    const auto primaryAction = [&] {
+        return liveScreens.onboarding().value(QStringLiteral("primaryAction")).toString();
+    };
+    // The desktop gives the focus back to the main window when a dialog closes.
+    const auto backToWindow = [&] {
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        settle();
+    };
+    ASSERT_EQ(primaryAction(), "requestPhotosAccess");
+    QTest::keyClick(window, Qt::Key_Return);
+    answerDialog(library);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primaryAction() == "chooseDestination"; }, 10000))
+        << primaryAction().toStdString();
+    backToWindow();
+    QTest::keyClick(window, Qt::Key_Return);
+    answerDialog(destination);
+    backToWindow();
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return liveScreens.screen() == "ready" && isEnabled("mainButton") && !live.isScanning();
+        },
+        20000))
+        << liveScreens.screen().toStdString() << " " << live.status();
+    // The name's "&" is doubled, so the button shows it instead of taking it for a mnemonic.
+    EXPECT_EQ(text("mainButton"), "Sync from Porto && the Algarve");
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liveScreens.screen() == "complete"; }, 30000))
+        << liveScreens.screen().toStdString() << " " << live.status();
+    EXPECT_EQ(property("completionStat0", "value").toString(), "3");
+    screenshot(QStringLiteral("keyboard-complete"));
+    engine.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The window's shortcuts: Ctrl+, opens Settings, F10 opens the menu where the keyboard chooses
+// "About Harbory", and Esc and Ctrl+W close each of those windows again.
+TEST_F(SmokeTest, ShortcutsOpenAndCloseTheSecondaryWindows) {
+    load(test::readyFacts());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* settingsWindow = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
+    auto* aboutWindow = window->findChild<QQuickWindow*>(QStringLiteral("aboutWindow"));
+    ASSERT_NE(settingsWindow, nullptr);
+    ASSERT_NE(aboutWindow, nullptr);
+
+    const auto openSettings = [&] {
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        settle();
+    };
+    const auto openAbout = [&] {
+        QTest::keyClick(window, Qt::Key_F10);
+        settle();
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        settle();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QQuickWindow* shown;
+        QKeyCombination close;
+    };
+    const Case cases[] = {
+        {"settings, Esc", openSettings, settingsWindow, QKeyCombination(Qt::Key_Escape)},
+        {"settings, Ctrl+W", openSettings, settingsWindow,
+         QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
+        {"about, Ctrl+W", openAbout, aboutWindow, QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        ASSERT_TRUE(c.shown->isVisible()) << c.name;
+        c.shown->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.shown)) << c.name;
+        QTest::keyClick(c.shown, c.close.key(), c.close.keyboardModifiers());
+        settle();
+        EXPECT_FALSE(c.shown->isVisible()) << c.name;
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
 }
 
 } // namespace
