@@ -5,8 +5,10 @@
 #include "cli/tests/CliTestSupport.h"
 #include "core/SQLiteLedgerStore.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace harbory::cli {
@@ -127,6 +129,62 @@ TEST_F(FolderFactsSync, DamagedOriginalsAreCopiedAsTheyAreAndCountedWithAWarning
     EXPECT_EQ(copied.at("DSC_0002.jpg"), jpeg.substr(0, 64));
     EXPECT_EQ(copied.at("VID_0001.mp4"), std::string(5000, 'x'));
     EXPECT_EQ(ledger->counts().damaged, 3);
+}
+
+// The archive's files (not the ledger and its companions) with their bytes, by path.
+std::map<std::string, std::string> archivedFiles(const fs::path& archive) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(archive)) {
+        if (entry.is_regular_file() && !entry.path().filename().string().starts_with(".")) {
+            files[fs::relative(entry.path(), archive).string()] = test::readFile(entry.path());
+        }
+    }
+    return files;
+}
+
+// A photo manager that rewrites a Live Photo's picture in place and puts its size and
+// modification time back: the next sync archives the new version, and every file of the earlier
+// one stays as it was. A change of permissions alone copies nothing.
+TEST_F(FolderFactsSync, AnEditInPlaceWithKeptSizeAndTimeIsArchivedBesideTheEarlierVersion) {
+    const fs::path photo = library_ / "live" / "IMG_0001.JPG";
+    place("exif-date.jpg", photo);
+    place("h264-faststart.mov", library_ / "live" / "IMG_0001.MOV");
+    ASSERT_EQ(sync(), ExitStatus::ended) << err_;
+    EXPECT_THAT(out_, HasSubstr("Sync complete: 4 downloaded, "));
+    const auto before = archivedFiles(archive_);
+
+    fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(sync(), ExitStatus::ended) << err_;
+    EXPECT_THAT(out_, HasSubstr("Sync complete: 0 downloaded, "));
+    EXPECT_EQ(archivedFiles(archive_), before);
+
+    struct stat kept {};
+    ASSERT_EQ(::stat(photo.c_str(), &kept), 0);
+    std::string edited = test::readFile(photo);
+    const auto at = edited.find("Harbory");
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, 7, "Harbora");
+    test::writeFile(photo, edited);
+    const timespec times[2] = {kept.st_atim, kept.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), times, 0), 0);
+    struct stat now {};
+    ASSERT_EQ(::stat(photo.c_str(), &now), 0);
+    ASSERT_EQ(now.st_size, kept.st_size);
+    ASSERT_EQ(now.st_mtim.tv_nsec, kept.st_mtim.tv_nsec);
+    ASSERT_EQ(now.st_mtim.tv_sec, kept.st_mtim.tv_sec);
+
+    ASSERT_EQ(sync(), ExitStatus::ended) << err_;
+    EXPECT_THAT(out_, HasSubstr("Sync complete: 1 downloaded, "));
+    const auto after = archivedFiles(archive_);
+    for (const auto& [path, bytes] : before) {
+        ASSERT_TRUE(after.contains(path)) << path;
+        EXPECT_EQ(after.at(path), bytes) << path << " must keep the earlier version";
+    }
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const auto& file) {
+        return file.second == edited;
+    })) << "the new version is archived";
+    auto ledger = SQLiteLedgerStore::openIn(archive_, true);
+    EXPECT_EQ(ledger->rows("done").size(), 5u);
 }
 
 // Root reads everything, so the command runs as the unprivileged "nobody", who owns the test's
