@@ -27,7 +27,7 @@ struct ScanResult {
     long long remainingCount = 0;
     std::int64_t remainingBytes = 0;
     // What the listing behind the scan could not read (PhotoLibrary::unreadableItems).
-    std::vector<UnreadableItem> unreadable;
+    std::vector<UnreadableItem> unreadable = {};
 
     bool operator==(const ScanResult&) const = default;
 };

@@ -8,15 +8,20 @@ namespace harbory::CompletionPresenter {
 
 namespace {
 
+QString unreadableNote(const CompletionSummary& summary) {
+    using DisplayFormat::tr;
+    if (summary.unreadable.empty()) {
+        return {};
+    }
+    return (summary.unreadable.size() == 1
+                ? tr("%1 in your library couldn't be read and was not synced.")
+                : tr("%1 in your library couldn't be read and were not synced."))
+        .arg(QString::fromStdString(unreadableCounted(summary.unreadable)));
+}
+
 QStringList notes(const CompletionSummary& summary) {
     using DisplayFormat::tr;
     QStringList notes;
-    if (!summary.unreadable.empty()) {
-        notes.append((summary.unreadable.size() == 1
-                          ? tr("%1 in your library couldn't be read and was not synced.")
-                          : tr("%1 in your library couldn't be read and were not synced."))
-                         .arg(QString::fromStdString(unreadableCounted(summary.unreadable))));
-    }
     if (summary.damaged > 0) {
         notes.append(summary.damaged == 1
                          ? tr("1 original in your library is damaged; it was copied as it is.")
@@ -73,6 +78,7 @@ CompletionScreen present(const CompletionSummary& summary, bool isSyncing,
         view.retryTitle = tr("Retry %1 failed").arg(DisplayFormat::plain(summary.failed));
         view.retryEnabled = !isSyncing;
     }
+    view.unreadableNote = unreadableNote(summary);
     view.notes = notes(summary);
     for (const std::string& line : unreadableLines(summary.unreadable, unreadableListed)) {
         view.unreadableLines.append(QString::fromStdString(line));

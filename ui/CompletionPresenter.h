@@ -30,10 +30,12 @@ struct CompletionScreen {
     QString warningText;
     QString retryTitle;
     bool retryEnabled = false;
-    // One sentence each, most important first; empty when there is nothing to point out.
-    QStringList notes;
-    // The first unreadable files and folders, "path: reason", then "… and N more".
+    // What of the library could not be read (empty when all of it could), and under it the
+    // first of those files and folders, "path: reason", then "… and N more".
+    QString unreadableNote;
     QStringList unreadableLines;
+    // The other points, one sentence each: damaged originals, guessed dates.
+    QStringList notes;
 };
 
 namespace CompletionPresenter {

@@ -180,6 +180,7 @@ QVariantMap ScreenModel::completion() const {
             {"warningText", view.warningText},
             {"retryTitle", view.retryTitle},
             {"retryEnabled", view.retryEnabled},
+            {"unreadableNote", view.unreadableNote},
             {"notes", view.notes},
             {"unreadableLines", view.unreadableLines}};
 }

@@ -53,23 +53,19 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     ColumnLayout {
-        visible: view.notes.length > 0
+        visible: view.unreadableNote !== "" || view.notes.length > 0
         spacing: 4
         Layout.fillWidth: true
-        Repeater {
-            model: view.notes
-            RowLayout {
-                required property string modelData
-                required property int index
-                spacing: 8
+        RowLayout {
+            visible: view.unreadableNote !== ""
+            spacing: 8
+            Layout.fillWidth: true
+            Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+            Label {
+                objectName: "completionUnreadableNote"
+                text: view.unreadableNote
+                wrapMode: Text.WordWrap
                 Layout.fillWidth: true
-                Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
-                Label {
-                    objectName: "completionNote" + index
-                    text: modelData
-                    wrapMode: Text.WordWrap
-                    Layout.fillWidth: true
-                }
             }
         }
         Repeater {
@@ -84,6 +80,22 @@ ColumnLayout {
                 elide: Text.ElideMiddle
                 leftPadding: 28
                 Layout.fillWidth: true
+            }
+        }
+        Repeater {
+            model: view.notes
+            RowLayout {
+                required property string modelData
+                required property int index
+                spacing: 8
+                Layout.fillWidth: true
+                Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+                Label {
+                    objectName: "completionNote" + index
+                    text: modelData
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
             }
         }
     }

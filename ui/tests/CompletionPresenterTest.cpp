@@ -71,35 +71,39 @@ TEST(CompletionPresenterTest, UnreadablePartsDamagedOriginalsAndGuessedDatesAreS
         const char* label;
         CompletionSummary summary;
         const char* subtitle;
+        const char* unreadable;
         QStringList notes;
     };
     const Case cases[] = {
         {"nothing to point out",
          {5, 100, 0, "Backup"},
          "Your photos are now on Backup, organized by date",
+         "",
          {}},
         {"one of each",
          {5, 100, 0, "Backup", 1, 1, {file}},
          "The photos that could be read are now on Backup, organized by date",
-         {"1 file in your library couldn't be read and was not synced.",
-          "1 original in your library is damaged; it was copied as it is.",
+         "1 file in your library couldn't be read and was not synced.",
+         {"1 original in your library is damaged; it was copied as it is.",
           "1 photo or video is dated by its file's time only: it carries no capture date, so its "
           "day may be wrong."}},
         {"several of each",
          {5, 100, 0, "Backup", 2, 1234, {folder, file}},
          "The photos that could be read are now on Backup, organized by date",
-         {"1 folder and 1 file in your library couldn't be read and were not synced.",
-          "2 originals in your library are damaged; they were copied as they are.",
+         "1 folder and 1 file in your library couldn't be read and were not synced.",
+         {"2 originals in your library are damaged; they were copied as they are.",
           "1,234 photos and videos are dated by their files' time only: they carry no capture "
           "date, so their day may be wrong."}},
         {"a failed retry with an unreadable folder",
          {0, 100, 1, "Backup", 0, 0, {folder}},
          "Everything else that could be read is already on Backup.",
-         {"1 folder in your library couldn't be read and was not synced."}},
+         "1 folder in your library couldn't be read and was not synced.",
+         {}},
     };
     for (const Case& c : cases) {
         const CompletionScreen view = CompletionPresenter::present(c.summary, false, "Pictures");
         EXPECT_EQ(view.subtitle, QString::fromUtf8(c.subtitle)) << c.label;
+        EXPECT_EQ(view.unreadableNote, QString::fromUtf8(c.unreadable)) << c.label;
         EXPECT_EQ(view.notes, c.notes) << c.label;
     }
 }
