@@ -680,6 +680,16 @@ TEST_F(SmokeTest, FailuresListFromEveryPlace) {
     screenshot(QStringLiteral("ready-with-failures"));
     failures->close();
 
+    // Part of the library cannot be read: said and named beside the failures.
+    facts.preflight = PreflightVariant::UpToDate{std::nullopt};
+    facts.unreadable = {{"/home/ann/Pictures/Private", true, "Permission denied"}};
+    show(facts);
+    EXPECT_EQ(text("readyUnreadableText"),
+              "1 folder in your library can't be read, so it can't be synced.");
+    EXPECT_TRUE(isVisible("readyUnreadableDetail"));
+    screenshot(QStringLiteral("ready-with-unreadable"));
+    facts.unreadable.clear();
+
     facts = syncing();
     facts.showAllActivity = true;
     facts.failedRows = withFailures().failedRows;
