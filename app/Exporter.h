@@ -260,6 +260,8 @@ public:
     QString activitySearchText() const { return QString::fromStdString(activitySearch_); }
     void setActivitySearchText(const QString& text);
     qint64 failedInLedger() const { return failedInLedger_; }
+    // What the library's latest listing could not read (after a scan or a run).
+    const std::vector<UnreadableItem>& unreadable() const { return unreadable_; }
     // The ledger's failed rows with their reasons, newest failure first; as many as
     // failedInLedger.
     const std::vector<LedgerRow>& failedRows() const { return failedRows_; }
@@ -329,6 +331,7 @@ signals:
     void activityFilterChanged();
     void activitySearchChanged();
     void failedInLedgerChanged();
+    void unreadableChanged();
     void preflightChanged();
     void completionChanged();
     void statusChanged();
@@ -433,6 +436,7 @@ private:
     ActivityFilter activityFilter_ = ActivityFilter::all;
     std::string activitySearch_;
     qint64 failedInLedger_ = 0;
+    std::vector<UnreadableItem> unreadable_;
     std::vector<LedgerRow> failedRows_;
     long long ledgerReadGeneration_ = 0;
     QTimer destinationPoll_;

@@ -88,6 +88,10 @@ void Exporter::applyScanProgress(long long scanned, long long total, std::int64_
 void Exporter::applyScanResult(const ScanResult& result,
                                const std::optional<fs::path>& scannedPath) {
     publish(stats_, result.stats, &Exporter::statsChanged);
+    // Also after a scan answered from the statistics cache: the remaining work was counted from
+    // a fresh listing.
+    publish(unreadable_, library_ ? library_->unreadableItems() : std::vector<UnreadableItem>{},
+            &Exporter::unreadableChanged);
     publish(isScanning_, false, &Exporter::isScanningChanged);
     if (destination_) {
         refreshLedgerSummary(*destination_);

@@ -207,6 +207,7 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     publish(etaText_, std::string(), &Exporter::etaTextChanged);
     publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
     publish(failedInLedger_, finished.failed, &Exporter::failedInLedgerChanged);
+    publish(unreadable_, finished.unreadable, &Exporter::unreadableChanged);
     doneBytesInLedger_ = finished.onDiskBytes;
     if (destination_) {
         // The failed rows and the last run's facts, read after the engine wrote them.
@@ -228,7 +229,8 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     }
     publish(completion_,
             CompletionSummary{finished.downloaded, finished.onDiskBytes, finished.failed,
-                              destinationName_},
+                              destinationName_, finished.damaged, finished.datedByFileTime,
+                              finished.unreadable},
             &Exporter::completionChanged);
     setStatus({});
 }

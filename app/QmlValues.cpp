@@ -74,7 +74,10 @@ QVariantMap toMap(const CompletionSummary& summary) {
     return {{"downloaded", qint64(summary.downloaded)},
             {"onDiskBytes", qint64(summary.onDiskBytes)},
             {"failed", qint64(summary.failed)},
-            {"destinationName", QString::fromStdString(summary.destinationName)}};
+            {"destinationName", QString::fromStdString(summary.destinationName)},
+            {"damaged", qint64(summary.damaged)},
+            {"datedByFileTime", qint64(summary.datedByFileTime)},
+            {"unreadable", qint64(summary.unreadable.size())}};
 }
 
 QString name(AuthState state) {

@@ -180,6 +180,15 @@ SyncCommand withSavedLocations(SyncCommand command) {
     return command;
 }
 
+// How many unreadable files and folders a terminal lists by name; the sentence counts all.
+constexpr std::size_t unreadableListed = 20;
+
+void printUnreadable(const std::vector<UnreadableItem>& items, std::ostream& out) {
+    for (const std::string& line : unreadableLines(items, unreadableListed)) {
+        out << "  " << line << "\n";
+    }
+}
+
 int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
             const HeadlessOptions& options, SignalWatcher* signals) {
     const bool saved = command.usesSavedLocations();
@@ -267,7 +276,8 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
         err << *message << "\n";
         return finished->interruption ? ExitStatus::interrupted : ExitStatus::stopped;
     }
-    if (quiet) {
+    // Quiet still tells what was not archived: a scheduled run's log is where it is seen.
+    if (quiet && finished->failed == 0 && finished->unreadable.empty()) {
         return ExitStatus::ended;
     }
     out << "Sync complete: " << finished->downloaded << " downloaded, "
@@ -276,6 +286,7 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     for (const std::string& note : completedRunNotes(*finished)) {
         out << note << "\n";
     }
+    printUnreadable(finished->unreadable, out);
     return ExitStatus::ended;
 }
 
@@ -330,7 +341,8 @@ std::string grouped(std::int64_t value) {
     return text;
 }
 
-std::string preflightSentence(const PreflightVariant& variant, const SpaceVerdict& verdict) {
+std::string preflightSentence(const PreflightVariant& variant, const SpaceVerdict& verdict,
+                              bool someUnreadable) {
     if (const auto* resume = variant.get<PreflightVariant::Resume>()) {
         return "Picking up where you left off — " + grouped(resume->onDisk) + " already on disk, " +
                grouped(resume->leftToSync) + " to go. Nothing re-downloads.";
@@ -341,7 +353,8 @@ std::string preflightSentence(const PreflightVariant& variant, const SpaceVerdic
                ".";
     }
     if (variant.is<PreflightVariant::UpToDate>()) {
-        return "Everything is synced.";
+        // Never said while part of the library could not even be looked at.
+        return someUnreadable ? "Everything that can be read is synced." : "Everything is synced.";
     }
     return "Fits with room to spare — " + ByteFormat::string(verdict.neededBytes) + " needed, " +
            ByteFormat::string(verdict.remainingBytes) + " will remain free";
@@ -361,6 +374,27 @@ std::string variantLine(const PreflightVariant& variant) {
         return "upToDate";
     }
     return "firstRun";
+}
+
+void printPreflightVerdict(const fs::path& destination, const PreflightVariant& variant,
+                           std::int64_t needed, bool someUnreadable, std::ostream& out) {
+    const auto free = DiskSpace::freeBytes(destination);
+    if (!free) {
+        out << "free: unknown\n";
+        out << "Can't reach " << DiskSpace::displayName(destination)
+            << " — reconnect the disk or choose another.\n";
+        return;
+    }
+    out << "free: " << *free << " bytes (" << ByteFormat::string(*free) << ")\n";
+    const SpaceVerdict verdict = SpaceVerdict::evaluate(needed, *free);
+    if (verdict.fits) {
+        out << "verdict: fits, " << verdict.remainingBytes << " bytes remain free\n";
+        out << preflightSentence(variant, verdict, someUnreadable) << "\n";
+    } else {
+        out << "verdict: does not fit, " << verdict.shortfallBytes << " bytes short\n";
+        out << "Not enough space on " << DiskSpace::displayName(destination) << ": "
+            << ByteFormat::string(verdict.shortfallBytes) << " more needed.\n";
+    }
 }
 
 int runPreflight(const PreflightCommand& command, std::ostream& out) {
@@ -386,22 +420,10 @@ int runPreflight(const PreflightCommand& command, std::ostream& out) {
         << ByteFormat::string(stats.totalBytes) << "), " << stats.yearCount() << " years, "
         << stats.monthCount() << " months, " << stats.albumCount << " albums\n";
     out << "needed: " << needed << " bytes (" << ByteFormat::string(needed) << ")\n";
-    const auto free = DiskSpace::freeBytes(destination);
-    if (!free) {
-        out << "free: unknown\n";
-        out << "Can't reach " << DiskSpace::displayName(destination)
-            << " — reconnect the disk or choose another.\n";
-        return ExitStatus::ended;
-    }
-    out << "free: " << *free << " bytes (" << ByteFormat::string(*free) << ")\n";
-    const SpaceVerdict verdict = SpaceVerdict::evaluate(needed, *free);
-    if (verdict.fits) {
-        out << "verdict: fits, " << verdict.remainingBytes << " bytes remain free\n";
-        out << preflightSentence(variant, verdict) << "\n";
-    } else {
-        out << "verdict: does not fit, " << verdict.shortfallBytes << " bytes short\n";
-        out << "Not enough space on " << DiskSpace::displayName(destination) << ": "
-            << ByteFormat::string(verdict.shortfallBytes) << " more needed.\n";
+    printPreflightVerdict(destination, variant, needed, !scan.unreadable.empty(), out);
+    if (auto unreadable = unreadableBeforeRun(scan.unreadable)) {
+        out << *unreadable << "\n";
+        printUnreadable(scan.unreadable, out);
     }
     return ExitStatus::ended;
 }

@@ -96,8 +96,11 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     }
 
     AssetFetchResult assets;
+    // What the listing this run works from could not read: the run's end names it.
+    std::vector<UnreadableItem> unreadable;
     if (library_) {
         assets = library_->fetchAssets(AssetSortOrder::creationDateAscending);
+        unreadable = library_->unreadableItems();
     }
     const auto libraryCount = static_cast<long long>(assets.count());
     emitLocked(ExportEvents::Started{total, totalBytes});
@@ -136,7 +139,8 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     const std::int64_t onDisk = ledger.doneBytes();
     emitLocked(ExportEvents::Finished{cancelled, state_.runInterruption, state_.runDownloaded,
                                       counts.failed, onDisk, state_.runInterruptionDetail,
-                                      counts.datedByFileTime, counts.damaged});
+                                      counts.datedByFileTime, counts.damaged,
+                                      std::move(unreadable)});
     ledger.checkpoint();
     ledger.close();
     state_.ledger.reset();

@@ -5,12 +5,14 @@
 
 #include "core/RunInterruption.h"
 #include "engine/ActivityItem.h"
+#include "engine/photos/UnreadableItem.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace harbory {
 
@@ -56,6 +58,8 @@ struct Finished {
     long long datedByFileTime = 0;
     // Done assets whose original is not a complete image or movie, copied as it is.
     long long damaged = 0;
+    // The library's files and folders that could not be read, so nothing of them was synced.
+    std::vector<UnreadableItem> unreadable = {};
 };
 
 } // namespace ExportEvents

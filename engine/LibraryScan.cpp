@@ -124,6 +124,7 @@ ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
     if (cache) {
         cache->close();
     }
+    result.unreadable = library.unreadableItems();
     return result;
 }
 

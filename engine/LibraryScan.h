@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace harbory {
 
@@ -25,6 +26,8 @@ struct ScanResult {
     LibraryStats stats;
     long long remainingCount = 0;
     std::int64_t remainingBytes = 0;
+    // What the listing behind the scan could not read (PhotoLibrary::unreadableItems).
+    std::vector<UnreadableItem> unreadable = {};
 
     bool operator==(const ScanResult&) const = default;
 };
@@ -37,7 +40,8 @@ LibrarySignature librarySignature(const PhotoLibrary& library, ResourcePolicy po
 
 // Walks every asset once in creation-date order: statistics, remaining work against `doneIDs`,
 // and byte sizes from or into the size cache at `sizeCache` (none: the default location).
-// Reports progress at the start, every 250 assets and at the last one.
+// Reports progress at the start, every 250 assets and at the last one. Also answers what the
+// library's listing could not read.
 ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
                     const std::unordered_set<std::string>& doneIDs, Timestamp now,
                     const ScanProgress& progress,

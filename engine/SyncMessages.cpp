@@ -1,5 +1,7 @@
 #include "engine/SyncMessages.h"
 
+#include <algorithm>
+
 namespace harbory {
 
 std::optional<std::string> finishedRunMessage(const ExportEvents::Finished& finished,
@@ -40,8 +42,67 @@ std::optional<std::string> finishedRunMessage(const ExportEvents::Finished& fini
     return std::nullopt;
 }
 
+namespace {
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::size_t folderCount(const std::vector<UnreadableItem>& items) {
+    return static_cast<std::size_t>(std::count_if(
+        items.begin(), items.end(), [](const UnreadableItem& item) { return item.isFolder; }));
+}
+
+} // namespace
+
+std::string unreadableCounted(const std::vector<UnreadableItem>& items) {
+    const std::size_t folders = folderCount(items);
+    const std::size_t files = items.size() - folders;
+    std::string text;
+    if (folders > 0) {
+        text = counted(folders, "folder", "folders");
+    }
+    if (files > 0) {
+        text += (text.empty() ? "" : " and ") + counted(files, "file", "files");
+    }
+    return text;
+}
+
+std::optional<std::string> unreadableAfterRun(const std::vector<UnreadableItem>& items) {
+    if (items.empty()) {
+        return std::nullopt;
+    }
+    return unreadableCounted(items) + " in your library couldn't be read and " +
+           (items.size() == 1 ? "was" : "were") + " not synced.";
+}
+
+std::optional<std::string> unreadableBeforeRun(const std::vector<UnreadableItem>& items) {
+    if (items.empty()) {
+        return std::nullopt;
+    }
+    return unreadableCounted(items) + " in your library can't be read, so " +
+           (items.size() == 1 ? "it" : "they") + " can't be synced.";
+}
+
+std::vector<std::string> unreadableLines(const std::vector<UnreadableItem>& items,
+                                         std::size_t limit) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
+        const UnreadableItem& item = items[i];
+        lines.push_back(item.path + (item.isFolder && !item.path.ends_with('/') ? "/" : "") + ": " +
+                        item.reason);
+    }
+    if (items.size() > limit) {
+        lines.push_back("… and " + std::to_string(items.size() - limit) + " more");
+    }
+    return lines;
+}
+
 std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finished) {
     std::vector<std::string> notes;
+    if (auto unreadable = unreadableAfterRun(finished.unreadable)) {
+        notes.push_back(std::move(*unreadable));
+    }
     if (finished.damaged > 0) {
         notes.push_back(finished.damaged == 1
                             ? "1 original in your library is damaged; it was copied as it is."
@@ -49,7 +110,10 @@ std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finishe
                                   " originals in your library are damaged; they were copied as "
                                   "they are.");
     }
-    if (finished.datedByFileTime > 0) {
+    if (finished.datedByFileTime == 1) {
+        notes.push_back("1 dated by file time only: its files carry no capture date, so its day "
+                        "may be wrong.");
+    } else if (finished.datedByFileTime > 1) {
         notes.push_back(std::to_string(finished.datedByFileTime) +
                         " dated by file time only: their files carry no capture date, so their "
                         "day may be wrong.");

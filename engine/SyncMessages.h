@@ -4,6 +4,7 @@
 
 #include "engine/ExportEvent.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +16,27 @@ namespace harbory {
 std::optional<std::string> finishedRunMessage(const ExportEvents::Finished& finished,
                                               const std::string& destinationName);
 
-// The sentences that follow a completed run's summary: how many assets were dated only by their
-// file time, how many originals are damaged. Empty when there is nothing to point out.
+// The sentences that follow a completed run's summary: what of the library could not be read,
+// how many originals are damaged, how many assets were dated only by their file time. Empty
+// when there is nothing to point out.
 std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finished);
+
+// "1 folder and 2 files", "1 file": what `items` holds, folders first; empty for none.
+std::string unreadableCounted(const std::vector<UnreadableItem>& items);
+
+// After a run: "2 files in your library couldn't be read and were not synced." None when
+// every part could be read.
+std::optional<std::string> unreadableAfterRun(const std::vector<UnreadableItem>& items);
+
+// Before a run: "1 folder in your library can't be read, so it can't be synced." None when
+// every part can be read.
+std::optional<std::string> unreadableBeforeRun(const std::vector<UnreadableItem>& items);
+
+// One line per item for a list under those sentences, "/path/to/folder/: Permission denied" (a
+// folder's path ends with "/"), at most `limit` of them, then "… and 3 more" when some were left
+// out.
+std::vector<std::string> unreadableLines(const std::vector<UnreadableItem>& items,
+                                         std::size_t limit);
 
 // "Couldn't start sync: {message}"
 std::string failedToStartMessage(const std::string& message);

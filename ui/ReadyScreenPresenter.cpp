@@ -1,8 +1,10 @@
 #include "ui/ReadyScreenPresenter.h"
 
+#include "engine/SyncMessages.h"
 #include "ui/DisplayFormat.h"
 #include "ui/PlatformWords.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace harbory::ReadyScreenPresenter {
@@ -14,6 +16,8 @@ using DisplayFormat::grouped;
 
 constexpr const char* emDash = "—";
 constexpr const char* ellipsis = "…";
+// How many unreadable files and folders the screen names; its sentence counts them all.
+constexpr std::size_t unreadableListed = 5;
 
 struct Texts {
     QString source;
@@ -95,6 +99,11 @@ VerdictBarView preflightSentence(const ScreenFacts& facts, const Texts& text) {
                          lastSyncedText(incremental->lastSynced))};
     }
     if (facts.preflight.is<PreflightVariant::UpToDate>()) {
+        // Never said while part of the library could not even be looked at.
+        if (!facts.unreadable.empty()) {
+            return {QStringLiteral("exclamationmark.circle"), QStringLiteral("orange"),
+                    text("Everything that can be read is synced.")};
+        }
         return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
                 text("Everything is synced.")};
     }
@@ -154,6 +163,19 @@ void problems(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
     if (facts.destinationPath && !facts.freeBytes) {
         view.destinationProblem = text("Can't reach %1 — reconnect the disk or choose another.")
                                       .arg(QString::fromStdString(facts.destinationName));
+    }
+    if (!facts.unreadable.empty() && !facts.isScanning) {
+        view.unreadableText = (facts.unreadable.size() == 1
+                                   ? text("%1 in your library can't be read, so it can't be "
+                                          "synced.")
+                                   : text("%1 in your library can't be read, so they can't be "
+                                          "synced."))
+                                  .arg(QString::fromStdString(unreadableCounted(facts.unreadable)));
+        QStringList lines;
+        for (const std::string& line : unreadableLines(facts.unreadable, unreadableListed)) {
+            lines.append(QString::fromStdString(line));
+        }
+        view.unreadableDetail = lines.join(QLatin1Char('\n'));
     }
     if (facts.failedInLedger > 0 && !facts.isSyncing) {
         view.failuresText = text("%1 didn't copy.")

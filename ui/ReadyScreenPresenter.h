@@ -40,6 +40,10 @@ struct ReadyScreen {
     QString destinationProblem;
     // The ledger holds failures: "2 items didn't copy" (empty when none).
     QString failuresText;
+    // Part of the library can't be read: "1 folder in your library can't be read, so it can't be
+    // synced." (empty when all of it can), and the first of them, one "path: reason" a line.
+    QString unreadableText;
+    QString unreadableDetail;
     QString destinationTitle;
     // Empty without a destination.
     QString destinationPath;

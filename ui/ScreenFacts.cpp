@@ -45,6 +45,7 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.resourcePolicy = exporter.resourcePolicy();
     facts.libraryProblem = exporter.libraryProblem();
     facts.failedInLedger = exporter.failedInLedger();
+    facts.unreadable = exporter.unreadable();
     facts.failedRows = exporter.failedRows();
     facts.archiveCheck = exporter.archiveCheck().state();
     return facts;

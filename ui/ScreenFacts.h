@@ -69,6 +69,8 @@ struct ScreenFacts {
     // The ledger's failures, newest first; failedRows holds failedInLedger rows.
     long long failedInLedger = 0;
     std::vector<LedgerRow> failedRows;
+    // What the library's latest listing could not read.
+    std::vector<UnreadableItem> unreadable;
 
     ResourcePolicy resourcePolicy = defaultResourcePolicy;
 

@@ -115,6 +115,8 @@ QVariantMap ScreenModel::ready() const {
             {"libraryProblemDetail", view.libraryProblemDetail},
             {"destinationProblem", view.destinationProblem},
             {"failuresText", view.failuresText},
+            {"unreadableText", view.unreadableText},
+            {"unreadableDetail", view.unreadableDetail},
             {"destinationTitle", view.destinationTitle},
             {"destinationPath", view.destinationPath},
             {"cards", cards},
@@ -175,7 +177,10 @@ QVariantMap ScreenModel::completion() const {
             {"hasFailures", view.hasFailures},
             {"warningText", view.warningText},
             {"retryTitle", view.retryTitle},
-            {"retryEnabled", view.retryEnabled}};
+            {"retryEnabled", view.retryEnabled},
+            {"unreadableNote", view.unreadableNote},
+            {"notes", view.notes},
+            {"unreadableLines", view.unreadableLines}};
 }
 
 QVariantMap ScreenModel::settings() const {

@@ -40,11 +40,14 @@ constexpr const char* createInodeIndex =
 // drops the table and the next listing reads every file again. Version 1 held capture instants
 // computed under the zone of the listing that read the file; nothing reads that layout any more,
 // so its step is empty and version 2 starts over (capture times as the file states them:
-// reading, offset, source).
+// reading, offset, source). Version 3 adds the inode change time; rows from before have none
+// and take the file's on their first match (see find), since their size and modification time
+// were all an earlier listing compared.
 const SqliteMigrations& migrations() {
     static const SqliteMigrations steps({
         {1, {}},
         {2, {dropFiles, createFiles, createInodeIndex}},
+        {3, {"ALTER TABLE files ADD COLUMN changed_ns INTEGER;"}},
     });
     return steps;
 }
@@ -53,21 +56,28 @@ constexpr const char* selectLatestGeneration =
     "SELECT COALESCE(MAX(generation), 0) FROM files WHERE root = :root;";
 // Both lookups end with the entry columns in the order entryFrom reads them.
 constexpr const char* selectByPath =
-    "SELECT rowid, size, modified_ns, device, inode, digest, capture_wall, capture_offset, "
+    "SELECT rowid, size, modified_ns, device, inode, changed_ns, digest, capture_wall, "
+    "capture_offset, "
     "capture_source, pixel_width, pixel_height, latitude, longitude, rating, duration "
     "FROM files WHERE root = :root AND path = :path;";
 constexpr const char* touchRow =
-    "UPDATE files SET generation = :generation, device = :device, inode = :inode "
-    "WHERE rowid = :row;";
+    "UPDATE files SET generation = :generation, device = :device, inode = :inode, "
+    "changed_ns = :changed_ns WHERE rowid = :row;";
+// Without the change time: a rename moves it, and a file renamed or moved to another folder is
+// the case this lookup is for. Never the row of the same path: that one did not match, and the
+// file may have been rewritten in place.
 constexpr const char* selectByInode =
     "SELECT digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, "
     "latitude, longitude, rating, duration FROM files WHERE root = :root AND device = :device "
-    "AND inode = :inode AND size = :size AND modified_ns = :modified_ns LIMIT 1;";
+    "AND inode = :inode AND size = :size AND modified_ns = :modified_ns AND path <> :path "
+    "LIMIT 1;";
 constexpr const char* insertEntry =
-    "INSERT OR REPLACE INTO files (root, path, device, inode, size, modified_ns, generation, "
-    "digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, latitude, "
+    "INSERT OR REPLACE INTO files (root, path, device, inode, size, modified_ns, changed_ns, "
+    "generation, digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, "
+    "latitude, "
     "longitude, rating, duration) VALUES (:root, :path, :device, :inode, :size, :modified_ns, "
-    ":generation, :digest, :capture_wall, :capture_offset, :capture_source, :pixel_width, "
+    ":changed_ns, :generation, :digest, :capture_wall, :capture_offset, :capture_source, "
+    ":pixel_width, "
     ":pixel_height, :latitude, :longitude, :rating, :duration) RETURNING rowid;";
 constexpr const char* selectRows = "SELECT rowid FROM files WHERE root = :root;";
 constexpr const char* deleteRow = "DELETE FROM files WHERE rowid = :row;";
@@ -173,24 +183,30 @@ std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
     try {
         std::optional<IndexedFile> entry;
         std::int64_t row = 0;
-        bool moved = false;
+        // The row must be rewritten: the file lives elsewhere on disk, or the row has no change
+        // time yet.
+        bool stale = false;
         {
             auto byPath = db_.cached(selectByPath);
             byPath->bind(":root", root_).bind(":path", relativePath);
             if (byPath->step() && byPath->int64(1) == stamp.size &&
                 byPath->int64(2) == stamp.modifiedNs) {
-                row = byPath->int64(0);
-                moved = byPath->int64(3) != static_cast<std::int64_t>(stamp.device) ||
-                        byPath->int64(4) != static_cast<std::int64_t>(stamp.inode);
-                entry = entryFrom(*byPath, 5);
+                const auto changed = byPath->optionalInt64(5);
+                if (!changed || *changed == stamp.changedNs) {
+                    row = byPath->int64(0);
+                    // A row without a change time takes the file's, so the next edit is seen.
+                    stale = !changed ||
+                            byPath->int64(3) != static_cast<std::int64_t>(stamp.device) ||
+                            byPath->int64(4) != static_cast<std::int64_t>(stamp.inode);
+                    entry = entryFrom(*byPath, 6);
+                }
             }
         }
         if (entry) {
             seen_.push_back(row);
-            // Written only when the file now lives elsewhere on disk: a listing of an unchanged
-            // library then writes nothing, where rewriting every row would cost more than
-            // reading.
-            if (moved) {
+            // Written only when the row must change: a listing of an unchanged library then
+            // writes nothing, where rewriting every row would cost more than reading.
+            if (stale) {
                 touch(row, stamp);
             }
             return entry;
@@ -199,6 +215,7 @@ std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
         {
             auto byInode = db_.cached(selectByInode);
             byInode->bind(":root", root_)
+                .bind(":path", relativePath)
                 .bind(":device", static_cast<std::int64_t>(stamp.device))
                 .bind(":inode", static_cast<std::int64_t>(stamp.inode))
                 .bind(":size", stamp.size)
@@ -227,6 +244,7 @@ void FolderIndex::touch(std::int64_t row, const FileStamp& stamp) {
         update->bind(":generation", generation_)
             .bind(":device", static_cast<std::int64_t>(stamp.device))
             .bind(":inode", static_cast<std::int64_t>(stamp.inode))
+            .bind(":changed_ns", stamp.changedNs)
             .bind(":row", row)
             .run();
     } catch (const SQLiteError&) {
@@ -245,6 +263,7 @@ void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
             .bind(":inode", static_cast<std::int64_t>(stamp.inode))
             .bind(":size", stamp.size)
             .bind(":modified_ns", stamp.modifiedNs)
+            .bind(":changed_ns", stamp.changedNs)
             .bind(":generation", generation_)
             .bind(":digest", entry.digest)
             .bind(":pixel_width", entry.facts.pixelWidth)

@@ -2,11 +2,17 @@
 // path below it) its size, modification time, device and inode, content digest and media facts
 // (the capture time as the file states it, never an instant of the zone the listing ran in),
 // in an SQLite file ("folder-index.sqlite" in the support folder by default). A listing asks it
-// first; only files whose size or modification time changed are read again. A file found under
-// a new path with the same device, inode, size and modification time (its folder was moved or
-// renamed) is taken over without reading it. Entries of the root not seen during a listing are
-// dropped when it finishes. An index file of another layout, older or newer, is started over:
-// reading the files again is always right.
+// first; only files whose size, modification time or inode change time changed are read again.
+// The change time is what catches a photo manager that rewrites a file in place and then puts
+// its size and modification time back; a change of permissions or owner moves it too, and such
+// a file is read again and keeps its digest. A file found under a new path with the same device,
+// inode, size and modification time (it or its folder was moved or renamed) is taken over
+// without reading it: renaming a file moves its change time, so that match leaves it out. Entries
+// written before change times were kept take the file's change time the first time they are
+// answered, so an upgrade does not read the whole library again. Entries of the root not seen
+// during a listing are dropped when it finishes. An index file of an older layout is brought up to
+// date where its rows still hold (SqliteMigrations) and started over where they do not; one of a
+// newer layout is started over: reading the files again is always right.
 //
 // One FolderIndex serves one listing on one thread. It is a cache: when the file cannot be
 // opened or written, it keeps its entries in memory for this listing and never throws.
@@ -31,6 +37,8 @@ struct FileStamp {
     std::int64_t size = 0;
     // Nanoseconds since 1970-01-01T00:00:00Z.
     std::int64_t modifiedNs = 0;
+    // The inode's last change (contents or attributes), in the same unit.
+    std::int64_t changedNs = 0;
 
     bool operator==(const FileStamp&) const = default;
 };

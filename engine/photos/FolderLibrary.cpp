@@ -32,14 +32,25 @@ namespace {
 constexpr std::size_t identifierLength = 32;
 constexpr std::int64_t progressChunk = 8 * 1024 * 1024;
 
-FileStamp stampOf(const struct stat& info) {
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::int64_t>(info.st_size),
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+FileStamp stampOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
+}
+
+// The change time counts: a photo manager may rewrite a file in place and put its size and
+// modification time back, and only the inode's change time then tells.
 bool sameVersion(const FileStamp& a, const FileStamp& b) {
-    return a.size == b.size && a.modifiedNs == b.modifiedNs;
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
+}
+
+// The system's words for an errno value: "Permission denied".
+std::string reasonOf(int code) {
+    return std::generic_category().message(code);
 }
 
 double seconds(const FileStamp& stamp) {
@@ -144,14 +155,18 @@ PlatformError changedError(const std::string& what) {
 }
 
 // Reads the digest and facts of a file that the index does not know. None when the file
-// cannot be read or changes while it is read (a copy still being written): it is left out of
-// this listing, and its next change brings a new one.
+// cannot be read (`error` then holds why) or changes while it is read (a copy still being
+// written; `error` stays 0): it is left out of this listing, and its next change brings a new
+// one.
 std::optional<std::pair<FileStamp, IndexedFile>>
-readFile(const std::string& path, const FolderFileType& type, Timestamp now) {
+readFile(const std::string& path, const FolderFileType& type, Timestamp now, int& error) {
+    error = 0;
     try {
         const std::string what = "file " + path;
         UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd.valid()) {
+            // Gone since the folder was listed: nothing is missed.
+            error = errno == ENOENT ? 0 : errno;
             return std::nullopt;
         }
         const FileStamp before = stampOfOpen(fd, what);
@@ -166,6 +181,9 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now) {
             return std::nullopt;
         }
         return std::pair{before, std::move(indexed)};
+    } catch (const PlatformError& failure) {
+        error = failure.code() > 0 ? static_cast<int>(failure.code()) : EIO;
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -465,6 +483,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     std::unordered_map<std::string, std::shared_ptr<FolderAsset>> byIdentifier;
     // Also the bound of believable dates: a day later is a camera clock set wrong.
     const Timestamp now = std::chrono::system_clock::now();
+    std::vector<UnreadableItem> unreadable;
 
     const FolderTreeWalk walk = FolderTree::walk(root_, [&](const FolderTreeFolder& folder) {
         std::vector<ListedFile> files;
@@ -495,9 +514,13 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
                 file.indexed = std::move(*known);
             } else {
                 ++stats.filesRead;
-                auto read = readFile(file.path, type, now);
+                int error = 0;
+                auto read = readFile(file.path, type, now, error);
                 if (!read) {
                     ++stats.skippedFiles;
+                    if (error != 0) {
+                        unreadable.push_back({file.path, false, reasonOf(error)});
+                    }
                     continue;
                 }
                 file.stamp = read->first;
@@ -540,12 +563,24 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     stats.assets = listing->assets.size();
     stats.albums = listing->albums.size();
     stats.unreadableFolders = walk.unreadableFolders;
+    for (const FolderTreeProblem& problem : walk.problems) {
+        unreadable.push_back(
+            {(root_ / problem.relativePath).string(), problem.isFolder, reasonOf(problem.error)});
+    }
+    std::sort(unreadable.begin(), unreadable.end(),
+              [](const UnreadableItem& a, const UnreadableItem& b) { return a.path < b.path; });
     {
         std::lock_guard lock(stateMutex_);
         stats_ = stats;
         unreadableFolders_ = walk.unreadableFolders;
+        unreadable_ = std::move(unreadable);
     }
     return listing;
+}
+
+std::vector<UnreadableItem> FolderLibrary::unreadableItems() const {
+    std::lock_guard lock(stateMutex_);
+    return unreadable_;
 }
 
 AssetFetchResult FolderLibrary::fetchAssets(AssetSortOrder order) const {

@@ -28,11 +28,17 @@
 // roles (SHA-256), never from paths: moving or renaming files and folders inside the library
 // keeps it, and byte-identical assets in several folders are one asset listed in each album.
 // Changing, adding or removing one of an asset's files makes it a new asset, whose files are
-// then copied again (never lost).
+// then copied again (never lost). A file is taken as changed when its size, modification time
+// or inode change time moved (FolderIndex); it is then read again, and only a new digest makes
+// a new asset.
 //
 // Speed. Facts and digests are kept in an index (FolderIndex), so listing an unchanged library
 // reads directory entries and file attributes only. A listing holds one folder's file list at
 // a time besides the assets themselves, never file contents or decoders.
+//
+// Unreadable parts. A folder that cannot be listed or entered and a media file that cannot be
+// read (permission denied, a disk error) leave the listing, and unreadableItems names each with
+// the system's reason, so nothing of the library is passed over in silence.
 //
 // Access. "Not determined" until the location is confirmed (Options::confirmed or a
 // requestAuthorization call); then authorized when the root can be listed, limited when some
@@ -103,6 +109,10 @@ public:
     // the folder's readability gives, on the calling thread, before returning.
     void requestAuthorization(std::function<void(long status)> handler) override;
     void registerChangeObserver(std::function<void()> onChange) override;
+    // Folders that could not be listed or entered, entries whose attributes could not be read,
+    // and media files that could not be opened or read through, by path; a file that vanished
+    // or changed while it was read is not among them (the next listing reads it again).
+    std::vector<UnreadableItem> unreadableItems() const override;
     AssetFetchResult fetchAssets(AssetSortOrder order) const override;
     std::vector<CollectionPtr> fetchAlbums() const override;
     AssetFetchResult fetchAssets(const AssetCollection& collection) const override;
@@ -134,6 +144,7 @@ private:
     mutable std::mutex stateMutex_;
     mutable std::optional<std::size_t> unreadableFolders_; // guarded by stateMutex_
     mutable ListingStats stats_;                           // guarded by stateMutex_
+    mutable std::vector<UnreadableItem> unreadable_;       // guarded by stateMutex_
     std::vector<std::function<void()>> observers_;         // guarded by stateMutex_
 
     // Last: stopped first, before anything it calls into goes away.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <unistd.h>
@@ -65,10 +66,15 @@ FolderTreeWalk walk(const std::filesystem::path& root,
         FolderTreeFolder folder;
         if (dir == nullptr || ::fstat(::dirfd(dir.get()), &folder.info) != 0 ||
             !S_ISDIR(folder.info.st_mode)) {
+            const int code = dir == nullptr ? errno : ENOTDIR;
             if (atRoot) {
                 return result;
             }
-            ++result.unreadableFolders;
+            // Removed or renamed since its parent was listed: nothing of it is left to miss.
+            if (code != ENOENT) {
+                ++result.unreadableFolders;
+                result.problems.push_back({std::move(next.relativePath), true, code});
+            }
             continue;
         }
         if (atRoot) {
@@ -84,7 +90,21 @@ FolderTreeWalk walk(const std::filesystem::path& root,
         const int fd = ::dirfd(dir.get());
         bool entriesHidden = false;
         bool isArchive = false;
-        while (const dirent* entry = ::readdir(dir.get())) {
+        std::vector<FolderTreeProblem> problems;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (entry == nullptr) {
+                // The end, or a listing cut short by the disk: then some entries are missing.
+                if (errno != 0) {
+                    problems.push_back({folder.relativePath, true, errno});
+                    if (!entriesHidden) {
+                        entriesHidden = true;
+                        ++result.unreadableFolders;
+                    }
+                }
+                break;
+            }
             const std::string_view name(entry->d_name);
             // The root is what the user chose as the library, so its own ledger (an archive
             // picked as the photo folder) still leaves its photos listed.
@@ -100,11 +120,24 @@ FolderTreeWalk walk(const std::filesystem::path& root,
             }
             struct stat info {};
             if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                // Gone since it was listed, or a folder that can be listed but not entered.
-                if (errno == EACCES && !entriesHidden) {
-                    entriesHidden = true;
-                    ++result.unreadableFolders;
+                const int code = errno;
+                if (code == ENOENT) {
+                    continue; // gone since it was listed
                 }
+                if (code == EACCES) {
+                    // A folder that can be listed but not entered: none of its entries can be
+                    // reached, so the folder is what is missing.
+                    if (!entriesHidden) {
+                        entriesHidden = true;
+                        ++result.unreadableFolders;
+                        problems.push_back({folder.relativePath, true, code});
+                    }
+                    continue;
+                }
+                const std::string path = folder.relativePath.empty()
+                                             ? std::string(name)
+                                             : folder.relativePath + "/" + std::string(name);
+                problems.push_back({path, entry->d_type == DT_DIR, code});
                 continue;
             }
             if (S_ISDIR(info.st_mode)) {
@@ -117,6 +150,8 @@ FolderTreeWalk walk(const std::filesystem::path& root,
         if (isArchive) {
             continue;
         }
+        result.problems.insert(result.problems.end(), std::make_move_iterator(problems.begin()),
+                               std::make_move_iterator(problems.end()));
 
         std::sort(folder.files.begin(), folder.files.end(),
                   [](const FolderTreeFile& a, const FolderTreeFile& b) { return a.name < b.name; });

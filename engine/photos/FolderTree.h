@@ -8,6 +8,10 @@
 // is left out with everything below it: an archive inside the photo folder is not library
 // content. The root is always walked, even when it holds a ledger itself.
 //
+// Nothing that cannot be read is passed over in silence: a folder that cannot be listed or
+// entered, and an entry whose attributes cannot be read, are reported with the error (a folder
+// that vanished while the walk ran is no loss and is not reported).
+//
 // Reads only directory entries and file attributes. Any thread may walk; the visitor runs on
 // the walking thread.
 #pragma once
@@ -34,11 +38,25 @@ struct FolderTreeFolder {
     std::vector<FolderTreeFile> files;
 };
 
+// A part of the tree the walk could not read.
+struct FolderTreeProblem {
+    // The path below the root with "/" separators.
+    std::string relativePath;
+    // A folder (its contents are missing, all or some) rather than one file.
+    bool isFolder = true;
+    // The errno value that refused it.
+    int error = 0;
+
+    bool operator==(const FolderTreeProblem&) const = default;
+};
+
 struct FolderTreeWalk {
     // False when the root is missing, not a folder or cannot be listed; nothing was visited.
     bool rootReadable = false;
     // Folders below the root that could not be listed (their contents are missing).
     std::size_t unreadableFolders = 0;
+    // Every folder and file below the root that could not be read, in walk order.
+    std::vector<FolderTreeProblem> problems;
 };
 
 namespace FolderTree {

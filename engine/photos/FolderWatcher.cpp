@@ -207,11 +207,15 @@ std::size_t FolderWatcher::treeSignature() const {
             mix(signature, static_cast<std::size_t>(file.info.st_size));
             mix(signature, static_cast<std::size_t>(file.info.st_mtim.tv_sec));
             mix(signature, static_cast<std::size_t>(file.info.st_mtim.tv_nsec));
+            // An edit in place that puts the size and modification time back moves only this.
+            mix(signature, static_cast<std::size_t>(file.info.st_ctim.tv_sec));
+            mix(signature, static_cast<std::size_t>(file.info.st_ctim.tv_nsec));
             mix(signature, static_cast<std::size_t>(file.info.st_mode));
         }
     });
     mix(signature, walk.rootReadable ? 1 : 0);
     mix(signature, walk.unreadableFolders);
+    mix(signature, walk.problems.size());
     return signature;
 }
 

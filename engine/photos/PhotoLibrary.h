@@ -11,6 +11,7 @@
 #include "engine/photos/AssetFetchResult.h"
 #include "engine/photos/AssetResource.h"
 #include "engine/photos/PhotoAsset.h"
+#include "engine/photos/UnreadableItem.h"
 #include "engine/photos/VideoExportSession.h"
 
 #include <cstdint>
@@ -92,6 +93,11 @@ public:
     virtual std::int64_t writeResourceData(const AssetResource& resource,
                                            const std::filesystem::path& target,
                                            const ProgressHandler& progress) = 0;
+
+    // The files and folders the latest listing found but could not read, in listing order;
+    // empty before the first listing. Never lists by itself. A library whose every part is
+    // readable (or that has no such parts, like a catalog) answers none.
+    virtual std::vector<UnreadableItem> unreadableItems() const { return {}; }
 
     // Asks for a session that renders the asset's current version. `handler` may run several
     // times (see ExportSessionResultHandler).

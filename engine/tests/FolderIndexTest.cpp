@@ -13,8 +13,16 @@ namespace {
 namespace fs = std::filesystem;
 using test::RawDatabase;
 
-const FileStamp stampA{.device = 7, .inode = 100, .size = 1234, .modifiedNs = 1'700'000'000'123};
-const FileStamp stampB{.device = 7, .inode = 200, .size = 99, .modifiedNs = 1'600'000'000'000};
+const FileStamp stampA{.device = 7,
+                       .inode = 100,
+                       .size = 1234,
+                       .modifiedNs = 1'700'000'000'123,
+                       .changedNs = 1'700'000'000'456};
+const FileStamp stampB{.device = 7,
+                       .inode = 200,
+                       .size = 99,
+                       .modifiedNs = 1'600'000'000'000,
+                       .changedNs = 1'600'000'000'000};
 
 // Every column written: a zoned capture time from a sidecar, a place, a rating, a duration.
 IndexedFile fullEntry() {
@@ -82,12 +90,18 @@ TEST_F(FolderIndexTest, ChangedStampsAreNotAnsweredAndMovedFilesAreFoundByInode)
     ++grown.size;
     FileStamp touched = stampA;
     ++touched.modifiedNs;
+    // Rewritten in place with its size and modification time put back: only the inode's change
+    // time moved.
+    FileStamp rewritten = stampA;
+    ++rewritten.changedNs;
     EXPECT_EQ(index.find("a/one.jpg", grown), std::nullopt);
     EXPECT_EQ(index.find("a/one.jpg", touched), std::nullopt);
+    EXPECT_EQ(index.find("a/one.jpg", rewritten), std::nullopt);
     EXPECT_EQ(FolderIndex(file(), "/elsewhere").find("a/one.jpg", stampA), std::nullopt)
         << "another root's entries are not this root's";
 
-    EXPECT_EQ(index.find("b/one.jpg", stampA), fullEntry()) << "same inode, size and time";
+    // Renaming a file moves its change time, so a move is known without it.
+    EXPECT_EQ(index.find("b/one.jpg", rewritten), fullEntry()) << "same inode, size and time";
     index.finish();
     EXPECT_EQ(RawDatabase(file()).query("SELECT path FROM files ORDER BY path;"), "b/one.jpg");
 }
@@ -136,7 +150,7 @@ TEST_F(FolderIndexTest, IndexOfAnotherLayoutIsStartedOver) {
          "CREATE TABLE files (root TEXT NOT NULL, path TEXT NOT NULL, added TEXT NOT NULL, "
          "PRIMARY KEY (root, path));"
          "INSERT INTO files VALUES ('/photos', 'old.jpg', 'x');"
-         "PRAGMA user_version=3;"},
+         "PRAGMA user_version=4;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -147,10 +161,43 @@ TEST_F(FolderIndexTest, IndexOfAnotherLayoutIsStartedOver) {
             EXPECT_EQ(index.find("old.jpg", stampA), std::nullopt);
             index.remember("new.jpg", stampB, fullEntry());
         }
-        EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "2");
+        EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "3");
         EXPECT_EQ(RawDatabase(file()).query("SELECT path FROM files;"), "new.jpg");
         EXPECT_EQ(FolderIndex(file(), "/photos").find("new.jpg", stampB), fullEntry());
     }
+}
+
+// An index written before change times were kept still answers its files, without reading
+// them again, and from then on a change of the change time alone is seen.
+TEST_F(FolderIndexTest, RowsFromBeforeChangeTimesTakeTheFilesOnTheirFirstMatch) {
+    RawDatabase(file()).exec(
+        "CREATE TABLE files (root TEXT NOT NULL, path TEXT NOT NULL, device INTEGER NOT NULL, "
+        "inode INTEGER NOT NULL, size INTEGER NOT NULL, modified_ns INTEGER NOT NULL, "
+        "digest TEXT NOT NULL, capture_wall REAL, capture_offset INTEGER, capture_source TEXT, "
+        "pixel_width INTEGER NOT NULL, pixel_height INTEGER NOT NULL, latitude REAL, "
+        "longitude REAL, rating INTEGER, duration REAL, generation INTEGER NOT NULL, "
+        "PRIMARY KEY (root, path));"
+        "CREATE INDEX files_by_inode ON files (root, device, inode, size, modified_ns);"
+        "INSERT INTO files VALUES ('/photos', 'kept.jpg', 7, 100, 1234, 1700000000123, 'cd34', "
+        "NULL, NULL, NULL, 0, 0, NULL, NULL, NULL, NULL, 1);"
+        "INSERT INTO files VALUES ('/photos', 'moved.jpg', 7, 200, 99, 1600000000000, 'cd34', "
+        "NULL, NULL, NULL, 0, 0, NULL, NULL, NULL, NULL, 1);"
+        "PRAGMA user_version=2;");
+    {
+        FolderIndex index(file(), "/photos");
+        EXPECT_EQ(index.find("kept.jpg", stampA), bareEntry());
+        EXPECT_EQ(index.find("elsewhere/moved.jpg", stampB), bareEntry()) << "by inode";
+    }
+    EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "3");
+    EXPECT_EQ(RawDatabase(file()).query("SELECT changed_ns FROM files WHERE path = 'kept.jpg';"),
+              std::to_string(stampA.changedNs));
+
+    FolderIndex index(file(), "/photos");
+    FileStamp rewritten = stampA;
+    ++rewritten.changedNs;
+    EXPECT_EQ(index.find("kept.jpg", rewritten), std::nullopt);
+    EXPECT_EQ(index.find("kept.jpg", stampA), bareEntry());
+    EXPECT_EQ(index.find("elsewhere/moved.jpg", stampB), bareEntry());
 }
 
 // A file that cannot serve as the index leaves the listing working from memory and is left as

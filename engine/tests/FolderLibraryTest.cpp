@@ -6,6 +6,7 @@
 #include "core/tests/ScopedEnvironment.h"
 #include "core/tests/TestSupport.h"
 #include "engine/photos/LibraryLocation.h"
+#include "engine/tests/UnprivilegedAccess.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -599,18 +600,86 @@ TEST(FolderLibraryTest, AccessFollowsConfirmationAndReadability) {
     EXPECT_EQ(notAFolder.authorizationStatus(), AuthorizationStatus::denied);
 }
 
-TEST(FolderLibraryTest, UnreadableSubfoldersMakeAccessLimited) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not keep root out";
-    }
+// Whatever cannot be read is named with the system's reason, and the rest is listed as usual.
+TEST(FolderLibraryTest, UnreadableFoldersAndFilesAreNamedAndMakeAccessLimited) {
+    ASSERT_TRUE(test::UnprivilegedAccess::works());
     PhotoFolder folder;
     folder.jpeg("open/IMG_1.JPG");
     folder.jpeg("closed/IMG_2.JPG");
+    const fs::path secret = folder.jpeg("open/IMG_3.JPG");
+    // Read once while it could be, so the index knows it: taking the permission away must still
+    // be noticed.
+    const fs::path known = folder.jpeg("open/IMG_4.JPG");
+    folder.open()->fetchAssets(AssetSortOrder::creationDateAscending);
     fs::permissions(folder.root() / "closed", fs::perms::none);
-    auto library = folder.open();
-    EXPECT_EQ(library->authorizationStatus(), AuthorizationStatus::limited);
-    EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+    fs::permissions(secret, fs::perms::none);
+    fs::permissions(known, fs::perms::none);
+
+    const std::string denied = std::generic_category().message(EACCES);
+    {
+        test::UnprivilegedAccess nobody;
+        auto library = folder.open();
+        EXPECT_EQ(library->authorizationStatus(), AuthorizationStatus::limited);
+        EXPECT_TRUE(library->unreadableItems().empty()) << "nothing is said before a listing";
+        EXPECT_THAT(byPrimaryName(*library), ElementsAre(testing::Key("IMG_1.JPG")));
+        EXPECT_THAT(library->unreadableItems(),
+                    ElementsAre(UnreadableItem{(folder.root() / "closed").string(), true, denied},
+                                UnreadableItem{secret.string(), false, denied},
+                                UnreadableItem{known.string(), false, denied}));
+    }
+
     fs::permissions(folder.root() / "closed", fs::perms::owner_all);
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(known, fs::perms::owner_read | fs::perms::owner_write);
+    auto library = folder.open();
+    EXPECT_EQ(library->authorizationStatus(), AuthorizationStatus::authorized);
+    EXPECT_EQ(byPrimaryName(*library).size(), 4u);
+    EXPECT_TRUE(library->unreadableItems().empty());
+}
+
+// A photo manager that rewrites a photo in place and puts back its size and modification time
+// leaves only the inode's change time moved; that is enough to read the photo again. A change
+// of permissions moves it too, but the same bytes stay the same asset.
+TEST(FolderLibraryTest, AnEditInPlaceThatKeepsSizeAndTimeIsNoticed) {
+    PhotoFolder folder;
+    const fs::path photo = folder.jpeg("IMG_1.JPG", {}, "first version");
+    const fs::path movie = folder.copy("IMG_1.MOV", "h264-faststart.mov");
+    setModified(photo, july15Utc);
+    std::string before;
+    {
+        auto library = folder.open();
+        before = byPrimaryName(*library).at("IMG_1.JPG")->localIdentifier;
+    }
+
+    fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+        auto library = folder.open();
+        EXPECT_EQ(byPrimaryName(*library).at("IMG_1.JPG")->localIdentifier, before);
+        EXPECT_EQ(library->lastListing().filesRead, 1u) << "read again, found the same";
+    }
+
+    // Same length, other bytes: the description's text is overwritten where it stands.
+    std::string bytes = test::readFile(photo);
+    const auto at = bytes.find("first version");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 13, "other version");
+    const auto size = fs::file_size(photo);
+    test::writeFile(photo, bytes);
+    setModified(photo, july15Utc);
+    ASSERT_EQ(fs::file_size(photo), size);
+
+    auto library = folder.open();
+    const auto assets = byPrimaryName(*library);
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_NE(assets.at("IMG_1.JPG")->localIdentifier, before) << "new bytes, new asset";
+    EXPECT_EQ(library->lastListing().filesRead, 1u) << "the unchanged movie is not read again";
+    const ResourceList resources = library->resources(*assets.at("IMG_1.JPG"));
+    ASSERT_EQ(resources.size(), 2u);
+    test::TempDir out;
+    library->writeResourceData(*resources[0], out / "photo", {});
+    EXPECT_EQ(test::readFile(out / "photo"), bytes);
+    library->writeResourceData(*resources[1], out / "movie", {});
+    EXPECT_EQ(test::readFile(out / "movie"), test::readFile(movie));
 }
 
 TEST(FolderLibraryTest, WritesResourceDataAndFailsOnTheLibrarySideWhenFilesChanged) {

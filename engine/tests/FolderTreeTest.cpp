@@ -3,7 +3,9 @@
 #include "core/SQLiteLedgerStore.h"
 #include "core/tests/TestSupport.h"
 #include "engine/photos/FolderLibrary.h"
+#include "engine/tests/UnprivilegedAccess.h"
 
+#include <cerrno>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -106,6 +108,48 @@ TEST(FolderTreeTest, LedgerAtTheRootStillListsTheRootButNotArchivesBelowIt) {
     tree.file("2019/Copy/c.jpg");
 
     EXPECT_THAT(tree.files(), ElementsAre("a.jpg", "2019/b.jpg"));
+}
+
+// What the walk cannot read is reported with the refusal, never dropped unsaid; what it can
+// read is still walked.
+TEST(FolderTreeTest, FoldersThatCannotBeListedOrEnteredAreReportedWithTheirError) {
+    ASSERT_TRUE(test::UnprivilegedAccess::works());
+    Tree tree;
+    tree.file("open/a.jpg");
+    tree.file("closed/b.jpg");
+    tree.file("open/deeper/closed/c.jpg");
+    // Listable but not enterable: the names show, none of them can be reached.
+    tree.file("peek/inner/d.jpg");
+    fs::permissions(tree.root() / "closed", fs::perms::none);
+    fs::permissions(tree.root() / "open/deeper/closed", fs::perms::none);
+    fs::permissions(tree.root() / "peek",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    std::vector<std::string> found;
+    FolderTreeWalk walk;
+    for (const bool foldersOnly : {false, true}) {
+        SCOPED_TRACE(foldersOnly ? "folders only" : "with files");
+        {
+            test::UnprivilegedAccess nobody;
+            found = tree.files(foldersOnly);
+            walk = FolderTree::walk(
+                tree.root(), [](const FolderTreeFolder&) {}, foldersOnly);
+        }
+        if (!foldersOnly) {
+            EXPECT_THAT(found, ElementsAre("open/a.jpg"));
+        }
+        EXPECT_TRUE(walk.rootReadable);
+        EXPECT_EQ(walk.unreadableFolders, 3u);
+        EXPECT_THAT(walk.problems,
+                    UnorderedElementsAre(FolderTreeProblem{"closed", true, EACCES},
+                                         FolderTreeProblem{"open/deeper/closed", true, EACCES},
+                                         FolderTreeProblem{"peek", true, EACCES}));
+    }
+    // Readable again, the tree is complete and nothing is reported.
+    fs::permissions(tree.root() / "closed", fs::perms::owner_all);
+    fs::permissions(tree.root() / "open/deeper/closed", fs::perms::owner_all);
+    fs::permissions(tree.root() / "peek", fs::perms::owner_all);
+    EXPECT_TRUE(FolderTree::walk(tree.root(), [](const FolderTreeFolder&) {}).problems.empty());
 }
 
 TEST(FolderTreeTest, FolderLibraryDoesNotOfferArchivedCopiesAsPhotos) {

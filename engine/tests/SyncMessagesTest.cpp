@@ -1,5 +1,6 @@
 #include "engine/SyncMessages.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace harbory {
@@ -63,10 +64,70 @@ TEST(SyncMessages, ACompletedRunPointsOutGuessedDatesAndDamagedOriginals) {
         {"both",
          Finished{false, std::nullopt, 5, 0, 100, "", 3, 2},
          {"2 originals in your library are damaged; they were copied as they are.", "3" + guessed}},
+        {"one guessed",
+         Finished{false, std::nullopt, 5, 0, 100, "", 1, 0},
+         {"1 dated by file time only: its files carry no capture date, so its day may be wrong."}},
+        {"unreadable parts come first",
+         Finished{false,
+                  std::nullopt,
+                  5,
+                  0,
+                  100,
+                  "",
+                  0,
+                  1,
+                  {{"/p/a", true, "Permission denied"}, {"/p/b.jpg", false, "Input/output error"}}},
+         {"1 folder and 1 file in your library couldn't be read and were not synced.",
+          "1 original in your library is damaged; it was copied as it is."}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(completedRunNotes(c.finished), c.notes) << c.label;
     }
+}
+
+TEST(SyncMessages, UnreadablePartsAreCountedByKindAndListedWithTheirReason) {
+    const UnreadableItem folder{"/home/ann/Pictures/private", true, "Permission denied"};
+    const UnreadableItem slash{"/home/ann/Pictures/old/", true, "Permission denied"};
+    const UnreadableItem file{"/home/ann/Pictures/IMG_1.JPG", false, "Input/output error"};
+    struct Case {
+        const char* label;
+        std::vector<UnreadableItem> items;
+        const char* counted;
+        std::optional<std::string> after;
+        std::optional<std::string> before;
+    };
+    const Case cases[] = {
+        {"nothing", {}, "", std::nullopt, std::nullopt},
+        {"one file",
+         {file},
+         "1 file",
+         "1 file in your library couldn't be read and was not synced.",
+         "1 file in your library can't be read, so it can't be synced."},
+        {"one folder",
+         {folder},
+         "1 folder",
+         "1 folder in your library couldn't be read and was not synced.",
+         "1 folder in your library can't be read, so it can't be synced."},
+        {"folders first, whatever the order",
+         {file, folder, slash, file},
+         "2 folders and 2 files",
+         "2 folders and 2 files in your library couldn't be read and were not synced.",
+         "2 folders and 2 files in your library can't be read, so they can't be synced."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unreadableCounted(c.items), c.counted) << c.label;
+        EXPECT_EQ(unreadableAfterRun(c.items), c.after) << c.label;
+        EXPECT_EQ(unreadableBeforeRun(c.items), c.before) << c.label;
+    }
+
+    EXPECT_THAT(unreadableLines({folder, slash, file}, 10),
+                testing::ElementsAre("/home/ann/Pictures/private/: Permission denied",
+                                     "/home/ann/Pictures/old/: Permission denied",
+                                     "/home/ann/Pictures/IMG_1.JPG: Input/output error"));
+    EXPECT_THAT(
+        unreadableLines({folder, slash, file}, 1),
+        testing::ElementsAre("/home/ann/Pictures/private/: Permission denied", "… and 2 more"));
+    EXPECT_TRUE(unreadableLines({}, 5).empty());
 }
 
 } // namespace

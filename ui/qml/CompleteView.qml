@@ -52,6 +52,53 @@ ColumnLayout {
         text: view.warningText
         Layout.fillWidth: true
     }
+    ColumnLayout {
+        visible: view.unreadableNote !== "" || view.notes.length > 0
+        spacing: 4
+        Layout.fillWidth: true
+        RowLayout {
+            visible: view.unreadableNote !== ""
+            spacing: 8
+            Layout.fillWidth: true
+            Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+            Label {
+                objectName: "completionUnreadableNote"
+                text: view.unreadableNote
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
+        }
+        Repeater {
+            model: view.unreadableLines
+            Label {
+                required property string modelData
+                required property int index
+                objectName: "completionUnreadable" + index
+                text: modelData
+                color: palette.placeholderText
+                font.pixelSize: 12
+                elide: Text.ElideMiddle
+                leftPadding: 28
+                Layout.fillWidth: true
+            }
+        }
+        Repeater {
+            model: view.notes
+            RowLayout {
+                required property string modelData
+                required property int index
+                spacing: 8
+                Layout.fillWidth: true
+                Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+                Label {
+                    objectName: "completionNote" + index
+                    text: modelData
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+    }
     RowLayout {
         spacing: 12
         Layout.fillWidth: true

@@ -132,6 +132,30 @@ ColumnLayout {
         }
     }
 
+    ColumnLayout {
+        visible: view.unreadableText !== ""
+        spacing: 4
+        Layout.alignment: Qt.AlignHCenter
+        RowLayout {
+            spacing: 8
+            Layout.alignment: Qt.AlignHCenter
+            Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+            Label {
+                objectName: "readyUnreadableText"
+                text: view.unreadableText
+            }
+        }
+        Label {
+            objectName: "readyUnreadableDetail"
+            text: view.unreadableDetail
+            color: palette.placeholderText
+            font.pixelSize: 12
+            elide: Text.ElideMiddle
+            Layout.maximumWidth: 640
+            Layout.alignment: Qt.AlignHCenter
+        }
+    }
+
     RowLayout {
         visible: view.failuresText !== ""
         spacing: 8

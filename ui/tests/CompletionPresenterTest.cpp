@@ -62,5 +62,67 @@ TEST(CompletionPresenterTest, ARetryThatFailsAgainSaysSo) {
                     .warningText.startsWith("1 item couldn't"));
 }
 
+// What else the run has to point out, one sentence each with singular and plural right, and
+// never a claim about all the photos while part of the library could not be read.
+TEST(CompletionPresenterTest, UnreadablePartsDamagedOriginalsAndGuessedDatesAreSaid) {
+    const UnreadableItem folder{"/home/ann/Pictures/private", true, "Permission denied"};
+    const UnreadableItem file{"/home/ann/Pictures/IMG_1.JPG", false, "Input/output error"};
+    struct Case {
+        const char* label;
+        CompletionSummary summary;
+        const char* subtitle;
+        const char* unreadable;
+        QStringList notes;
+    };
+    const Case cases[] = {
+        {"nothing to point out",
+         {5, 100, 0, "Backup"},
+         "Your photos are now on Backup, organized by date",
+         "",
+         {}},
+        {"one of each",
+         {5, 100, 0, "Backup", 1, 1, {file}},
+         "The photos that could be read are now on Backup, organized by date",
+         "1 file in your library couldn't be read and was not synced.",
+         {"1 original in your library is damaged; it was copied as it is.",
+          "1 photo or video is dated by its file's time only: it carries no capture date, so its "
+          "day may be wrong."}},
+        {"several of each",
+         {5, 100, 0, "Backup", 2, 1234, {folder, file}},
+         "The photos that could be read are now on Backup, organized by date",
+         "1 folder and 1 file in your library couldn't be read and were not synced.",
+         {"2 originals in your library are damaged; they were copied as they are.",
+          "1,234 photos and videos are dated by their files' time only: they carry no capture "
+          "date, so their day may be wrong."}},
+        {"a failed retry with an unreadable folder",
+         {0, 100, 1, "Backup", 0, 0, {folder}},
+         "Everything else that could be read is already on Backup.",
+         "1 folder in your library couldn't be read and was not synced.",
+         {}},
+    };
+    for (const Case& c : cases) {
+        const CompletionScreen view = CompletionPresenter::present(c.summary, false, "Pictures");
+        EXPECT_EQ(view.subtitle, QString::fromUtf8(c.subtitle)) << c.label;
+        EXPECT_EQ(view.unreadableNote, QString::fromUtf8(c.unreadable)) << c.label;
+        EXPECT_EQ(view.notes, c.notes) << c.label;
+    }
+}
+
+TEST(CompletionPresenterTest, TheFirstUnreadablePartsAreListedWithTheirReason) {
+    CompletionSummary summary{5, 100, 0, "Backup"};
+    EXPECT_TRUE(CompletionPresenter::present(summary, false, "").unreadableLines.isEmpty());
+    summary.unreadable = {{"/p/private", true, "Permission denied"},
+                          {"/p/IMG_1.JPG", false, "Input/output error"}};
+    EXPECT_EQ(CompletionPresenter::present(summary, false, "").unreadableLines,
+              QStringList({"/p/private/: Permission denied", "/p/IMG_1.JPG: Input/output error"}));
+    for (int i = 0; i < 10; ++i) {
+        summary.unreadable.push_back({"/p/f" + std::to_string(i), false, "Permission denied"});
+    }
+    const QStringList lines = CompletionPresenter::present(summary, false, "").unreadableLines;
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(CompletionPresenter::unreadableListed + 1));
+    EXPECT_EQ(lines.first(), "/p/private/: Permission denied");
+    EXPECT_EQ(lines.last(), QString::fromUtf8("… and 7 more"));
+}
+
 } // namespace
 } // namespace harbory

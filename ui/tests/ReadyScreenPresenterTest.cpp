@@ -282,5 +282,42 @@ TEST(ReadyScreenPresenterTest, FailuresInTheLedgerAreCountedInWords) {
     EXPECT_TRUE(ReadyScreenPresenter::present(facts).failuresText.isEmpty());
 }
 
+// Part of the library that can't be read is counted and named before a run, and "Everything is
+// synced" is not said meanwhile.
+TEST(ReadyScreenPresenterTest, UnreadablePartsOfTheLibraryAreSaidAndNeverHiddenBehindASync) {
+    ScreenFacts facts = readyFacts();
+    facts.preflight = PreflightVariant::UpToDate{test::march5};
+    ReadyScreen view = ReadyScreenPresenter::present(facts);
+    EXPECT_EQ(view.verdict.text, "Everything is synced.");
+    EXPECT_TRUE(view.unreadableText.isEmpty());
+    EXPECT_TRUE(view.unreadableDetail.isEmpty());
+
+    facts.unreadable = {{"/home/ann/Pictures/private", true, "Permission denied"}};
+    view = ReadyScreenPresenter::present(facts);
+    EXPECT_EQ(view.verdict.text, "Everything that can be read is synced.");
+    EXPECT_EQ(view.verdict.tint, "orange");
+    EXPECT_EQ(view.unreadableText,
+              "1 folder in your library can't be read, so it can't be synced.");
+    EXPECT_EQ(view.unreadableDetail, "/home/ann/Pictures/private/: Permission denied");
+
+    facts.unreadable.push_back({"/home/ann/Pictures/IMG_1.JPG", false, "Input/output error"});
+    facts.unreadable.push_back({"/home/ann/Pictures/IMG_2.JPG", false, "Input/output error"});
+    view = ReadyScreenPresenter::present(facts);
+    EXPECT_EQ(view.unreadableText,
+              "1 folder and 2 files in your library can't be read, so they can't be synced.");
+    EXPECT_EQ(view.unreadableDetail, "/home/ann/Pictures/private/: Permission denied\n"
+                                     "/home/ann/Pictures/IMG_1.JPG: Input/output error\n"
+                                     "/home/ann/Pictures/IMG_2.JPG: Input/output error");
+
+    // A first run says how much fits; the unreadable part is still named beside it.
+    facts.preflight = PreflightVariant::FirstRun{};
+    view = ReadyScreenPresenter::present(facts);
+    EXPECT_TRUE(view.verdict.text.startsWith("Fits with room to spare"));
+    EXPECT_FALSE(view.unreadableText.isEmpty());
+    // While a scan runs the old findings are not shown as current.
+    facts.isScanning = true;
+    EXPECT_TRUE(ReadyScreenPresenter::present(facts).unreadableText.isEmpty());
+}
+
 } // namespace
 } // namespace harbory

@@ -380,6 +380,26 @@ TEST_F(SmokeTest, CompletionWithAndWithoutFailures) {
     EXPECT_TRUE(isEnabled("retryButton"));
     EXPECT_TRUE(isVisible("failureBar"));
     screenshot(QStringLiteral("complete-with-failures"));
+
+    // What else the run has to say: the library's unreadable parts (named), damaged originals,
+    // guessed dates.
+    facts.completion =
+        CompletionSummary{120,
+                          240'000'000,
+                          0,
+                          "Backup",
+                          2,
+                          3,
+                          {{"/home/ann/Pictures/Private", true, "Permission denied"},
+                           {"/home/ann/Pictures/2019/IMG_0042.JPG", false, "Input/output error"}}};
+    show(facts);
+    EXPECT_EQ(text("completionUnreadableNote"),
+              "1 folder and 1 file in your library couldn't be read and were not synced.");
+    EXPECT_EQ(text("completionUnreadable0"), "/home/ann/Pictures/Private/: Permission denied");
+    EXPECT_EQ(text("completionNote0"),
+              "2 originals in your library are damaged; they were copied as they are.");
+    EXPECT_TRUE(isVisible("completionNote1"));
+    screenshot(QStringLiteral("complete-with-notes"));
 }
 
 TEST_F(SmokeTest, SettingsAndAboutWindows) {
@@ -662,6 +682,16 @@ TEST_F(SmokeTest, FailuresListFromEveryPlace) {
     EXPECT_TRUE(failures->isVisible());
     screenshot(QStringLiteral("ready-with-failures"));
     failures->close();
+
+    // Part of the library cannot be read: said and named beside the failures.
+    facts.preflight = PreflightVariant::UpToDate{std::nullopt};
+    facts.unreadable = {{"/home/ann/Pictures/Private", true, "Permission denied"}};
+    show(facts);
+    EXPECT_EQ(text("readyUnreadableText"),
+              "1 folder in your library can't be read, so it can't be synced.");
+    EXPECT_TRUE(isVisible("readyUnreadableDetail"));
+    screenshot(QStringLiteral("ready-with-unreadable"));
+    facts.unreadable.clear();
 
     facts = syncing();
     facts.showAllActivity = true;
