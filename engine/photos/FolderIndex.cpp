@@ -45,6 +45,9 @@ const SqliteMigrations& migrations() {
     static const SqliteMigrations steps({
         {1, {}},
         {2, {dropFiles, createFiles, createInodeIndex}},
+        // XMP sidecars were read for their date alone; their rating counts now, so they are
+        // read once more. Media files keep their rows.
+        {3, {"DELETE FROM files WHERE lower(path) LIKE '%.xmp';"}},
     });
     return steps;
 }

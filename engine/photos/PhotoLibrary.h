@@ -1,6 +1,6 @@
 // The one interface through which the engine and the controller read a photo library: access
-// status, change notifications, assets in a sort order, albums, resources, resource data and
-// edited-video renders. Harbory only ever reads the library.
+// status, change notifications, assets in a sort order, albums, resources, sidecars, resource
+// data and edited-video renders. Harbory only ever reads the library.
 //
 // Every operation may be called from any thread. Queries never throw: an object that did not
 // come from this library answers an empty value. Callbacks run on any thread, possibly the
@@ -10,6 +10,7 @@
 #include "engine/photos/AssetCollection.h"
 #include "engine/photos/AssetFetchResult.h"
 #include "engine/photos/AssetResource.h"
+#include "engine/photos/AssetSidecar.h"
 #include "engine/photos/PhotoAsset.h"
 #include "engine/photos/VideoExportSession.h"
 
@@ -79,6 +80,13 @@ public:
     // The asset's resources in the library's fixed order. Asking twice for the same asset object
     // answers the very same resource objects.
     virtual ResourceList resources(const PhotoAsset& asset) const = 0;
+
+    // The files beside the asset's own that describe them, by the resource they describe in the
+    // library's resource order. Libraries that keep no such files answer none.
+    virtual SidecarList sidecars(const PhotoAsset& asset) const {
+        (void)asset;
+        return {};
+    }
 
     // Writes the resource's complete data into `target` (created, or replaced when present),
     // downloading it first when the library must. Blocks until done; `progress` (may be empty)
