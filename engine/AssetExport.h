@@ -26,4 +26,12 @@ AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
                          const ResourceList& resources, std::int64_t expectedBytes,
                          const std::filesystem::path& root, LedgerStore& ledger);
 
+// For an asset already in the archive: copies its new and changed sidecars beside its files
+// (SidecarArchive) and records them. Skipped when there is nothing to copy; SidecarsOnly when
+// something was copied or failed; Aborted when the ledger cannot take the record. Called like
+// exportAsset; never throws.
+AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& lock,
+                             PhotoLibrary& library, const PhotoAsset& asset,
+                             const std::filesystem::path& root, LedgerStore& ledger);
+
 } // namespace harbory

@@ -29,7 +29,8 @@ struct Started {
     std::int64_t totalBytes = 0;
 };
 
-// After each processed asset (copied or failed for good).
+// After each processed asset (copied or failed for good), and after the sidecars of an asset
+// already in the archive were copied or failed (syncedCount and copiedBytes then unchanged).
 struct Advanced {
     long long syncedCount = 0;
     std::int64_t copiedBytes = 0;
@@ -56,6 +57,8 @@ struct Finished {
     long long datedByFileTime = 0;
     // Done assets whose original is not a complete image or movie, copied as it is.
     long long damaged = 0;
+    // Sidecars this run could not copy beside their asset's files; the next sync tries again.
+    long long sidecarFailures = 0;
 };
 
 } // namespace ExportEvents

@@ -49,6 +49,15 @@ std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finishe
                                   " originals in your library are damaged; they were copied as "
                                   "they are.");
     }
+    if (finished.sidecarFailures > 0) {
+        notes.push_back(
+            (finished.sidecarFailures == 1
+                 ? std::string("1 sidecar (edit settings or metadata beside a photo) couldn't be "
+                               "copied")
+                 : std::to_string(finished.sidecarFailures) +
+                       " sidecars (edit settings or metadata beside photos) couldn't be copied") +
+            "; the next sync tries again.");
+    }
     if (finished.datedByFileTime > 0) {
         notes.push_back(std::to_string(finished.datedByFileTime) +
                         " dated by file time only: their files carry no capture date, so their "

@@ -16,7 +16,8 @@ std::optional<std::string> finishedRunMessage(const ExportEvents::Finished& fini
                                               const std::string& destinationName);
 
 // The sentences that follow a completed run's summary: how many assets were dated only by their
-// file time, how many originals are damaged. Empty when there is nothing to point out.
+// file time, how many originals are damaged, how many sidecars could not be copied. Empty when
+// there is nothing to point out.
 std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finished);
 
 // "Couldn't start sync: {message}"

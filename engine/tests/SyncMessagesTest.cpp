@@ -63,6 +63,15 @@ TEST(SyncMessages, ACompletedRunPointsOutGuessedDatesAndDamagedOriginals) {
         {"both",
          Finished{false, std::nullopt, 5, 0, 100, "", 3, 2},
          {"2 originals in your library are damaged; they were copied as they are.", "3" + guessed}},
+        {"one sidecar",
+         Finished{false, std::nullopt, 5, 0, 100, "", 0, 0, 1},
+         {"1 sidecar (edit settings or metadata beside a photo) couldn't be copied; the next sync "
+          "tries again."}},
+        {"sidecars after the others",
+         Finished{false, std::nullopt, 5, 0, 100, "", 3, 0, 4},
+         {"4 sidecars (edit settings or metadata beside photos) couldn't be copied; the next "
+          "sync tries again.",
+          "3" + guessed}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(completedRunNotes(c.finished), c.notes) << c.label;
