@@ -1,7 +1,8 @@
 // Exports one asset into the archive: plans its names, claims them against the run's other
 // workers and the ledger, writes the files the policy selects, verifies them, stamps their dates
-// and records the asset in the ledger. Up to three attempts; disk-full and vanished-destination
-// failures stop the run instead.
+// and records the asset in the ledger, then copies its sidecars beside its files
+// (SidecarArchive); a sidecar that cannot be copied does not fail the asset. Up to three
+// attempts; disk-full and vanished-destination failures stop the run instead.
 //
 // Called by the engine's worker threads while they hold the engine's mutex through `lock`.
 // Planning, claiming and the ledger's writes happen without releasing it; downloads, renders,

@@ -88,15 +88,15 @@ public:
         return {};
     }
 
-    // Writes the resource's complete data into `target` (created, or replaced when present),
-    // downloading it first when the library must. Blocks until done; `progress` (may be empty)
-    // receives fractions from 0 to 1 meanwhile. `target` is opened without following a link at
-    // its name. Answers the number of bytes written into `target`, counted as they were read
-    // from the source: the caller checks the file against it. Throws PlatformError: failures on
-    // the library's side (a missing, unreadable or non-regular source, a failed download, a
-    // source shorter than it was) in ErrorDomain::library; failures writing `target` as POSIX
-    // errors with their errno. A failure may leave a partial `target` behind; it never leaves a
-    // short file reported as success.
+    // Writes the resource's (or a sidecar's file's) complete data into `target` (created, or
+    // replaced when present), downloading it first when the library must. Blocks until done;
+    // `progress` (may be empty) receives fractions from 0 to 1 meanwhile. `target` is opened
+    // without following a link at its name. Answers the number of bytes written into `target`,
+    // counted as they were read from the source: the caller checks the file against it. Throws
+    // PlatformError: failures on the library's side (a missing, unreadable or non-regular source, a
+    // failed download, a source shorter than it was) in ErrorDomain::library; failures writing
+    // `target` as POSIX errors with their errno. A failure may leave a partial `target` behind; it
+    // never leaves a short file reported as success.
     virtual std::int64_t writeResourceData(const AssetResource& resource,
                                            const std::filesystem::path& target,
                                            const ProgressHandler& progress) = 0;
