@@ -277,7 +277,8 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
         return finished->interruption ? ExitStatus::interrupted : ExitStatus::stopped;
     }
     // Quiet still tells what was not archived: a scheduled run's log is where it is seen.
-    if (quiet && finished->failed == 0 && finished->unreadable.empty()) {
+    if (quiet && finished->failed == 0 && finished->unreadable.empty() &&
+        finished->sidecarFailures == 0) {
         return ExitStatus::ended;
     }
     out << "Sync complete: " << finished->downloaded << " downloaded, "

@@ -61,6 +61,27 @@ constexpr std::array<std::string_view, 21> knownColumns = {"id",
                                                            "albums",
                                                            "edited_paired_path"};
 
+// Sidecars copied beside the assets' files: every copy, the current one under the name editors
+// look for and the earlier versions kept under numbered names.
+SqliteMigrations::Step sidecarStep() {
+    return {4,
+            {
+                "CREATE TABLE IF NOT EXISTS sidecar_files (\n"
+                "    relative_path TEXT PRIMARY KEY,\n"
+                "    asset_id TEXT NOT NULL,\n"
+                "    describes_path TEXT NOT NULL,\n"
+                "    source_name TEXT NOT NULL,\n"
+                "    source_version TEXT,\n"
+                "    is_current INTEGER NOT NULL,\n"
+                "    bytes INTEGER NOT NULL,\n"
+                "    algorithm TEXT,\n"
+                "    digest TEXT,\n"
+                "    recorded_at REAL NOT NULL\n"
+                ");",
+                "CREATE INDEX IF NOT EXISTS sidecar_files_asset_id ON sidecar_files (asset_id);",
+            }};
+}
+
 SqliteMigrations makeMigrations() {
     return SqliteMigrations({
         {1,
@@ -123,6 +144,7 @@ SqliteMigrations makeMigrations() {
              "    recorded_at REAL NOT NULL\n"
              ");",
          }},
+        sidecarStep(),
     });
 }
 

@@ -11,6 +11,9 @@
 //      to lower case (ASCII only, as SQLite's lower() folds), which replace the plain ones.
 //   3  `asset_facts` (one row per asset that has any: where its date came from, named as
 //      dateSourceName does, and a warning about its original).
+//   4  `sidecar_files` (one row per sidecar copy in the archive: its asset, the archived file it
+//      describes, its name and version in the library, whether it is the current copy or an
+//      earlier version kept, its byte count and content digest).
 //
 // Stateless; safe on any thread.
 #pragma once

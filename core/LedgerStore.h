@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/ArchivedFile.h"
+#include "core/ArchivedSidecar.h"
 #include "core/ExportedAsset.h"
 #include "core/LedgerReport.h"
 #include "core/LedgerRow.h"
@@ -81,6 +82,14 @@ public:
     // (`verify --record-missing`); files the ledger does not list are ignored. Throws like
     // markDone.
     virtual void recordDigests(const std::vector<ArchivedFile>& files) = 0;
+
+    // The asset's row when it is done; none otherwise.
+    virtual std::optional<LedgerRow> doneRow(const std::string& id) = 0;
+    // Every sidecar copy recorded for the asset, current ones and earlier versions, by path.
+    virtual std::vector<ArchivedSidecar> sidecarsOf(const std::string& assetId) = 0;
+    // Records sidecar copies (by their relative path, replacing what was recorded for that path)
+    // in one transaction. Throws like markDone.
+    virtual void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) = 0;
 
     // Rows with the given status (all rows when none), by ascending creation date, rows without
     // a date first.

@@ -103,6 +103,20 @@ constexpr const char* factCountsSQL =
     "SELECT COALESCE(SUM(f.date_source='file-time'), 0), COALESCE(SUM(f.warning IS NOT NULL), 0)\n"
     "FROM asset_facts f JOIN assets a ON a.id=f.asset_id WHERE a.status='done';";
 
+constexpr const char* sidecarsOfSQL =
+    "SELECT relative_path, asset_id, describes_path, source_name, source_version, is_current,\n"
+    "    bytes, digest FROM sidecar_files WHERE asset_id=:asset_id ORDER BY relative_path;";
+constexpr const char* writeSidecarSQL =
+    "INSERT INTO sidecar_files (relative_path, asset_id, describes_path, source_name,\n"
+    "    source_version, is_current, bytes, algorithm, digest, recorded_at)\n"
+    "VALUES (:relative_path, :asset_id, :describes_path, :source_name, :source_version,\n"
+    "    :is_current, :bytes, :algorithm, :digest, :recorded_at)\n"
+    "ON CONFLICT(relative_path) DO UPDATE SET asset_id=excluded.asset_id,\n"
+    "    describes_path=excluded.describes_path, source_name=excluded.source_name,\n"
+    "    source_version=excluded.source_version, is_current=excluded.is_current,\n"
+    "    bytes=excluded.bytes, algorithm=excluded.algorithm, digest=excluded.digest,\n"
+    "    recorded_at=excluded.recorded_at;";
+
 constexpr const char* countsSQL = "SELECT status, COUNT(*) FROM assets GROUP BY status;";
 constexpr const char* doneBytesSQL =
     "SELECT COALESCE(SUM(bytes), 0) FROM assets WHERE status='done';";
@@ -117,6 +131,7 @@ constexpr const char* metaIntSQL = "SELECT value FROM ledger_meta WHERE key=:key
     "latitude, longitude, albums, edited_paired_path FROM assets"
 
 constexpr const char* allRowsSQL = HARBORY_ROW_COLUMNS " ORDER BY creation_date;";
+constexpr const char* doneRowSQL = HARBORY_ROW_COLUMNS " WHERE id=:id AND status='done' LIMIT 1;";
 constexpr const char* rowsWithStatusSQL =
     HARBORY_ROW_COLUMNS " WHERE status=:status ORDER BY creation_date;";
 
@@ -645,6 +660,68 @@ std::unordered_map<std::string, AssetFacts> SQLiteLedgerStore::assetFacts() {
         return {};
     }
     return facts;
+}
+
+std::optional<LedgerRow> SQLiteLedgerStore::doneRow(const std::string& id) {
+    try {
+        auto query = db_.cached(doneRowSQL);
+        query->bind(":id", id);
+        if (!query->step()) {
+            return std::nullopt;
+        }
+        return readRow(*query);
+    } catch (const SQLiteError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<ArchivedSidecar> SQLiteLedgerStore::sidecarsOf(const std::string& assetId) {
+    std::vector<ArchivedSidecar> sidecars;
+    try {
+        auto query = db_.cached(sidecarsOfSQL);
+        query->bind(":asset_id", assetId);
+        while (query->step()) {
+            ArchivedSidecar sidecar;
+            sidecar.relativePath = query->text(0);
+            sidecar.assetId = query->text(1);
+            sidecar.describesPath = query->text(2);
+            sidecar.sourceName = query->text(3);
+            sidecar.sourceVersion = query->optionalText(4);
+            sidecar.current = query->int64(5) != 0;
+            sidecar.bytes = query->int64(6);
+            sidecar.digest = query->optionalText(7).value_or("");
+            sidecars.push_back(std::move(sidecar));
+        }
+    } catch (const SQLiteError&) {
+        // A ledger not yet upgraded (opened read-only) has no sidecars recorded.
+        return {};
+    }
+    return sidecars;
+}
+
+void SQLiteLedgerStore::recordSidecars(const std::vector<ArchivedSidecar>& sidecars) {
+    requireOpen();
+    try {
+        const double now = secondsNow();
+        SqliteTransaction transaction(db_);
+        for (const ArchivedSidecar& sidecar : sidecars) {
+            auto s = db_.cached(writeSidecarSQL);
+            s->bind(":relative_path", sidecar.relativePath)
+                .bind(":asset_id", sidecar.assetId)
+                .bind(":describes_path", sidecar.describesPath)
+                .bind(":source_name", sidecar.sourceName)
+                .bind(":source_version", sidecar.sourceVersion)
+                .bind(":is_current", sidecar.current)
+                .bind(":bytes", sidecar.bytes)
+                .bind(":algorithm", std::string(ContentHash::algorithm))
+                .bind(":digest", sidecar.digest)
+                .bind(":recorded_at", now);
+            s->run();
+        }
+        transaction.commit();
+    } catch (const SQLiteError& error) {
+        throw LedgerError::writeFailed(error);
+    }
 }
 
 std::int64_t SQLiteLedgerStore::doneBytes() {

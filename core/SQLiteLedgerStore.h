@@ -83,6 +83,9 @@ public:
     std::vector<LedgerRow> rows(const std::optional<std::string>& status) override;
     // Empty for a ledger written before facts were kept.
     std::unordered_map<std::string, AssetFacts> assetFacts() override;
+    std::optional<LedgerRow> doneRow(const std::string& id) override;
+    std::vector<ArchivedSidecar> sidecarsOf(const std::string& assetId) override;
+    void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) override;
     // Fails (and leaves any existing report untouched) when the rows cannot be read completely,
     // so an unreadable ledger never yields a report that looks empty. Refuses with LedgerError,
     // before writing anything, a target that is the ledger or one of its companion files

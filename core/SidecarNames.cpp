@@ -1,6 +1,7 @@
 #include "core/SidecarNames.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace harbory::SidecarNames {
@@ -9,6 +10,7 @@ namespace {
 
 constexpr std::string_view supplemental = ".supplemental-metadata";
 constexpr std::string_view json = ".json";
+constexpr std::array<std::string_view, 4> editorExtensions = {".xmp", ".pp3", ".dop", ".aae"};
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     return text.size() > suffix.size() &&
@@ -74,6 +76,56 @@ bool isXmpName(std::string_view name) {
 
 bool isJsonName(std::string_view name) {
     return endsWithIgnoringCase(name, ".json");
+}
+
+bool isEditorSidecarName(std::string_view name) {
+    return std::any_of(
+        editorExtensions.begin(), editorExtensions.end(),
+        [&](std::string_view extension) { return endsWithIgnoringCase(name, extension); });
+}
+
+std::vector<std::string> editorNamesOf(std::string_view mediaName) {
+    const std::string full = lowerAscii(mediaName);
+    const MediaName parts = split(mediaName);
+    std::vector<std::string> names;
+    for (std::string_view extension : editorExtensions) {
+        names.push_back(full + std::string(extension));
+    }
+    if (!parts.extension.empty()) {
+        const std::string stem = lowerAscii(parts.stem);
+        for (std::string_view extension : editorExtensions) {
+            names.push_back(stem + std::string(extension));
+        }
+    }
+    return names;
+}
+
+std::string archivedName(std::string_view sidecarName, std::string_view describedName,
+                         std::string_view archived) {
+    // What follows `prefix` in the sidecar's name when it starts with it and then a dot.
+    auto rest = [&](std::string_view prefix) -> std::optional<std::string_view> {
+        if (prefix.empty() || sidecarName.size() <= prefix.size() + 1 ||
+            sidecarName[prefix.size()] != '.' ||
+            lowerAscii(sidecarName.substr(0, prefix.size())) != lowerAscii(prefix)) {
+            return std::nullopt;
+        }
+        return sidecarName.substr(prefix.size());
+    };
+    if (const auto suffix = rest(describedName)) {
+        return std::string(archived) + std::string(*suffix);
+    }
+    const MediaName described = split(describedName);
+    if (!described.extension.empty()) {
+        if (const auto suffix = rest(described.stem)) {
+            return std::string(split(archived).stem) + std::string(*suffix);
+        }
+    }
+    return std::string(archived) + std::string(split(sidecarName).extension);
+}
+
+std::string versionedName(std::string_view name, int number) {
+    const MediaName parts = split(name);
+    return std::string(parts.stem) + "." + std::to_string(number) + std::string(parts.extension);
 }
 
 std::vector<std::string> xmpNamesOf(std::string_view mediaName) {

@@ -12,6 +12,7 @@
 #include "engine/RawImageTypes.h"
 #include "engine/ResourceSelection.h"
 #include "engine/ResourceTransfer.h"
+#include "engine/SidecarArchive.h"
 
 #include <algorithm>
 #include <cctype>
@@ -506,6 +507,37 @@ AssetOutcome ledgerStop(const std::exception& error) {
     return AssetOutcomes::Aborted{reason, error.what()};
 }
 
+constexpr const char* sidecarNote = "sidecar not copied — will retry";
+
+std::string joined(const std::vector<std::string>& sentences) {
+    std::string text;
+    for (const std::string& sentence : sentences) {
+        text += (text.empty() ? "" : " ") + sentence;
+    }
+    return text;
+}
+
+// Copies the asset's new and changed sidecars beside its archived files and records them; none
+// when the asset has no sidecars. The copying runs without the engine's mutex. Throws when the
+// ledger cannot take the record.
+std::optional<SidecarCopies> copySidecars(AssetJob& job, const ArchivedAssetPaths& archived) {
+    const SidecarList sidecars = job.library.sidecars(job.asset);
+    if (sidecars.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<ArchivedSidecar> known = job.ledger.sidecarsOf(job.asset.localIdentifier);
+    SidecarCopies copies;
+    {
+        Released released(job.lock);
+        copies = archiveSidecars(job.library, job.asset.localIdentifier, job.resources, sidecars,
+                                 archived, known, job.root);
+    }
+    if (!copies.recorded.empty()) {
+        job.ledger.recordSidecars(copies.recorded);
+    }
+    return copies;
+}
+
 AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
     const PhotoAsset& asset = job.asset;
@@ -576,8 +608,29 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         return ledgerStop(error);
     }
 
-    return AssetOutcomes::Processed{
+    AssetOutcomes::Processed processed{
         makeItem(itemId, name, asset, record.relativePath, record.bytes), expectedBytes};
+    ArchivedAssetPaths archived;
+    archived.main = record.relativePath;
+    archived.original = relative(paths.original);
+    archived.alternate = record.alternateRelativePath;
+    archived.edited = relative(paths.edited);
+    archived.pairedVideo = record.pairedRelativePath;
+    archived.editedPairedVideo = record.editedPairedRelativePath;
+    // The asset is in the archive and recorded: a sidecar that cannot follow it is said, not
+    // counted against the asset, and tried again at the next sync.
+    std::optional<SidecarCopies> copies;
+    try {
+        copies = copySidecars(job, archived);
+    } catch (const std::exception& error) {
+        return ledgerStop(error);
+    }
+    if (copies && !copies->failures.empty()) {
+        processed.sidecarFailures = static_cast<long long>(copies->failures.size());
+        processed.item.note = sidecarNote;
+        processed.item.errorDetail = joined(copies->failures);
+    }
+    return processed;
 }
 
 AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long itemId,
@@ -707,6 +760,53 @@ private:
 };
 
 } // namespace
+
+AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& lock,
+                             PhotoLibrary& library, const PhotoAsset& asset,
+                             const std::filesystem::path& root, LedgerStore& ledger) {
+    try {
+        if (library.sidecars(asset).empty()) {
+            return AssetOutcomes::Skipped{};
+        }
+        const std::optional<LedgerRow> row = ledger.doneRow(asset.localIdentifier);
+        if (!row) {
+            return AssetOutcomes::Skipped{};
+        }
+        const ResourceList resources = library.resources(asset);
+        AssetJob job{state, lock, library, asset, resources, root, ledger};
+        std::optional<SidecarCopies> copies;
+        try {
+            copies = copySidecars(job, ArchivedAssetPaths::of(*row));
+        } catch (const std::exception& error) {
+            return ledgerStop(error);
+        }
+        if (!copies || (copies->written.empty() && copies->failures.empty())) {
+            return AssetOutcomes::Skipped{};
+        }
+        const std::string name = copies->written.empty()
+                                     ? row->filename
+                                     : fs::path(copies->written.front()).filename().string();
+        ActivityItem item =
+            makeItem(++state.seq, name, asset,
+                     copies->written.empty() ? row->relativePath : copies->written.front(), 0);
+        for (const std::string& written : copies->written) {
+            item.bytes += fileSizeOnDisk(root / written);
+        }
+        if (!copies->failures.empty()) {
+            item.note = sidecarNote;
+            item.errorDetail = joined(copies->failures);
+        } else {
+            item.note = copies->written.size() == 1
+                            ? std::string("sidecar updated")
+                            : std::to_string(copies->written.size()) + " sidecars updated";
+        }
+        return AssetOutcomes::SidecarsOnly{std::move(item),
+                                           static_cast<long long>(copies->failures.size())};
+    } catch (const std::exception&) {
+        // Nothing of the asset itself is at stake; the next sync looks again.
+        return AssetOutcomes::Skipped{};
+    }
+}
 
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
                          PhotoLibrary& library, long long generation, const PhotoAsset& asset,

@@ -1,7 +1,8 @@
 // Exports one asset into the archive: plans its names, claims them against the run's other
 // workers and the ledger, writes the files the policy selects, verifies them, stamps their dates
-// and records the asset in the ledger. Up to three attempts; disk-full and vanished-destination
-// failures stop the run instead.
+// and records the asset in the ledger, then copies its sidecars beside its files
+// (SidecarArchive); a sidecar that cannot be copied does not fail the asset. Up to three
+// attempts; disk-full and vanished-destination failures stop the run instead.
 //
 // Called by the engine's worker threads while they hold the engine's mutex through `lock`.
 // Planning, claiming and the ledger's writes happen without releasing it; downloads, renders,
@@ -25,5 +26,13 @@ AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
                          PhotoLibrary& library, long long generation, const PhotoAsset& asset,
                          const ResourceList& resources, std::int64_t expectedBytes,
                          const std::filesystem::path& root, LedgerStore& ledger);
+
+// For an asset already in the archive: copies its new and changed sidecars beside its files
+// (SidecarArchive) and records them. Skipped when there is nothing to copy; SidecarsOnly when
+// something was copied or failed; Aborted when the ledger cannot take the record. Called like
+// exportAsset; never throws.
+AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& lock,
+                             PhotoLibrary& library, const PhotoAsset& asset,
+                             const std::filesystem::path& root, LedgerStore& ledger);
 
 } // namespace harbory

@@ -15,6 +15,8 @@ namespace AssetOutcomes {
 struct Processed {
     ActivityItem item;
     std::int64_t size = 0;
+    // Sidecars of a copied asset that could not be copied (the asset itself counts as copied).
+    long long sidecarFailures = 0;
 };
 // The destination is full, gone or refuses writes, or the ledger failed: the run must stop.
 struct Aborted {
@@ -24,11 +26,19 @@ struct Aborted {
 };
 // Already on disk, or nothing to work with.
 struct Skipped {};
+// Already on disk, but some of its sidecars were new or changed: `item` says which were copied
+// (or why not); the asset itself was not copied again and does not count as processed.
+struct SidecarsOnly {
+    ActivityItem item;
+    // Sidecars that could not be copied.
+    long long failures = 0;
+};
 // The run's generation was cancelled.
 struct Cancelled {};
 } // namespace AssetOutcomes
 
-using AssetOutcome = std::variant<AssetOutcomes::Processed, AssetOutcomes::Aborted,
-                                  AssetOutcomes::Skipped, AssetOutcomes::Cancelled>;
+using AssetOutcome =
+    std::variant<AssetOutcomes::Processed, AssetOutcomes::Aborted, AssetOutcomes::Skipped,
+                 AssetOutcomes::Cancelled, AssetOutcomes::SidecarsOnly>;
 
 } // namespace harbory

@@ -44,6 +44,8 @@ struct EngineState {
     long long runDownloaded = 0;
     std::optional<InterruptReason> runInterruption;
     std::string runInterruptionDetail;
+    // Sidecars this run could not copy (their assets were copied or were in the archive).
+    long long runSidecarFailures = 0;
     // The filesystem (st_dev) the destination folder was on when the run started. A disk that is
     // unmounted mid-run leaves its empty mount point behind; the path then leads to another
     // filesystem, and writing there would put the archive on the wrong disk.

@@ -113,6 +113,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.runCopied = 0;
     state_.runInterruption.reset();
     state_.runInterruptionDetail.clear();
+    state_.runSidecarFailures = 0;
     state_.inFlightPaths.clear();
 
     lock.unlock();
@@ -140,7 +141,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     emitLocked(ExportEvents::Finished{cancelled, state_.runInterruption, state_.runDownloaded,
                                       counts.failed, onDisk, state_.runInterruptionDetail,
                                       counts.datedByFileTime, counts.damaged,
-                                      std::move(unreadable)});
+                                      std::move(unreadable), state_.runSidecarFailures});
     ledger.checkpoint();
     ledger.close();
     state_.ledger.reset();
@@ -168,8 +169,12 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
         // large the library is.
         AssetOutcome outcome = AssetOutcomes::Skipped{};
         AssetPtr asset = state_.currentAssets ? state_.currentAssets->at(index) : nullptr;
-        if (asset && !state_.doneOnDiskIDs.contains(asset->localIdentifier) && state_.ledger &&
+        if (asset && state_.doneOnDiskIDs.contains(asset->localIdentifier) && state_.ledger &&
             library_) {
+            // In the archive already; its sidecars are not part of it and may have changed.
+            std::shared_ptr<PhotoLibrary> library = library_;
+            outcome = refreshSidecars(state_, lock, *library, *asset, root, *state_.ledger);
+        } else if (asset && state_.ledger && library_) {
             const ResourceList resources = library_->resources(*asset);
             const std::int64_t expected = expectedBytes(*asset, resources, state_.policy);
             // The library and ledger outlive the run's workers; hold our own reference to the
@@ -179,8 +184,13 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
                                   root, *state_.ledger);
         }
 
-        if (auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome)) {
+        if (auto* sidecars = std::get_if<AssetOutcomes::SidecarsOnly>(&outcome)) {
+            state_.runSidecarFailures += sidecars->failures;
+            emitLocked(ExportEvents::Advanced{state_.runProcessed, state_.runCopied,
+                                              std::move(sidecars->item)});
+        } else if (auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome)) {
             state_.runProcessed += 1;
+            state_.runSidecarFailures += processed->sidecarFailures;
             if (!processed->item.failed) {
                 state_.runCopied += processed->size;
                 state_.runDownloaded += 1;

@@ -31,7 +31,8 @@ struct Started {
     std::int64_t totalBytes = 0;
 };
 
-// After each processed asset (copied or failed for good).
+// After each processed asset (copied or failed for good), and after the sidecars of an asset
+// already in the archive were copied or failed (syncedCount and copiedBytes then unchanged).
 struct Advanced {
     long long syncedCount = 0;
     std::int64_t copiedBytes = 0;
@@ -60,6 +61,8 @@ struct Finished {
     long long damaged = 0;
     // The library's files and folders that could not be read, so nothing of them was synced.
     std::vector<UnreadableItem> unreadable = {};
+    // Sidecars this run could not copy beside their asset's files; the next sync tries again.
+    long long sidecarFailures = 0;
 };
 
 } // namespace ExportEvents

@@ -110,6 +110,15 @@ std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finishe
                                   " originals in your library are damaged; they were copied as "
                                   "they are.");
     }
+    if (finished.sidecarFailures > 0) {
+        notes.push_back(
+            (finished.sidecarFailures == 1
+                 ? std::string("1 sidecar (edit settings or metadata beside a photo) couldn't be "
+                               "copied")
+                 : std::to_string(finished.sidecarFailures) +
+                       " sidecars (edit settings or metadata beside photos) couldn't be copied") +
+            "; the next sync tries again.");
+    }
     if (finished.datedByFileTime == 1) {
         notes.push_back("1 dated by file time only: its files carry no capture date, so its day "
                         "may be wrong.");

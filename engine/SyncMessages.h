@@ -17,8 +17,8 @@ std::optional<std::string> finishedRunMessage(const ExportEvents::Finished& fini
                                               const std::string& destinationName);
 
 // The sentences that follow a completed run's summary: what of the library could not be read,
-// how many originals are damaged, how many assets were dated only by their file time. Empty
-// when there is nothing to point out.
+// how many originals are damaged, how many sidecars could not be copied, how many assets were
+// dated only by their file time. Empty when there is nothing to point out.
 std::vector<std::string> completedRunNotes(const ExportEvents::Finished& finished);
 
 // "1 folder and 2 files", "1 file": what `items` holds, folders first; empty for none.

@@ -46,6 +46,9 @@ public:
     std::optional<std::int64_t> metaInt(const std::string&) override { return 6; }
     std::vector<LedgerRow> rows(const std::optional<std::string>&) override { return {{}}; }
     std::vector<ArchivedFile> archivedFiles() override { return {}; }
+    std::optional<LedgerRow> doneRow(const std::string&) override { return std::nullopt; }
+    std::vector<ArchivedSidecar> sidecarsOf(const std::string&) override { return {}; }
+    void recordSidecars(const std::vector<ArchivedSidecar>&) override {}
     void recordDigests(const std::vector<ArchivedFile>&) override {}
     std::unordered_map<std::string, AssetFacts> assetFacts() override { return {}; }
     void exportCSV(const fs::path&, LedgerReport::Columns) override { calls.push_back("export"); }

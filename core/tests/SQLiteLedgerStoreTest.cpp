@@ -74,12 +74,28 @@ const std::string factsTableLines = "table|asset_facts|CREATE TABLE asset_facts 
                                     "    recorded_at REAL NOT NULL\n"
                                     ")\n";
 
+// The meta table, then (by name) the sidecar table and the primary keys' indexes.
 const std::string metaTableLines =
     "table|ledger_meta|CREATE TABLE ledger_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)\n"
+    "table|sidecar_files|CREATE TABLE sidecar_files (\n"
+    "    relative_path TEXT PRIMARY KEY,\n"
+    "    asset_id TEXT NOT NULL,\n"
+    "    describes_path TEXT NOT NULL,\n"
+    "    source_name TEXT NOT NULL,\n"
+    "    source_version TEXT,\n"
+    "    is_current INTEGER NOT NULL,\n"
+    "    bytes INTEGER NOT NULL,\n"
+    "    algorithm TEXT,\n"
+    "    digest TEXT,\n"
+    "    recorded_at REAL NOT NULL\n"
+    ")\n"
+    "index|sidecar_files_asset_id|CREATE INDEX sidecar_files_asset_id ON sidecar_files "
+    "(asset_id)\n"
     "index|sqlite_autoindex_asset_facts_1|NULL\n"
     "index|sqlite_autoindex_assets_1|NULL\n"
     "index|sqlite_autoindex_file_digests_1|NULL\n"
-    "index|sqlite_autoindex_ledger_meta_1|NULL";
+    "index|sqlite_autoindex_ledger_meta_1|NULL\n"
+    "index|sqlite_autoindex_sidecar_files_1|NULL";
 
 ExportedAsset fullAsset() {
     ExportedAsset asset;

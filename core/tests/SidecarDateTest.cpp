@@ -1,5 +1,6 @@
 #include "core/SidecarDate.h"
 
+#include "core/SidecarRating.h"
 #include "core/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,35 @@ TEST(SidecarDate, TakeoutJsonGivesPhotoTakenTimeInUtc) {
             EXPECT_EQ(time->utcOffset, 0) << c.label;
             EXPECT_EQ(time->source, DateSource::sidecar) << c.label;
         }
+    }
+}
+
+TEST(SidecarRating, XmpRatingInEveryWayEditorsWriteIt) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::optional<int> rating;
+    };
+    const std::vector<Case> cases{
+        {"attribute", xmpPacket(R"(xmp:Rating="5")"), 5},
+        {"three stars", xmpPacket(R"(xmp:Rating="3")"), 3},
+        {"decimal", xmpPacket(R"(xmp:Rating="5.0")"), 5},
+        {"rejected", xmpPacket(R"(xmp:Rating="-1")"), std::nullopt},
+        {"out of range", xmpPacket(R"(xmp:Rating="9")"), std::nullopt},
+        {"no rating", xmpPacket(R"(exif:DateTimeOriginal="2023-07-15T14:30:12")"), std::nullopt},
+        {"element form", R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/">
+   <xmp:Rating>5</xmp:Rating>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>)",
+         5},
+        {"not XMP", "hello", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SidecarRating::fromXmp(c.text), c.rating) << c.label;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/photos/PhotoAsset.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -51,11 +52,24 @@ bool isLivePhotoMovie(const FolderGroupingFile& movie) {
            *movie.durationSeconds <= longestLivePhotoMovie;
 }
 
-void groupOne(const Candidates& c, const std::vector<FolderGroupingFile>& files,
+void groupOne(Candidates c, const std::vector<FolderGroupingFile>& files,
               std::vector<GroupedAsset>& assets) {
+    std::vector<std::size_t> strays;
+    // An export of another format beside a camera's own still (a PNG made from IMG_2.JPG) is
+    // not a second candidate for the still's place: it stands apart and the camera's files
+    // still pair.
+    if (c.stills.size() > 1) {
+        std::vector<std::size_t> cameraStills;
+        std::copy_if(c.stills.begin(), c.stills.end(), std::back_inserter(cameraStills),
+                     [&](std::size_t file) { return files[file].type.isCameraStill; });
+        if (cameraStills.size() == 1) {
+            std::copy_if(c.stills.begin(), c.stills.end(), std::back_inserter(strays),
+                         [&](std::size_t file) { return !files[file].type.isCameraStill; });
+            c.stills = cameraStills;
+        }
+    }
     const bool ambiguous =
         c.stills.size() > 1 || c.raws.size() > 1 || c.movies.size() > 1 || c.adjustments.size() > 1;
-    std::vector<std::size_t> strays;
     if (ambiguous) {
         for (const auto* list : {&c.stills, &c.raws, &c.movies, &c.editedStills, &c.editedMovies}) {
             strays.insert(strays.end(), list->begin(), list->end());
@@ -207,8 +221,8 @@ std::vector<GroupedAsset> group(const std::vector<FolderGroupingFile>& files) {
     }
 
     std::vector<GroupedAsset> assets;
-    for (const auto& [baseName, candidates] : byBaseName) {
-        groupOne(candidates, files, assets);
+    for (auto& [baseName, candidates] : byBaseName) {
+        groupOne(std::move(candidates), files, assets);
     }
     std::stable_sort(assets.begin(), assets.end(),
                      [](const GroupedAsset& a, const GroupedAsset& b) {

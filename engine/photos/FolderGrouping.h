@@ -9,10 +9,12 @@
 //    "_edited" and " (Edited)" point to the name without them. A marked file whose original is
 //    not in the folder is an ordinary file under its own name.
 // 2. Originals with one base name are examined together: stills (non-RAW images), RAW files,
-//    movies and .AAE files. When there are two or more of any one of these (IMG_1.JPG beside
-//    IMG_1.PNG, or two names differing only in case), nothing is paired: every image, RAW and
-//    movie of that base name, and every edited rendition pointing to it, becomes an asset of
-//    its own, and .AAE files are left out.
+//    movies and .AAE files. A still of another format beside exactly one JPEG or HEIF still (a
+//    PNG exported from IMG_1.JPG beside IMG_1.DNG) is an asset of its own and takes no part in
+//    the rest. When there are then still two or more of any one of these (IMG_1.JPG beside
+//    IMG_1.HEIC, IMG_1.PNG beside IMG_1.TIF, or two names differing only in case), nothing is
+//    paired: every image, RAW and movie of that base name, and every edited rendition pointing
+//    to it, becomes an asset of its own, and .AAE files are left out.
 // 3. Otherwise the still (or, without one, the RAW) is a photo asset with it as type 1:
 //    - a RAW beside a JPEG or HEIF still is the photo's alternate (type 4); beside any other
 //      still (PNG, TIFF, ...) the RAW is an asset of its own;

@@ -48,6 +48,9 @@ const SqliteMigrations& migrations() {
         {1, {}},
         {2, {dropFiles, createFiles, createInodeIndex}},
         {3, {"ALTER TABLE files ADD COLUMN changed_ns INTEGER;"}},
+        // XMP sidecars were read for their date alone; their rating counts now, so they are
+        // read once more. Media files keep their rows.
+        {4, {"DELETE FROM files WHERE lower(path) LIKE '%.xmp';"}},
     });
     return steps;
 }

@@ -4,6 +4,7 @@
 #include "core/MediaFacts.h"
 #include "core/SidecarDate.h"
 #include "core/SidecarNames.h"
+#include "core/SidecarRating.h"
 #include "core/SupportFolder.h"
 #include "engine/photos/AssetSorting.h"
 #include "engine/photos/ContentDigest.h"
@@ -70,6 +71,7 @@ struct FolderResource final : AssetResource {
 
 struct FolderAsset final : PhotoAsset {
     ResourceList resources;
+    SidecarList sidecars;
 };
 
 struct FolderAlbum final : AssetCollection {
@@ -85,12 +87,15 @@ struct ListedFile {
     IndexedFile indexed;
 };
 
-// An XMP or Takeout JSON file of the folder being listed.
+// A sidecar of the folder being listed: an editor's (XMP, .pp3, .dop, .AAE) or a Takeout JSON
+// file. Only XMP and JSON files are ever read, for the date and rating they state.
 struct SidecarFile {
     std::string path;
     std::string relativePath;
+    std::string name;
     FileStamp stamp;
     bool xmp = false;
+    bool json = false;
 };
 
 std::filesystem::path absoluteRoot(std::filesystem::path root) {
@@ -189,8 +194,9 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
     }
 }
 
-// Reads a sidecar's digest and date, as readFile does for media files. A file too large to be
-// a sidecar is remembered without a date, so it is not read again while it stays the same.
+// Reads a sidecar's digest, date and (XMP) rating, as readFile does for media files. A file too
+// large to be a sidecar is remembered without a date, so it is not read again while it stays the
+// same.
 std::optional<IndexedFile> readSidecar(const SidecarFile& file, Timestamp now) {
     try {
         const std::string what = "file " + file.path;
@@ -217,6 +223,9 @@ std::optional<IndexedFile> readSidecar(const SidecarFile& file, Timestamp now) {
             indexed.digest = ContentDigest::ofBytes(text);
             indexed.facts.captureTime =
                 file.xmp ? SidecarDate::fromXmp(text, now) : SidecarDate::fromTakeout(text, now);
+            if (file.xmp) {
+                indexed.facts.rating = SidecarRating::fromXmp(text);
+            }
         } else {
             indexed.digest = ContentDigest::ofFile(fd.get(), what);
         }
@@ -295,6 +304,40 @@ std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
     return asset;
 }
 
+// The sidecars of the asset's files (adjustment data left out: it describes the photo, whose own
+// name finds it), each file's in SidecarNames' order, each sidecar once.
+SidecarList sidecarsOf(const GroupedAsset& group, const FolderAsset& asset,
+                       const std::vector<ListedFile>& files,
+                       const std::vector<SidecarFile>& sidecarFiles,
+                       const FolderSidecars& sidecars) {
+    SidecarList found;
+    std::unordered_set<std::size_t> taken;
+    for (std::size_t i = 0; i < group.resources.size(); ++i) {
+        if (group.resources[i].type == ResourceType::adjustmentData) {
+            continue;
+        }
+        const std::string_view name = files[group.resources[i].file].name;
+        auto entries = sidecars.editorFor(name);
+        const auto takeout = sidecars.takeoutFor(name);
+        entries.insert(entries.end(), takeout.begin(), takeout.end());
+        for (const std::size_t entry : entries) {
+            if (!taken.insert(entry).second) {
+                continue;
+            }
+            const SidecarFile& file = sidecarFiles[entry];
+            auto resource = std::make_shared<FolderResource>();
+            resource->originalFilename = file.name;
+            resource->fileSize = file.stamp.size;
+            resource->file = file.path;
+            resource->stamp = file.stamp;
+            found.push_back(
+                {std::move(resource), asset.resources[i],
+                 std::to_string(file.stamp.size) + ":" + std::to_string(file.stamp.modifiedNs)});
+        }
+    }
+    return found;
+}
+
 // Dates the assets of one folder being listed, from the best source their files have: a date
 // inside one of the asset's files (primary first, adjustment data left out); else the XMP
 // sidecar of one of them; else its Takeout JSON file; else a date in one of their names; else
@@ -324,8 +367,8 @@ public:
                 const auto entries =
                     xmp ? sidecars_.xmpFor(file->name) : sidecars_.takeoutFor(file->name);
                 for (const std::size_t entry : entries) {
-                    if (const auto time = sidecarDate(entry)) {
-                        return *time;
+                    if (const auto facts = sidecarFacts(entry); facts && facts->captureTime) {
+                        return *facts->captureTime;
                     }
                 }
             }
@@ -340,24 +383,42 @@ public:
         return CaptureTime::fromInstant(seconds(primary.stamp), DateSource::fileTime);
     }
 
+    // An XMP sidecar of one of the asset's files rates it 5 stars.
+    bool ratedFiveBySidecar(const GroupedAsset& group) {
+        for (const auto& resource : group.resources) {
+            if (resource.type == ResourceType::adjustmentData) {
+                continue;
+            }
+            for (const std::size_t entry : sidecars_.xmpFor(files_[resource.file].name)) {
+                if (const auto facts = sidecarFacts(entry); facts && facts->rating == 5) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
 private:
-    std::optional<CaptureTime> sidecarDate(std::size_t entry) {
-        if (const auto known = dates_.find(entry); known != dates_.end()) {
+    // What an XMP or Takeout file states, read once per listing and kept in the index.
+    std::optional<MediaFacts> sidecarFacts(std::size_t entry) {
+        if (const auto known = facts_.find(entry); known != facts_.end()) {
             return known->second;
         }
         const SidecarFile& file = sidecarFiles_[entry];
-        std::optional<CaptureTime> time;
-        if (auto known = index_.find(file.relativePath, file.stamp)) {
-            time = known->facts.captureTime;
+        std::optional<MediaFacts> facts;
+        if (!file.xmp && !file.json) {
+            // Other editors' settings state nothing the library uses.
+        } else if (auto known = index_.find(file.relativePath, file.stamp)) {
+            facts = known->facts;
         } else {
             ++filesRead_;
             if (auto read = readSidecar(file, now_)) {
-                time = read->facts.captureTime;
+                facts = read->facts;
                 index_.remember(file.relativePath, file.stamp, *read);
             }
         }
-        dates_.emplace(entry, time);
-        return time;
+        facts_.emplace(entry, facts);
+        return facts;
     }
 
     const std::vector<ListedFile>& files_;
@@ -366,7 +427,7 @@ private:
     FolderIndex& index_;
     const Timestamp now_;
     std::size_t& filesRead_;
-    std::unordered_map<std::size_t, std::optional<CaptureTime>> dates_;
+    std::unordered_map<std::size_t, std::optional<MediaFacts>> facts_;
 };
 
 } // namespace
@@ -500,13 +561,17 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             const FolderFileType type = FolderFileTypes::typeOf(entry.name);
             const std::string relativePath =
                 folder.relativePath.empty() ? entry.name : folder.relativePath + "/" + entry.name;
-            if (type.kind == FolderFileKind::other) {
+            if (type.kind == FolderFileKind::other || type.kind == FolderFileKind::adjustment) {
+                // Adjustment data is also a resource of the photo it goes with (below).
                 if (sidecars.add(entry.name, sidecarFiles.size())) {
-                    sidecarFiles.push_back({folderPath + entry.name, relativePath,
+                    sidecarFiles.push_back({folderPath + entry.name, relativePath, entry.name,
                                             stampOf(entry.info),
-                                            SidecarNames::isXmpName(entry.name)});
+                                            SidecarNames::isXmpName(entry.name),
+                                            SidecarNames::isJsonName(entry.name)});
                 }
-                continue;
+                if (type.kind == FolderFileKind::other) {
+                    continue;
+                }
             }
             ++stats.files;
             ListedFile file{folderPath + entry.name, entry.name, type, stampOf(entry.info), {}};
@@ -541,6 +606,8 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             auto& asset = byIdentifier[identifier];
             if (!asset) {
                 asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group));
+                asset->isFavorite = asset->isFavorite || dater.ratedFiveBySidecar(group);
+                asset->sidecars = sidecarsOf(group, *asset, files, sidecarFiles, sidecars);
                 listing->assets.push_back(asset);
             }
             if (!folder.relativePath.empty() && inAlbum.insert(asset.get()).second) {
@@ -601,6 +668,13 @@ AssetFetchResult FolderLibrary::fetchAssets(const AssetCollection& collection) c
 ResourceList FolderLibrary::resources(const PhotoAsset& asset) const {
     if (const auto* folderAsset = dynamic_cast<const FolderAsset*>(&asset)) {
         return folderAsset->resources;
+    }
+    return {};
+}
+
+SidecarList FolderLibrary::sidecars(const PhotoAsset& asset) const {
+    if (const auto* folderAsset = dynamic_cast<const FolderAsset*>(&asset)) {
+        return folderAsset->sidecars;
     }
     return {};
 }

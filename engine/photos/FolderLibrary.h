@@ -16,10 +16,15 @@
 //   5. the primary file's modification time.
 // The index keeps dates as the files state them; a date without an offset is local time under
 // the zone of the listing that uses it. PhotoAsset::dateSource says which source it was.
-// Modification date: the newest modification time of the asset's files. Pixel size and rating
-// (favourite at 5 stars) from the primary file; location from the first file that holds one.
+// Modification date: the newest modification time of the asset's files. Pixel size from the
+// primary file; favourite when the primary file or an XMP sidecar of one of the asset's files
+// rates it 5 stars; location from the first file that holds one.
 // Never hidden. Resources report the file's real size as "fileSize" and the uniform type
 // identifier of its extension.
+//
+// Sidecars. The editors' sidecars (XMP, RawTherapee's .pp3, DxO's .dop, the phone's .AAE) and
+// Takeout JSON files named after one of the asset's files (SidecarNames) are its sidecars. They
+// are not part of its identity (below), except that .AAE adjustment data is also a resource.
 //
 // Albums. Every folder holding assets is a regular album titled by its path below the root
 // ("2023/Summer"); assets directly in the root are in no album.
@@ -117,6 +122,9 @@ public:
     std::vector<CollectionPtr> fetchAlbums() const override;
     AssetFetchResult fetchAssets(const AssetCollection& collection) const override;
     ResourceList resources(const PhotoAsset& asset) const override;
+    // Editors' sidecars (XMP, .pp3, .dop, .AAE) and Takeout JSON files of the asset's files, in
+    // their folder. Their version is their size and modification time.
+    SidecarList sidecars(const PhotoAsset& asset) const override;
     // Copies the file on the calling thread. A file that is gone, or whose size or
     // modification time differs from the listing's, fails in ErrorDomain::library.
     std::int64_t writeResourceData(const AssetResource& resource,

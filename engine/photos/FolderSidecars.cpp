@@ -7,8 +7,8 @@
 namespace harbory {
 
 bool FolderSidecars::add(std::string_view name, std::size_t entry) {
-    if (SidecarNames::isXmpName(name)) {
-        xmp_.push_back({SidecarNames::lowerAscii(name), entry});
+    if (SidecarNames::isEditorSidecarName(name)) {
+        editor_.push_back({SidecarNames::lowerAscii(name), entry});
         return true;
     }
     if (SidecarNames::isJsonName(name)) {
@@ -19,20 +19,28 @@ bool FolderSidecars::add(std::string_view name, std::size_t entry) {
 }
 
 void FolderSidecars::ready() {
-    std::sort(xmp_.begin(), xmp_.end());
+    std::sort(editor_.begin(), editor_.end());
     std::sort(json_.begin(), json_.end());
 }
 
-std::vector<std::size_t> FolderSidecars::xmpFor(std::string_view mediaName) const {
+std::vector<std::size_t> FolderSidecars::named(const std::vector<std::string>& lowerNames) const {
     std::vector<std::size_t> entries;
-    for (const std::string& wanted : SidecarNames::xmpNamesOf(mediaName)) {
+    for (const std::string& wanted : lowerNames) {
         // Two names differing only in case are both kept, in name order.
-        auto it = std::lower_bound(xmp_.begin(), xmp_.end(), Named{wanted, 0});
-        for (; it != xmp_.end() && it->name == wanted; ++it) {
+        auto it = std::lower_bound(editor_.begin(), editor_.end(), Named{wanted, 0});
+        for (; it != editor_.end() && it->name == wanted; ++it) {
             entries.push_back(it->entry);
         }
     }
     return entries;
+}
+
+std::vector<std::size_t> FolderSidecars::xmpFor(std::string_view mediaName) const {
+    return named(SidecarNames::xmpNamesOf(mediaName));
+}
+
+std::vector<std::size_t> FolderSidecars::editorFor(std::string_view mediaName) const {
+    return named(SidecarNames::editorNamesOf(mediaName));
 }
 
 std::vector<std::size_t> FolderSidecars::takeoutFor(std::string_view mediaName) const {

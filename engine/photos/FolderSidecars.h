@@ -1,6 +1,7 @@
-// The sidecar files of one folder being listed (XMP files and Google Takeout JSON files), found
-// by the media file they describe, by SidecarNames' rules. XMP names compare without regard to
-// ASCII case; Takeout names byte for byte, as Takeout writes them.
+// The sidecar files of one folder being listed (editors' sidecars: XMP, .pp3, .dop and .AAE
+// files; and Google Takeout JSON files), found by the media file they describe, by
+// SidecarNames' rules. Editors' names compare without regard to ASCII case; Takeout names byte
+// for byte, as Takeout writes them.
 //
 // Built and used by one listing on one thread: add() every file, then ready(), then ask.
 #pragma once
@@ -14,8 +15,8 @@ namespace harbory {
 
 class FolderSidecars {
 public:
-    // Takes the folder's file `name` (entry: the caller's index for it) when it is an XMP or
-    // JSON file; answers whether it did.
+    // Takes the folder's file `name` (entry: the caller's index for it) when it is an editor's
+    // sidecar or a JSON file; answers whether it did.
     bool add(std::string_view name, std::size_t entry);
     // Sorts what was added; call once, after the last add().
     void ready();
@@ -23,6 +24,9 @@ public:
     // The entries of the XMP sidecars of `mediaName`, most specific first ("IMG_1.CR2.xmp"
     // before "IMG_1.xmp").
     std::vector<std::size_t> xmpFor(std::string_view mediaName) const;
+    // The entries of every editor's sidecar of `mediaName`, in SidecarNames::editorNamesOf's
+    // order.
+    std::vector<std::size_t> editorFor(std::string_view mediaName) const;
     // The entries of the Takeout JSON files of `mediaName`, longest (least cut) name first.
     std::vector<std::size_t> takeoutFor(std::string_view mediaName) const;
 
@@ -32,8 +36,10 @@ private:
         std::size_t entry = 0;
         bool operator<(const Named& other) const { return name < other.name; }
     };
-    std::vector<Named> xmp_;  // by lower-case name
-    std::vector<Named> json_; // by name
+    std::vector<std::size_t> named(const std::vector<std::string>& lowerNames) const;
+
+    std::vector<Named> editor_; // by lower-case name
+    std::vector<Named> json_;   // by name
 };
 
 } // namespace harbory

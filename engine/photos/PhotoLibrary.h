@@ -1,6 +1,6 @@
 // The one interface through which the engine and the controller read a photo library: access
-// status, change notifications, assets in a sort order, albums, resources, resource data and
-// edited-video renders. Harbory only ever reads the library.
+// status, change notifications, assets in a sort order, albums, resources, sidecars, resource
+// data and edited-video renders. Harbory only ever reads the library.
 //
 // Every operation may be called from any thread. Queries never throw: an object that did not
 // come from this library answers an empty value. Callbacks run on any thread, possibly the
@@ -10,6 +10,7 @@
 #include "engine/photos/AssetCollection.h"
 #include "engine/photos/AssetFetchResult.h"
 #include "engine/photos/AssetResource.h"
+#include "engine/photos/AssetSidecar.h"
 #include "engine/photos/PhotoAsset.h"
 #include "engine/photos/UnreadableItem.h"
 #include "engine/photos/VideoExportSession.h"
@@ -81,15 +82,22 @@ public:
     // answers the very same resource objects.
     virtual ResourceList resources(const PhotoAsset& asset) const = 0;
 
-    // Writes the resource's complete data into `target` (created, or replaced when present),
-    // downloading it first when the library must. Blocks until done; `progress` (may be empty)
-    // receives fractions from 0 to 1 meanwhile. `target` is opened without following a link at
-    // its name. Answers the number of bytes written into `target`, counted as they were read
-    // from the source: the caller checks the file against it. Throws PlatformError: failures on
-    // the library's side (a missing, unreadable or non-regular source, a failed download, a
-    // source shorter than it was) in ErrorDomain::library; failures writing `target` as POSIX
-    // errors with their errno. A failure may leave a partial `target` behind; it never leaves a
-    // short file reported as success.
+    // The files beside the asset's own that describe them, by the resource they describe in the
+    // library's resource order. Libraries that keep no such files answer none.
+    virtual SidecarList sidecars(const PhotoAsset& asset) const {
+        (void)asset;
+        return {};
+    }
+
+    // Writes the resource's (or a sidecar's file's) complete data into `target` (created, or
+    // replaced when present), downloading it first when the library must. Blocks until done;
+    // `progress` (may be empty) receives fractions from 0 to 1 meanwhile. `target` is opened
+    // without following a link at its name. Answers the number of bytes written into `target`,
+    // counted as they were read from the source: the caller checks the file against it. Throws
+    // PlatformError: failures on the library's side (a missing, unreadable or non-regular source, a
+    // failed download, a source shorter than it was) in ErrorDomain::library; failures writing
+    // `target` as POSIX errors with their errno. A failure may leave a partial `target` behind; it
+    // never leaves a short file reported as success.
     virtual std::int64_t writeResourceData(const AssetResource& resource,
                                            const std::filesystem::path& target,
                                            const ProgressHandler& progress) = 0;

@@ -136,6 +136,16 @@ public:
         return inner_.metaInt(key);
     }
     std::vector<ArchivedFile> archivedFiles() override { return inner_.archivedFiles(); }
+    std::optional<LedgerRow> doneRow(const std::string& id) override { return inner_.doneRow(id); }
+    std::vector<ArchivedSidecar> sidecarsOf(const std::string& id) override {
+        return inner_.sidecarsOf(id);
+    }
+    void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) override {
+        if (failWrites) {
+            failIfAsked();
+        }
+        inner_.recordSidecars(sidecars);
+    }
     void recordDigests(const std::vector<ArchivedFile>& files) override {
         inner_.recordDigests(files);
     }

@@ -150,7 +150,7 @@ TEST_F(FolderIndexTest, IndexOfAnotherLayoutIsStartedOver) {
          "CREATE TABLE files (root TEXT NOT NULL, path TEXT NOT NULL, added TEXT NOT NULL, "
          "PRIMARY KEY (root, path));"
          "INSERT INTO files VALUES ('/photos', 'old.jpg', 'x');"
-         "PRAGMA user_version=4;"},
+         "PRAGMA user_version=99;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -188,7 +188,7 @@ TEST_F(FolderIndexTest, RowsFromBeforeChangeTimesTakeTheFilesOnTheirFirstMatch) 
         EXPECT_EQ(index.find("kept.jpg", stampA), bareEntry());
         EXPECT_EQ(index.find("elsewhere/moved.jpg", stampB), bareEntry()) << "by inode";
     }
-    EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "3");
+    EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "4");
     EXPECT_EQ(RawDatabase(file()).query("SELECT changed_ns FROM files WHERE path = 'kept.jpg';"),
               std::to_string(stampA.changedNs));
 
@@ -198,6 +198,26 @@ TEST_F(FolderIndexTest, RowsFromBeforeChangeTimesTakeTheFilesOnTheirFirstMatch) 
     EXPECT_EQ(index.find("kept.jpg", rewritten), std::nullopt);
     EXPECT_EQ(index.find("kept.jpg", stampA), bareEntry());
     EXPECT_EQ(index.find("elsewhere/moved.jpg", stampB), bareEntry());
+}
+
+// XMP sidecars read before their rating counted are read again; media files keep their rows.
+TEST_F(FolderIndexTest, UpgradeForgetsXmpSidecarsOnly) {
+    const FileStamp xmpA{.device = 7, .inode = 401, .size = 10, .modifiedNs = 1};
+    const FileStamp xmpB{.device = 7, .inode = 402, .size = 10, .modifiedNs = 1};
+    {
+        FolderIndex index(file(), "/photos");
+        index.remember("a/IMG_1.CR2", stampA, fullEntry());
+        index.remember("a/IMG_1.CR2.xmp", xmpA, bareEntry());
+        index.remember("a/IMG_2.XMP", xmpB, bareEntry());
+        index.remember("a/IMG_1.json", stampB, bareEntry());
+        index.finish();
+    }
+    RawDatabase(file()).exec("PRAGMA user_version=3;");
+    FolderIndex index(file(), "/photos");
+    EXPECT_EQ(index.find("a/IMG_1.CR2", stampA), fullEntry());
+    EXPECT_EQ(index.find("a/IMG_1.json", stampB), bareEntry());
+    EXPECT_EQ(index.find("a/IMG_1.CR2.xmp", xmpA), std::nullopt);
+    EXPECT_EQ(index.find("a/IMG_2.XMP", xmpB), std::nullopt);
 }
 
 // A file that cannot serve as the index leaves the listing working from memory and is left as

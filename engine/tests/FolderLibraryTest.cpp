@@ -390,6 +390,156 @@ TEST(FolderLibraryTest, DatesComeFromTheBestSourceAndSayWhichItWas) {
     }
 }
 
+std::string ratedXmp(int stars) {
+    return R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF )"
+           R"(xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description )"
+           R"(rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating=")" +
+           std::to_string(stars) + R"("/></rdf:RDF></x:xmpmeta>)";
+}
+
+// Each sidecar of the asset as "sidecar>described file".
+std::vector<std::string> sidecarsOf(const FolderLibrary& library, const PhotoAsset& asset) {
+    std::vector<std::string> lines;
+    for (const auto& sidecar : library.sidecars(asset)) {
+        lines.push_back(sidecar.file->originalFilename + ">" + sidecar.describes->originalFilename);
+    }
+    return lines;
+}
+
+TEST(FolderLibraryTest, SidecarsGoWithTheFileTheyDescribeInEveryForm) {
+    PhotoFolder folder;
+    folder.jpeg("IMG_1.JPG");
+    folder.copy("IMG_1.CR2", "bayer-40x30.dng");
+    folder.text("IMG_1.CR2.xmp", ratedXmp(2));
+    folder.text("IMG_1.CR2.pp3", "[Version]\nAppVersion=5.9\n");
+    folder.text("IMG_1.xmp", ratedXmp(1));
+    folder.text("IMG_1.CR2.dop", "Sidecar = { }");
+    folder.copy("IMG_2.HEIC", "plain-40x30.heic");
+    folder.text("IMG_2.AAE", "<plist/>");
+    folder.jpeg("photo.jpg");
+    folder.text("photo.jpg.json", takeoutJson(1689431412));
+    folder.text("photo.jpg.supplemental-metadata.json", takeoutJson(1689431412));
+    folder.copy("clip.mov", "h264-faststart.mov");
+    folder.text("clip.AAE", "<plist/>");
+    folder.jpeg("bare.jpg");
+    folder.text("lonely.xmp", ratedXmp(5));
+    folder.text("notes.txt", "x");
+    // Sidecars in another folder describe that folder's files only.
+    folder.jpeg("other/IMG_1.jpg", {}, "another");
+
+    const auto library = folder.open();
+    const auto assets = byPrimaryName(*library);
+    ASSERT_EQ(assets.size(), 6U);
+    EXPECT_THAT(sidecarsOf(*library, *assets.at("IMG_1.JPG")),
+                ElementsAre("IMG_1.xmp>IMG_1.JPG", "IMG_1.CR2.xmp>IMG_1.CR2",
+                            "IMG_1.CR2.pp3>IMG_1.CR2", "IMG_1.CR2.dop>IMG_1.CR2"));
+    // Adjustment data is the photo's resource and travels as its sidecar as well.
+    EXPECT_THAT(sidecarsOf(*library, *assets.at("IMG_2.HEIC")),
+                ElementsAre("IMG_2.AAE>IMG_2.HEIC"));
+    EXPECT_THAT(
+        sidecarsOf(*library, *assets.at("photo.jpg")),
+        ElementsAre("photo.jpg.supplemental-metadata.json>photo.jpg", "photo.jpg.json>photo.jpg"));
+    EXPECT_THAT(sidecarsOf(*library, *assets.at("clip.mov")), ElementsAre("clip.AAE>clip.mov"));
+    EXPECT_THAT(sidecarsOf(*library, *assets.at("bare.jpg")), ElementsAre());
+    EXPECT_THAT(sidecarsOf(*library, *assets.at("IMG_1.jpg")), ElementsAre());
+    for (const auto& [name, asset] : assets) {
+        // A sidecar's describing resource is one of the asset's very own.
+        for (const auto& sidecar : library->sidecars(*asset)) {
+            const auto resources = library->resources(*asset);
+            EXPECT_NE(std::find(resources.begin(), resources.end(), sidecar.describes),
+                      resources.end())
+                << name;
+            EXPECT_EQ(sidecar.file->fileSize, static_cast<std::int64_t>(fs::file_size(
+                                                  folder.root() / sidecar.file->originalFilename)));
+        }
+    }
+    // Its bytes are written like a resource's.
+    const auto xmp = library->sidecars(*assets.at("IMG_1.JPG")).at(1).file;
+    const fs::path target = folder.outside() / "copy.xmp";
+    const std::int64_t written = library->writeResourceData(*xmp, target, {});
+    EXPECT_EQ(written, static_cast<std::int64_t>(fs::file_size(target)));
+    EXPECT_EQ(test::readFile(target), ratedXmp(2));
+}
+
+TEST(FolderLibraryTest, EditingASidecarChangesItsVersionButNotTheAsset) {
+    PhotoFolder folder;
+    folder.copy("IMG_1.CR2", "bayer-40x30.dng");
+    const fs::path xmp = folder.text("IMG_1.CR2.xmp", ratedXmp(2));
+    setModified(xmp, 1600000000);
+    std::string identifier;
+    std::string version;
+    {
+        const auto library = folder.open();
+        const auto asset = byPrimaryName(*library).at("IMG_1.CR2");
+        identifier = asset->localIdentifier;
+        version = library->sidecars(*asset).at(0).version;
+        EXPECT_FALSE(asset->isFavorite);
+    }
+    test::writeFile(xmp, ratedXmp(5));
+    const auto library = folder.open();
+    const auto asset = byPrimaryName(*library).at("IMG_1.CR2");
+    EXPECT_EQ(asset->localIdentifier, identifier);
+    EXPECT_NE(library->sidecars(*asset).at(0).version, version);
+    // The edited rating counts at once.
+    EXPECT_TRUE(asset->isFavorite);
+}
+
+TEST(FolderLibraryTest, FiveStarsInAnXmpSidecarMakeAFavouriteForEveryFormat) {
+    PhotoFolder folder;
+    struct Case {
+        const char* primary;
+        std::function<void(PhotoFolder&)> make;
+        bool favourite;
+    };
+    const std::vector<Case> cases{
+        {"a.heic",
+         [](PhotoFolder& f) {
+             f.copy("a.heic", "plain-40x30.heic");
+             f.text("a.heic.xmp", ratedXmp(5));
+         },
+         true},
+        {"b.mov",
+         [](PhotoFolder& f) {
+             f.copy("b.mov", "h264-faststart.mov");
+             f.text("b.xmp", ratedXmp(5));
+         },
+         true},
+        {"c.JPG",
+         [](PhotoFolder& f) {
+             // The RAW's sidecar speaks for the pair.
+             f.jpeg("c.JPG");
+             f.copy("c.NEF", "bayer-40x30.dng");
+             f.text("c.NEF.xmp", ratedXmp(5));
+         },
+         true},
+        {"d.png",
+         [](PhotoFolder& f) {
+             f.copy("d.png", "gradient.png");
+             f.text("d.png.xmp", ratedXmp(4));
+         },
+         false},
+        {"e.jpg",
+         [](PhotoFolder& f) {
+             f.jpeg("e.jpg", {{"Exif.Image.Rating", "5"}});
+             f.text("e.jpg.xmp", ratedXmp(0));
+         },
+         true},
+        {"f.jpg",
+         [](PhotoFolder& f) {
+             f.jpeg("f.jpg", {{"Exif.Image.Rating", "3"}});
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        c.make(folder);
+    }
+    const auto assets = byPrimaryName(*folder.open());
+    for (const auto& c : cases) {
+        ASSERT_TRUE(assets.contains(c.primary)) << c.primary;
+        EXPECT_EQ(assets.at(c.primary)->isFavorite, c.favourite) << c.primary;
+    }
+}
+
 TEST(FolderLibraryTest, ACachedListingUnderAnotherZoneEqualsAFreshOne) {
     PhotoFolder folder;
     folder.jpeg("local.jpg", {{"Exif.Photo.DateTimeOriginal", "2023:07:15 14:30:12"}});

@@ -79,6 +79,15 @@ TEST(SyncMessages, ACompletedRunPointsOutGuessedDatesAndDamagedOriginals) {
                   {{"/p/a", true, "Permission denied"}, {"/p/b.jpg", false, "Input/output error"}}},
          {"1 folder and 1 file in your library couldn't be read and were not synced.",
           "1 original in your library is damaged; it was copied as it is."}},
+        {"one sidecar",
+         Finished{false, std::nullopt, 5, 0, 100, "", 0, 0, {}, 1},
+         {"1 sidecar (edit settings or metadata beside a photo) couldn't be copied; the next sync "
+          "tries again."}},
+        {"sidecars after the others",
+         Finished{false, std::nullopt, 5, 0, 100, "", 3, 0, {}, 4},
+         {"4 sidecars (edit settings or metadata beside photos) couldn't be copied; the next "
+          "sync tries again.",
+          "3" + guessed}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(completedRunNotes(c.finished), c.notes) << c.label;

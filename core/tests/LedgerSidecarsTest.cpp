@@ -1,0 +1,114 @@
+// The sidecar copies the ledger keeps beside its assets' rows: current copies and earlier
+// versions by path, and the upgrade that adds their table to a ledger of the previous format.
+#include "core/SQLiteLedgerStore.h"
+#include "core/tests/RawDatabase.h"
+#include "core/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace harbory {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RawDatabase;
+using test::TempDir;
+
+ExportedAsset photo(const std::string& id) {
+    ExportedAsset asset;
+    asset.id = id;
+    asset.filename = id + ".CR2";
+    asset.relativePath = "2023/2023-01/2023-01-01/20230101_120000_" + id + ".CR2";
+    asset.bytes = 10;
+    asset.kind = "photo";
+    return asset;
+}
+
+ArchivedSidecar sidecar(const std::string& id, const std::string& name, bool current,
+                        std::optional<std::string> version, const std::string& digest) {
+    const std::string folder = "2023/2023-01/2023-01-01/";
+    return {folder + name,
+            id,
+            folder + "20230101_120000_" + id + ".CR2",
+            id + ".CR2.xmp",
+            std::move(version),
+            current,
+            120,
+            digest};
+}
+
+class LedgerSidecarsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SQLiteLedgerStore> open(bool readOnly = false) {
+        return SQLiteLedgerStore::openIn(dir_.path(), readOnly);
+    }
+    fs::path ledger() const { return dir_.path() / SQLiteLedgerStore::fileName; }
+
+    TempDir dir_;
+};
+
+TEST_F(LedgerSidecarsTest, CopiesAreRecordedByPathAndAVersionChangeKeepsTheEarlierOne) {
+    auto store = open();
+    store->markDone(photo("a"), 1);
+    store->markDone(photo("b"), 1);
+    const auto first = sidecar("a", "20230101_120000_a.CR2.xmp", true, "10:1", "d1");
+    store->recordSidecars({first, sidecar("b", "20230101_120000_b.CR2.xmp", true, "5:1", "d9")});
+    EXPECT_EQ(store->sidecarsOf("a"), std::vector<ArchivedSidecar>{first});
+
+    // A newer version takes the name; the earlier one is recorded under its numbered name.
+    const auto earlier = sidecar("a", "20230101_120000_a.CR2.1.xmp", false, std::nullopt, "d1");
+    const auto newer = sidecar("a", "20230101_120000_a.CR2.xmp", true, "12:2", "d2");
+    store->recordSidecars({earlier, newer});
+    EXPECT_EQ(store->sidecarsOf("a"), (std::vector<ArchivedSidecar>{earlier, newer}));
+    EXPECT_EQ(store->sidecarsOf("b").size(), 1U);
+    EXPECT_TRUE(store->sidecarsOf("nobody").empty());
+
+    // A new done write of the asset leaves its sidecars as they are.
+    store->markDone(photo("a"), 2);
+    EXPECT_EQ(store->sidecarsOf("a").size(), 2U);
+    // The assets table stays as it is.
+    EXPECT_EQ(RawDatabase(ledger()).query("SELECT count(*) FROM assets;"), "2");
+}
+
+TEST_F(LedgerSidecarsTest, DoneRowAnswersOnlyDoneAssets) {
+    auto store = open();
+    store->markDone(photo("a"), 1);
+    store->markFailed("f", "f.CR2", std::nullopt, 0, "no", 1);
+    ASSERT_TRUE(store->doneRow("a"));
+    EXPECT_EQ(store->doneRow("a")->relativePath, photo("a").relativePath);
+    EXPECT_FALSE(store->doneRow("f"));
+    EXPECT_FALSE(store->doneRow("missing"));
+}
+
+TEST_F(LedgerSidecarsTest, ALedgerOfTheFactsFormatGainsTheTableAndKeepsItsRows) {
+    {
+        auto store = open();
+        store->markDone(photo("a"), 1);
+    }
+    {
+        RawDatabase raw(ledger());
+        raw.exec("DROP TABLE sidecar_files; PRAGMA user_version=3;");
+    }
+    // Read-only leaves the file as it is and answers no sidecars.
+    EXPECT_TRUE(open(true)->sidecarsOf("a").empty());
+    EXPECT_EQ(RawDatabase(ledger()).query("PRAGMA user_version;"), "3");
+
+    auto store = open();
+    EXPECT_EQ(RawDatabase(ledger()).query("PRAGMA user_version;"), "4");
+    EXPECT_EQ(store->counts().done, 1);
+    const auto copy = sidecar("a", "20230101_120000_a.CR2.xmp", true, "1:1", "d");
+    store->recordSidecars({copy});
+    EXPECT_EQ(store->sidecarsOf("a"), std::vector<ArchivedSidecar>{copy});
+}
+
+TEST_F(LedgerSidecarsTest, RecordingIntoALedgerThatCannotTakeItThrows) {
+    {
+        auto store = open();
+        store->markDone(photo("a"), 1);
+    }
+    auto readOnly = open(true);
+    EXPECT_THROW(readOnly->recordSidecars({sidecar("a", "x.xmp", true, "1:1", "d")}),
+                 std::exception);
+}
+
+} // namespace
+} // namespace harbory
