@@ -126,6 +126,10 @@ public:
                    "Which versions of each asset to copy (default: the desktop application's "
                    "choice, else both)");
         sync.value("--events", "FILE", "Also write every event of the run as JSON lines");
+        sync.flag("--unattended",
+                  "Run for the timer or the disk watcher: record the outcome for Harbory's "
+                  "window and notify the desktop on failure (on success too when chosen in "
+                  "Harbory's Settings)");
 
         auto& preflight =
             add("preflight",
@@ -160,12 +164,19 @@ public:
                     "Store the digests of files recorded without one, as they are now");
         verify.flag("--mark-damaged",
                     "Mark damaged files' assets as failed so the next sync copies them again");
+
+        add("watch",
+            "Wait for the backup disk saved by Harbory and run an unattended sync each time it "
+            "is connected, while \"Sync when the backup disk is connected\" is on in Harbory's "
+            "Settings. Runs until stopped; started at login when that setting is on.",
+            "Exit status: 0 stopped by SIGTERM or Ctrl-C, 1 bad usage or failed to start.");
     }
 
     Command parse(std::vector<std::string> arguments) {
         if (arguments.empty()) {
-            throw UsageError(std::string(program) +
-                             ": a command is required (sync, preflight, report, reset, verify)");
+            throw UsageError(
+                std::string(program) +
+                ": a command is required (sync, preflight, report, reset, verify, watch)");
         }
         // `help` and `help COMMAND` read as --help.
         if (arguments.front() == "help") {
@@ -192,7 +203,7 @@ public:
             const auto extra = app_.remaining();
             if (extra.empty()) {
                 throw UsageError(std::string(program) + ": a command is required (sync, "
-                                                        "preflight, report, reset, verify)");
+                                                        "preflight, report, reset, verify, watch)");
             }
             const bool option = extra.front().starts_with("-");
             throw UsageError(std::string(program) + ": unknown " +
@@ -252,7 +263,11 @@ private:
             if (auto events = parsed.optional("--events")) {
                 sync.eventsFile = *events;
             }
+            sync.unattended = parsed.has("--unattended");
             return sync;
+        }
+        if (name == "watch") {
+            return WatchCommand{verbosity};
         }
         if (name == "preflight") {
             return PreflightCommand{parsed.required("--library"), parsed.required("--destination"),
@@ -301,13 +316,14 @@ std::string versionText() {
 std::string usageText() {
     return "usage:\n"
            "  harbory-cli sync [--library LOCATION --destination DIR] [--policy "
-           "originals|edited|both] [--events FILE]\n"
+           "originals|edited|both] [--events FILE] [--unattended]\n"
            "  harbory-cli preflight --library LOCATION --destination DIR"
            " [--policy originals|edited|both]\n"
            "  harbory-cli report --destination DIR --output FILE [--with-date-source]\n"
            "  harbory-cli reset --destination DIR\n"
            "  harbory-cli verify --destination DIR [--quick] [--output FILE]"
            " [--record-missing] [--mark-damaged]\n"
+           "  harbory-cli watch\n"
            "Every command also takes --quiet, --verbose, --help and --version.\n"
            "\n" +
            std::string(locationHelp) +

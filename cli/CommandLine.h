@@ -32,6 +32,10 @@ struct SyncCommand {
     std::optional<ResourcePolicy> policy;
     std::optional<std::filesystem::path> eventsFile;
     Verbosity verbosity = Verbosity::normal;
+    // Nobody is watching (the daily timer, the disk watcher): the outcome is recorded for the
+    // desktop application and announced by a desktop notification when it failed, or when the
+    // user asked to hear about successes too.
+    bool unattended = false;
 
     bool usesSavedLocations() const { return library.empty() && destination.empty(); }
 };
@@ -69,6 +73,12 @@ struct VerifyCommand {
     Verbosity verbosity = Verbosity::normal;
 };
 
+// Waits for the backup disk saved by the desktop application and runs an unattended sync each
+// time its file system is mounted, while "sync when the backup disk is connected" is on.
+struct WatchCommand {
+    Verbosity verbosity = Verbosity::normal;
+};
+
 // --help (or `help`) for the program or one of its commands: the text to print.
 struct HelpCommand {
     std::string text;
@@ -78,7 +88,7 @@ struct HelpCommand {
 struct VersionCommand {};
 
 using Command = std::variant<SyncCommand, PreflightCommand, ReportCommand, ResetCommand,
-                             VerifyCommand, HelpCommand, VersionCommand>;
+                             VerifyCommand, WatchCommand, HelpCommand, VersionCommand>;
 
 // A usage mistake; what() is one line meant for the terminal.
 class UsageError : public std::runtime_error {

@@ -1,8 +1,10 @@
 #include "cli/HeadlessCommand.h"
 
 #include "cli/CommandLine.h"
+#include "cli/DiskWatcher.h"
 #include "cli/EventJson.h"
 #include "cli/SyncProgressPrinter.h"
+#include "cli/UnattendedRun.h"
 #include "cli/VerifyCommand.h"
 #include "core/ArchiveLock.h"
 #include "core/ByteFormat.h"
@@ -189,8 +191,9 @@ void printUnreadable(const std::vector<UnreadableItem>& items, std::ostream& out
     }
 }
 
+// `outcome`, when given, receives how the run ended (for an unattended run's record).
 int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
-            const HeadlessOptions& options, SignalWatcher* signals) {
+            const HeadlessOptions& options, SignalWatcher* signals, UnattendedOutcome* outcome) {
     const bool saved = command.usesSavedLocations();
     if (saved) {
         command = withSavedLocations(std::move(command));
@@ -263,19 +266,29 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     printer.finish();
     events.close();
 
+    UnattendedOutcome ignored;
+    UnattendedOutcome& result = outcome != nullptr ? *outcome : ignored;
     if (const auto* failed = last ? std::get_if<ExportEvents::FailedToStart>(&*last) : nullptr) {
-        err << failedToStartMessage(*failed) << "\n";
+        result.message = failedToStartMessage(*failed);
+        err << result.message << "\n";
         return ExitStatus::failed;
     }
     const auto* finished = last ? std::get_if<ExportEvents::Finished>(&*last) : nullptr;
     if (finished == nullptr) {
-        err << failedToStartMessage("the run ended without a result") << "\n";
+        result.message = failedToStartMessage("the run ended without a result");
+        err << result.message << "\n";
         return ExitStatus::failed;
     }
+    result.newCount = finished->downloaded;
+    result.failed = finished->failed;
     if (auto message = finishedRunMessage(*finished, DiskSpace::displayName(destination))) {
         err << *message << "\n";
+        result.message = *message;
+        result.status = finished->interruption ? UnattendedOutcome::Status::interrupted
+                                               : UnattendedOutcome::Status::stopped;
         return finished->interruption ? ExitStatus::interrupted : ExitStatus::stopped;
     }
+    result.status = UnattendedOutcome::Status::ended;
     // Quiet still tells what was not archived: a scheduled run's log is where it is seen.
     if (quiet && finished->failed == 0 && finished->unreadable.empty() &&
         finished->sidecarFailures == 0) {
@@ -289,6 +302,31 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     }
     printUnreadable(finished->unreadable, out);
     return ExitStatus::ended;
+}
+
+// A run for the timer or the disk watcher: the same sync, with its outcome recorded and
+// announced whether it ran or was refused before starting.
+int runUnattendedSync(const SyncCommand& command, std::ostream& out, std::ostream& err,
+                      const HeadlessOptions& options, SignalWatcher* signals) {
+    UnattendedOutcome outcome;
+    outcome.status = UnattendedOutcome::Status::failedToStart;
+    int status = ExitStatus::failed;
+    try {
+        status = runSync(command, out, err, options, signals, &outcome);
+    } catch (const std::exception& error) {
+        err << error.what() << "\n";
+        // The sentence without the program's name, as the desktop application shows it.
+        std::string message = error.what();
+        if (message.starts_with("harbory-cli")) {
+            if (const auto colon = message.find(": "); colon != std::string::npos) {
+                message.erase(0, colon + 2);
+            }
+        }
+        outcome.message = message;
+    }
+    outcome.finishedAt = nowSeconds();
+    recordUnattendedOutcome(outcome);
+    return status;
 }
 
 struct LedgerSummary {
@@ -490,7 +528,19 @@ int runHeadlessCommand(const std::vector<std::string>& arguments, std::ostream& 
             return ExitStatus::ended;
         }
         if (const auto* sync = std::get_if<SyncCommand>(&command)) {
-            return runSync(*sync, out, err, options, signals ? &*signals : nullptr);
+            if (sync->unattended) {
+                return runUnattendedSync(*sync, out, err, options, signals ? &*signals : nullptr);
+            }
+            return runSync(*sync, out, err, options, signals ? &*signals : nullptr, nullptr);
+        }
+        if (const auto* watch = std::get_if<WatchCommand>(&command)) {
+            StopActionSetter setStop;
+            if (signals) {
+                setStop = [&signals](std::function<void()> action) {
+                    signals->setStopAction(std::move(action));
+                };
+            }
+            return runWatch(*watch, out, setStop);
         }
         if (const auto* preflight = std::get_if<PreflightCommand>(&command)) {
             return runPreflight(*preflight, out);

@@ -1,5 +1,6 @@
 #include "ui/AppContext.h"
 
+#include "app/Automation.h"
 #include "app/Exporter.h"
 #include "ui/ChooserBridge.h"
 #include "ui/ScreenModel.h"
@@ -17,7 +18,7 @@ AppContext* current = nullptr;
 AppContext::AppContext(Exporter* exporter, ScreenModel* screens, ChooserBridge* chooser,
                        bool runsLaunchCheck, QObject* parent)
     : QObject(parent), exporter_(exporter), screens_(screens), chooser_(chooser),
-      runsLaunchCheck_(runsLaunchCheck) {
+      automation_(new Automation(this)), runsLaunchCheck_(runsLaunchCheck) {
     current = this;
 }
 
@@ -44,6 +45,10 @@ QObject* AppContext::screens() const {
 
 QObject* AppContext::chooser() const {
     return chooser_.data();
+}
+
+QObject* AppContext::automation() const {
+    return automation_;
 }
 
 } // namespace harbory

@@ -17,6 +17,7 @@ namespace harbory {
 class Exporter;
 class ScreenModel;
 class ChooserBridge;
+class Automation;
 
 class AppContext : public QObject {
     Q_OBJECT
@@ -25,6 +26,8 @@ class AppContext : public QObject {
     Q_PROPERTY(QObject* exporter READ exporter CONSTANT)
     Q_PROPERTY(QObject* screens READ screens CONSTANT)
     Q_PROPERTY(QObject* chooser READ chooser CONSTANT)
+    // The Settings rows for syncs that run on their own and the last one's outcome.
+    Q_PROPERTY(QObject* automation READ automation CONSTANT)
     // False in tests that show pinned screens: the window then does not run the launch check.
     Q_PROPERTY(bool runsLaunchCheck READ runsLaunchCheck CONSTANT)
 
@@ -38,12 +41,14 @@ public:
     QObject* exporter() const;
     QObject* screens() const;
     QObject* chooser() const;
+    QObject* automation() const;
     bool runsLaunchCheck() const { return runsLaunchCheck_; }
 
 private:
     QPointer<Exporter> exporter_;
     QPointer<ScreenModel> screens_;
     QPointer<ChooserBridge> chooser_;
+    Automation* automation_;
     bool runsLaunchCheck_;
 };
 

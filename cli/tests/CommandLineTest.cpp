@@ -38,6 +38,11 @@ TEST(CommandLine, ParsesEachCommand) {
     auto saved = std::get<SyncCommand>(parseCommandLine({"sync", "--quiet"}));
     EXPECT_TRUE(saved.usesSavedLocations());
     EXPECT_EQ(saved.verbosity, Verbosity::quiet);
+    EXPECT_FALSE(saved.unattended);
+    EXPECT_TRUE(
+        std::get<SyncCommand>(parseCommandLine({"sync", "--unattended", "--quiet"})).unattended);
+    EXPECT_EQ(std::get<WatchCommand>(parseCommandLine({"watch", "-q"})).verbosity,
+              Verbosity::quiet);
     EXPECT_FALSE(
         std::get<SyncCommand>(parseCommandLine({"sync", "--library", "/l", "--destination", "/d"}))
             .usesSavedLocations());
@@ -58,6 +63,7 @@ TEST(CommandLine, EveryCommandAnswersVersionAndHelpNamingItsExitStatuses) {
         {"preflight", {"--library LOCATION", "--policy", "Exit status: 0"}},
         {"report", {"--output FILE", "--with-date-source", "Exit status: 0"}},
         {"reset", {"--destination DIR", "Exit status: 0"}},
+        {"watch", {"backup disk", "Exit status: 0"}},
         {"verify", {"--quick", "--record-missing", "--mark-damaged", "4 damaged"}},
     };
     for (const Case& c : cases) {
@@ -88,7 +94,7 @@ TEST(CommandLine, RejectsMistakesWithOneClearLine) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "harbory-cli: a command is required (sync, preflight, report, reset, verify)"},
+        {{}, "harbory-cli: a command is required (sync, preflight, report, reset, verify, watch)"},
         {{"copy"}, "harbory-cli: unknown command 'copy'"},
         {{"sync", "--destination", "/d"}, "harbory-cli sync: --library is required"},
         {{"sync", "--library", "/l"}, "harbory-cli sync: --destination is required"},

@@ -85,9 +85,9 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
         got=$(complete_words $words '')
         [ "$got" = "$expected" ] || fail "completing '$words': '$got', expected '$expected'"
     done <<'CASES'
-harbory-cli|--help --version help preflight report reset sync verify 
+harbory-cli|--help --version help preflight report reset sync verify watch 
 harbory-cli sync --policy|both edited originals 
-harbory-cli help|preflight report reset sync verify 
+harbory-cli help|preflight report reset sync verify watch 
 harbory-cli reset|--destination --help --quiet --verbose --version 
 CASES
     got=$(complete_words harbory-cli verify --re)
@@ -99,7 +99,7 @@ fi
 
 echo "== the daily sync's user units"
 service=$prefix/lib/systemd/user/harbory-sync.service
-grep -qx "ExecStart=$prefix/bin/harbory-cli sync --quiet" "$service" ||
+grep -qx "ExecStart=$prefix/bin/harbory-cli sync --unattended --quiet" "$service" ||
     fail "the service does not run the installed harbory-cli: $(grep ExecStart "$service")"
 grep -q '^WantedBy=timers.target' "$prefix/lib/systemd/user/harbory-sync.timer" ||
     fail "the timer cannot be enabled"

@@ -183,5 +183,16 @@ ColumnLayout {
         Layout.fillWidth: true
     }
 
+    Label {
+        objectName: "lastAutomaticSync"
+        visible: text !== ""
+        text: AppContext.automation.lastRunText
+        color: Theme.secondaryText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+        Component.onCompleted: AppContext.automation.refresh()
+    }
+
     Item { Layout.fillHeight: true }
 }

@@ -5,6 +5,7 @@ import Harbory
 
 Pane {
     readonly property var view: AppContext.screens.settings
+    readonly property var automation: AppContext.automation
     padding: 20
 
     ColumnLayout {
@@ -63,6 +64,61 @@ Pane {
                 enabled: view.resetEnabled
                 onClicked: resetDialog.open()
             }
+        }
+        Label {
+            text: qsTr("Syncing on its own")
+            font.weight: Font.DemiBold
+        }
+        RowLayout {
+            spacing: 8
+            CheckBox {
+                objectName: "dailySyncCheck"
+                text: qsTr("Sync every day at")
+                checked: automation.dailyEnabled
+                onClicked: {
+                    automation.setDaily(checked, dailyTime.text)
+                    checked = Qt.binding(() => automation.dailyEnabled)
+                }
+            }
+            TextField {
+                id: dailyTime
+                objectName: "dailyTimeField"
+                text: automation.dailyTime
+                placeholderText: "09:00"
+                inputMethodHints: Qt.ImhTime
+                Accessible.name: qsTr("Time of the daily sync")
+                Layout.preferredWidth: 72
+                onEditingFinished: {
+                    if (automation.dailyEnabled && text !== automation.dailyTime)
+                        automation.setDaily(true, text)
+                }
+            }
+        }
+        CheckBox {
+            objectName: "diskSyncCheck"
+            text: qsTr("Sync when the backup disk is connected")
+            checked: automation.syncWhenConnected
+            onClicked: {
+                automation.setSyncWhenConnected(checked)
+                checked = Qt.binding(() => automation.syncWhenConnected)
+            }
+        }
+        CheckBox {
+            objectName: "notifySuccessCheck"
+            text: qsTr("Also notify me when an automatic sync succeeds")
+            checked: automation.notifyOnSuccess
+            onClicked: {
+                automation.setNotifyOnSuccess(checked)
+                checked = Qt.binding(() => automation.notifyOnSuccess)
+            }
+        }
+        Label {
+            objectName: "automationProblem"
+            visible: text !== ""
+            text: automation.problem
+            color: Theme.danger
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
     }
 
