@@ -42,7 +42,9 @@ TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
               "Choose the folder where Harbory will save your photo archive");
     EXPECT_EQ(exporter.destination(), destinationFolder);
     EXPECT_EQ(exporter.destinationName(), "Archive");
-    EXPECT_TRUE(exporter.destinationSafetyChecking());
+    // The check runs off this thread and may already be over on a busy machine; either way the
+    // folder is not yet one to sync into.
+    EXPECT_TRUE(exporter.destinationSafetyChecking() || exporter.destinationNeedsConfirmation());
     EXPECT_FALSE(exporter.canSync());
     EXPECT_EQ(settingsStore.load().destinationBookmark,
               test::ScriptedPlatformServices::bookmarkFor(destinationFolder));

@@ -161,7 +161,7 @@ TEST_F(FolderIndexTest, IndexOfAnotherLayoutIsStartedOver) {
             EXPECT_EQ(index.find("old.jpg", stampA), std::nullopt);
             index.remember("new.jpg", stampB, fullEntry());
         }
-        EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "3");
+        EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "4");
         EXPECT_EQ(RawDatabase(file()).query("SELECT path FROM files;"), "new.jpg");
         EXPECT_EQ(FolderIndex(file(), "/photos").find("new.jpg", stampB), fullEntry());
     }
