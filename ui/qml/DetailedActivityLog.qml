@@ -65,6 +65,7 @@ ColumnLayout {
         TextField {
             objectName: "activitySearch"
             placeholderText: qsTr("Search filename")
+            placeholderTextColor: Theme.secondaryText
             text: AppContext.screens.activitySearch
             Layout.maximumWidth: 240
             Layout.preferredWidth: 240

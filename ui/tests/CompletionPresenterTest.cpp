@@ -12,7 +12,8 @@ TEST(CompletionPresenterTest, NoFailures) {
         CompletionPresenter::present({12345, 2'500'000'000, 0, "Backup"}, false, "Pictures");
     EXPECT_EQ(view.title, "Sync complete");
     EXPECT_TRUE(view.succeeded);
-    EXPECT_EQ(view.subtitle, "Your photos are now on Backup, organized by date");
+    EXPECT_EQ(view.subtitle, "Your photos are now in your archive, organized by date:");
+    EXPECT_EQ(view.destination, "Backup");
     EXPECT_EQ(view.stats[0].value, "12,345");
     EXPECT_EQ(view.stats[0].label, "Copied");
     EXPECT_EQ(view.stats[1].value, "2.5 GB");
@@ -22,6 +23,21 @@ TEST(CompletionPresenterTest, NoFailures) {
     EXPECT_FALSE(view.stats[2].warning);
     EXPECT_FALSE(view.hasFailures);
     EXPECT_TRUE(view.warningText.isEmpty());
+}
+
+// A disk's name never becomes part of a sentence, so no name can change what one says; it is
+// shown as it is, markers and all.
+TEST(CompletionPresenterTest, TheDiskNameStandsApart) {
+    for (const char* name : {"nowhere. Nothing was copied", "%1 %2", "Backup & More", ""}) {
+        for (const long long failed : {0LL, 3LL}) {
+            const CompletionScreen view = CompletionPresenter::present(
+                {failed == 0 ? 5 : 0, 1000, failed, name}, false, "Pictures");
+            EXPECT_EQ(view.destination, QString::fromUtf8(name)) << name;
+            if (*name) {
+                EXPECT_FALSE(view.subtitle.contains(QString::fromUtf8(name))) << name;
+            }
+        }
+    }
 }
 
 TEST(CompletionPresenterTest, SomeFailuresWarnAndOfferRetryUnlessSyncing) {
