@@ -29,13 +29,17 @@ CompletionScreen present(const CompletionSummary& summary, bool isSyncing,
          {DisplayFormat::bytes(summary.onDiskBytes), Texts::tr("On disk"), false},
          {DisplayFormat::grouped(summary.failed), Texts::tr("Didn't copy"), view.hasFailures}}};
     if (view.hasFailures) {
+        // The count first and the name last: a name holding "%1" stays as it is.
         view.warningText = PlatformWords::apply(
-                               Texts::tr("%1 couldn't be copied — the originals are still safe in "
-                                         "{library} and nothing was lost. The list says why."),
-                               sourceName)
-                               .arg(DisplayFormat::counted(
-                                   summary.failed, QT_TRANSLATE_N_NOOP("Harbory", "%Ln item"),
-                                   QT_TRANSLATE_N_NOOP("Harbory", "%Ln items")));
+            DisplayFormat::counted(
+                summary.failed,
+                QT_TRANSLATE_N_NOOP("Harbory", "%Ln item couldn't be copied — the original is "
+                                               "still safe in {library} and nothing was lost. "
+                                               "The list says why."),
+                QT_TRANSLATE_N_NOOP("Harbory", "%Ln items couldn't be copied — the originals are "
+                                               "still safe in {library} and nothing was lost. "
+                                               "The list says why.")),
+            sourceName);
         view.retryTitle = Texts::tr("Retry %1 failed").arg(DisplayFormat::plain(summary.failed));
         view.retryEnabled = !isSyncing;
     }

@@ -33,7 +33,6 @@ ColumnLayout {
         spacing: 6
         visible: view.destination !== ""
         Layout.alignment: Qt.AlignHCenter
-        Layout.maximumWidth: parent.width
         Symbol {
             name: "externaldrive"
             color: Theme.text
@@ -43,7 +42,8 @@ ColumnLayout {
             text: view.destination
             font.bold: true
             elide: Text.ElideMiddle
-            Layout.fillWidth: true
+            // A long name is shortened in the middle rather than widening the screen.
+            Layout.maximumWidth: 600
         }
     }
     RowLayout {

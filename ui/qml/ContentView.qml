@@ -59,6 +59,8 @@ FocusScope {
             spacing: 18
             SourceDestinationRow {
                 Layout.fillWidth: true
+                // A layout fills by default; the spare height goes to the screen below.
+                Layout.fillHeight: false
             }
             Loader {
                 Layout.fillWidth: true

@@ -53,6 +53,10 @@ TEST(CompletionPresenterTest, SomeFailuresWarnAndOfferRetryUnlessSyncing) {
     EXPECT_EQ(view.retryTitle, "Retry 1234 failed");
     EXPECT_TRUE(view.retryEnabled);
     EXPECT_FALSE(CompletionPresenter::present({10, 1, 1, "B"}, true, "").retryEnabled);
+    // A library whose name looks like a placeholder keeps its name.
+    EXPECT_EQ(CompletionPresenter::present({10, 1, 1, "B"}, false, "Trip %1").warningText,
+              QString::fromUtf8("1 item couldn't be copied — the original is still safe in Trip %1 "
+                                "and nothing was lost. The list says why."));
 }
 
 // A retry that copied nothing and failed again is not shown as a success; counts take the

@@ -306,10 +306,6 @@
             <translation>Nicht kopiert</translation>
         </message>
         <message>
-            <source>%1 couldn't be copied — the originals are still safe in {library} and nothing was lost. The list says why.</source>
-            <translation>%1 konnten nicht kopiert werden – die Originale sind in {library} weiterhin sicher, und nichts ging verloren. Die Liste nennt die Gründe.</translation>
-        </message>
-        <message>
             <source>Retry %1 failed</source>
             <translation>%1 Fehlgeschlagene erneut versuchen</translation>
         </message>
@@ -691,6 +687,20 @@
             <translation>
                 <numerusform>%Ln Objekt wurde nicht kopiert.</numerusform>
                 <numerusform>%Ln Objekte wurden nicht kopiert.</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%Ln item couldn't be copied — the original is still safe in {library} and nothing was lost. The list says why.</source>
+            <translation>
+                <numerusform>%Ln Objekt konnte nicht kopiert werden – das Original ist in {library} weiterhin sicher, und nichts ging verloren. Die Liste nennt den Grund.</numerusform>
+                <numerusform>%Ln Objekte konnten nicht kopiert werden – die Originale sind in {library} weiterhin sicher, und nichts ging verloren. Die Liste nennt die Gründe.</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%Ln items couldn't be copied — the originals are still safe in {library} and nothing was lost. The list says why.</source>
+            <translation>
+                <numerusform>%Ln Objekt konnte nicht kopiert werden – das Original ist in {library} weiterhin sicher, und nichts ging verloren. Die Liste nennt den Grund.</numerusform>
+                <numerusform>%Ln Objekte konnten nicht kopiert werden – die Originale sind in {library} weiterhin sicher, und nichts ging verloren. Die Liste nennt die Gründe.</numerusform>
             </translation>
         </message>
     </context>
