@@ -35,7 +35,7 @@ struct Painted {
 // Children below the parent (negative z) first, then the parent, then the rest, each group in
 // z order and, for equal z, in the order the scene graph stacks them.
 void collect(QQuickItem* item, const QRectF& clip, double opacity, std::vector<Painted>& out) {
-    if (!item->isVisible() || item->opacity() <= 0.0 || inherits(item, {"QQuickOverlay"})) {
+    if (!item->isVisible() || item->opacity() <= 0.0) {
         return;
     }
     const double own = opacity * item->opacity();

@@ -11,7 +11,8 @@ namespace harbory::test {
 
 // Each visible, enabled text whose colour reads below `minimum` contrast against the colour
 // under its centre: the window's colour with every filled rectangle painted before the text
-// composed over it. One line per text: its words, both colours and the ratio.
+// composed over it, open popups and dialogs included. One line per text: its words, both
+// colours and the ratio.
 QStringList faintTexts(QQuickWindow* window, double minimum = 4.5);
 
 // Each pair of visible texts, images and controls whose visible areas (after the clipping of
