@@ -7,10 +7,12 @@ ApplicationWindow {
     id: window
     objectName: "mainWindow"
     title: qsTr("Harbory")
-    width: 900
-    height: 720
-    minimumWidth: 720
-    minimumHeight: 520
+    // Never larger than the screen, also at a scale of 2 on a small one: the page scrolls, so
+    // the window may be shorter than the screens' content.
+    width: Math.min(900, Screen.desktopAvailableWidth)
+    height: Math.min(720, Screen.desktopAvailableHeight)
+    minimumWidth: Math.min(720, Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(520, Screen.desktopAvailableHeight)
     visible: true
 
     // A secondary window opens over the middle of this one, so it is on the same screen and

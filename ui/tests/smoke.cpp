@@ -29,6 +29,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdlib>
@@ -157,7 +158,10 @@ protected:
         QDir().mkpath(QStringLiteral(HARBORY_SCREENSHOT_DIR));
         const QImage image = shown->grabWindow();
         EXPECT_FALSE(image.isNull()) << state.toStdString();
-        image.save(QStringLiteral(HARBORY_SCREENSHOT_DIR "/%1.png").arg(state));
+        // A run at another scale keeps its own pictures.
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+        image.save(QStringLiteral(HARBORY_SCREENSHOT_DIR "/%1%2.png")
+                       .arg(state, scale.isEmpty() ? QString() : QStringLiteral("-scale") + scale));
         EXPECT_TRUE(warnings().isEmpty())
             << state.toStdString() << ": " << warnings().join('\n').toStdString();
         warnings().clear();
@@ -1041,6 +1045,10 @@ TEST_F(SmokeTest, EveryScreenReadsInLightAndDarkAtEachSize) {
     };
     const Size sizes[] = {{"small", {720, 520}}, {"large", {1440, 900}}};
     load(test::readyFacts());
+    // The window opens no larger than the screen, also where a scale of 2 leaves little room.
+    const QSize available = window->screen()->availableSize();
+    EXPECT_LE(window->width(), available.width());
+    EXPECT_LE(window->height(), available.height());
     for (bool dark : {false, true}) {
         QGuiApplication::setPalette(dark ? darkPalette() : QPalette());
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
