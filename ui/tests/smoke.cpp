@@ -1107,6 +1107,20 @@ TEST_F(SmokeTest, EveryScreenSpeaksGerman) {
         {"ready, failures", withFailures, "readyFailuresText", "3 Objekte wurden nicht kopiert."},
         {"syncing", syncing, "pauseButton", "Anhalten"},
         {"syncing counts", syncing, "syncCounts", "1.234 / 5.000 Fotos"},
+        {"expanded log",
+         [] {
+             ScreenFacts facts = syncing();
+             facts.showAllActivity = true;
+             return facts;
+         },
+         "compactText", "Synchronisierung … 1.234 / 5.000"},
+        {"some folders unreadable",
+         [&] {
+             ScreenFacts facts = welcome;
+             facts.onboardingStep = OnboardingStep::limitedAccess;
+             return facts;
+         },
+         "onboardingSecondary", "Ohne sie fortfahren"},
         {"complete",
          [] {
              ScreenFacts facts = test::readyFacts();
