@@ -9,7 +9,9 @@
 
 namespace harbory::DisplayFormat {
 
-// The translation of an English text, which is its own key.
+// The translation of an English text, which is its own key, in the context "Harbory". The
+// translation sources only collect literals written as Texts::tr("…") (or marked with
+// QT_TRANSLATE_NOOP("Harbory", "…")); a text passed here by variable must be marked so.
 QString tr(const char* english);
 
 // 12,345 in English.
