@@ -1,13 +1,13 @@
 #include "ui/ArchiveCheckPresenter.h"
 
 #include "ui/DisplayFormat.h"
+#include "ui/Texts.h"
 
 #include <algorithm>
 
 namespace harbory::ArchiveCheckPresenter {
 
 using DisplayFormat::counted;
-using DisplayFormat::tr;
 using Phase = ArchiveCheckState::Phase;
 
 namespace {
@@ -28,9 +28,11 @@ void results(const ArchiveCheckState& state, bool canSync, ArchiveCheckScreen& v
     const long long unknown = unknownFiles(summary);
     view.damaged = damaged > 0;
     if (summary.cancelled) {
-        view.headline = tr("The check was stopped after %1.")
-                            .arg(counted(summary.filesChecked, "file", "files"));
-        view.advice = tr("Nothing was changed. Check again to read the whole archive.");
+        view.headline =
+            Texts::tr("The check was stopped after %1.")
+                .arg(counted(summary.filesChecked, QT_TRANSLATE_N_NOOP("Harbory", "%Ln file"),
+                             QT_TRANSLATE_N_NOOP("Harbory", "%Ln files")));
+        view.advice = Texts::tr("Nothing was changed. Check again to read the whole archive.");
         view.damaged = false;
     } else if (damaged > 0) {
         view.headline = damageHeadline(damaged);
@@ -38,27 +40,33 @@ void results(const ArchiveCheckState& state, bool canSync, ArchiveCheckScreen& v
             view.advice = QString::fromStdString(state.problem);
         } else if (state.markedAssets > 0) {
             view.advice = state.markedAssets == 1
-                              ? tr("Sync to copy it again from your library.")
-                              : tr("Sync to copy them again from your library.");
+                              ? Texts::tr("Sync to copy it again from your library.")
+                              : Texts::tr("Sync to copy them again from your library.");
             view.offerSync = canSync;
         }
     } else if (unknown == 0) {
         view.intact = true;
-        view.headline = tr("Everything in the archive is intact (%1).")
-                            .arg(counted(summary.filesChecked, "file checked", "files checked"));
+        view.headline = Texts::tr("Everything in the archive is intact (%1).")
+                            .arg(counted(summary.filesChecked,
+                                         QT_TRANSLATE_N_NOOP("Harbory", "%Ln file checked"),
+                                         QT_TRANSLATE_N_NOOP("Harbory", "%Ln files checked")));
     } else {
         view.intact = true;
-        view.headline = tr("Every copied file is intact (%1).")
-                            .arg(counted(summary.filesChecked, "file checked", "files checked"));
+        view.headline = Texts::tr("Every copied file is intact (%1).")
+                            .arg(counted(summary.filesChecked,
+                                         QT_TRANSLATE_N_NOOP("Harbory", "%Ln file checked"),
+                                         QT_TRANSLATE_N_NOOP("Harbory", "%Ln files checked")));
     }
     if (unknown > 0) {
-        view.unknownText = (unknown == 1 ? tr("%1 in the date folders is not in Harbory's "
-                                              "records. That is not damage; Harbory leaves it "
-                                              "alone.")
-                                         : tr("%1 in the date folders are not in Harbory's "
-                                              "records. That is not damage; Harbory leaves them "
-                                              "alone."))
-                               .arg(counted(unknown, "file", "files"));
+        view.unknownText =
+            (unknown == 1 ? Texts::tr("%1 in the date folders is not in Harbory's "
+                                      "records. That is not damage; Harbory leaves it "
+                                      "alone.")
+                          : Texts::tr("%1 in the date folders are not in Harbory's "
+                                      "records. That is not damage; Harbory leaves them "
+                                      "alone."))
+                .arg(counted(unknown, QT_TRANSLATE_N_NOOP("Harbory", "%Ln file"),
+                             QT_TRANSLATE_N_NOOP("Harbory", "%Ln files")));
     }
 }
 
@@ -68,7 +76,7 @@ ArchiveCheckScreen present(const ArchiveCheckState& state, bool canSync) {
     ArchiveCheckScreen view;
     view.running = state.phase == Phase::running;
     view.hasResults = state.phase == Phase::finished || state.phase == Phase::refused;
-    view.title = view.running ? tr("Checking the archive…") : tr("Archive check");
+    view.title = view.running ? Texts::tr("Checking the archive…") : Texts::tr("Archive check");
     view.progressText = progressText(state.progress);
     if (state.progress.bytesTotal > 0) {
         view.fraction = std::clamp(static_cast<double>(state.progress.bytesDone) /
@@ -81,15 +89,17 @@ ArchiveCheckScreen present(const ArchiveCheckState& state, bool canSync) {
     }
     switch (state.phase) {
     case Phase::idle:
-        view.advice = tr("Reads every file in the archive and compares it with what was recorded "
-                         "when it was copied.");
+        view.advice =
+            Texts::tr("Reads every file in the archive and compares it with what was recorded "
+                      "when it was copied.");
         break;
     case Phase::running:
-        view.advice = tr("Every file is read and compared with what was recorded when it was "
-                         "copied. Syncing waits until the check is over.");
+        view.advice =
+            Texts::tr("Every file is read and compared with what was recorded when it was "
+                      "copied. Syncing waits until the check is over.");
         break;
     case Phase::refused:
-        view.headline = tr("The archive wasn't checked.");
+        view.headline = Texts::tr("The archive wasn't checked.");
         view.advice = QString::fromStdString(state.problem);
         break;
     case Phase::finished:
@@ -111,17 +121,19 @@ bool canStart(const ScreenFacts& facts) {
 }
 
 QString damageHeadline(long long damagedItems) {
-    return (damagedItems == 1 ? tr("%1 in the archive is damaged.")
-                              : tr("%1 in the archive are damaged."))
-        .arg(counted(damagedItems, "photo", "photos"));
+    return (damagedItems == 1 ? Texts::tr("%1 in the archive is damaged.")
+                              : Texts::tr("%1 in the archive are damaged."))
+        .arg(counted(damagedItems, QT_TRANSLATE_N_NOOP("Harbory", "%Ln photo"),
+                     QT_TRANSLATE_N_NOOP("Harbory", "%Ln photos")));
 }
 
 QString progressText(const VerifyProgress& progress) {
-    QString text = tr("%1 of %2")
+    QString text = Texts::tr("%1 of %2")
                        .arg(DisplayFormat::grouped(progress.filesDone),
-                            counted(progress.filesTotal, "file", "files"));
+                            counted(progress.filesTotal, QT_TRANSLATE_N_NOOP("Harbory", "%Ln file"),
+                                    QT_TRANSLATE_N_NOOP("Harbory", "%Ln files")));
     if (progress.bytesTotal > 0) {
-        text += QStringLiteral(" · ") + tr("%1 of %2")
+        text += QStringLiteral(" · ") + Texts::tr("%1 of %2")
                                             .arg(DisplayFormat::bytes(progress.bytesDone),
                                                  DisplayFormat::bytes(progress.bytesTotal));
     }
@@ -131,19 +143,19 @@ QString progressText(const VerifyProgress& progress) {
 QString findingLabel(VerifyFindingKind kind) {
     switch (kind) {
     case VerifyFindingKind::missing:
-        return tr("Missing");
+        return Texts::tr("Missing");
     case VerifyFindingKind::changed:
-        return tr("Changed");
+        return Texts::tr("Changed");
     case VerifyFindingKind::truncated:
-        return tr("Cut short");
+        return Texts::tr("Cut short");
     case VerifyFindingKind::unreadable:
-        return tr("Can't be read");
+        return Texts::tr("Can't be read");
     case VerifyFindingKind::notRegularFile:
-        return tr("Not a regular file");
+        return Texts::tr("Not a regular file");
     case VerifyFindingKind::unknown:
-        return tr("Not in Harbory's records");
+        return Texts::tr("Not in Harbory's records");
     case VerifyFindingKind::unknownTemporary:
-        return tr("Left over from an interrupted copy");
+        return Texts::tr("Left over from an interrupted copy");
     }
     return {};
 }

@@ -24,6 +24,8 @@ struct CompletionScreen {
     // Green check, or an orange warning when nothing could be copied.
     bool succeeded = true;
     QString subtitle;
+    // The archive's disk or folder name, shown under the subtitle.
+    QString destination;
     std::array<CompletionStatView, 3> stats;
     bool hasFailures = false;
     // Empty without failures.

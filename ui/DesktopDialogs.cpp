@@ -2,6 +2,7 @@
 
 #include "ui/ChooserBridge.h"
 #include "ui/FolderPlaces.h"
+#include "ui/Texts.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -61,7 +62,7 @@ void DesktopDialogs::showFolder(const QString& title, const QString& message,
 }
 
 void DesktopDialogs::showSave(const QString& proposedName, const QString& nameFilter) {
-    QFileDialog* dialog = makeDialog(tr("Save Report"));
+    QFileDialog* dialog = makeDialog(Texts::tr("Save Report"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(nameFilter);

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace harbory::DisplayFormat {
 
@@ -52,7 +54,13 @@ QString calendarDate(double secondsSince1970) {
 }
 
 QString counted(long long count, const char* singular, const char* plural) {
-    return QStringLiteral("%1 %2").arg(grouped(count), tr(count == 1 ? singular : plural));
+    // The translation chooses its language's plural form by the count; the two English texts
+    // only give English its two. Counts past what an int holds take the many-form.
+    const int n = static_cast<int>(std::min<long long>(count, std::numeric_limits<int>::max()));
+    QString text =
+        QCoreApplication::translate("Harbory", count == 1 ? singular : plural, nullptr, n);
+    // %Ln was written from the int; a larger count is put in whole.
+    return n == count ? text : text.replace(QLocale().toString(n), grouped(count));
 }
 
 } // namespace harbory::DisplayFormat

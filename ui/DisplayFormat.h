@@ -9,14 +9,18 @@
 
 namespace harbory::DisplayFormat {
 
-// The translation of an English text, which is its own key.
+// The translation of an English text, which is its own key, in the context "Harbory". The
+// translation sources only collect literals written as Texts::tr("…") (or marked with
+// QT_TRANSLATE_NOOP("Harbory", "…")); a text passed here by variable must be marked so.
 QString tr(const char* english);
 
 // 12,345 in English.
 QString grouped(long long count);
 // Plain digits, as "%lld" writes them.
 QString plain(long long count);
-// "1 item", "2,345 items": the grouped count with the singular or plural noun (translated).
+// "1 item", "2,345 items": the English singular or plural text, each marked with
+// QT_TRANSLATE_N_NOOP("Harbory", "%Ln item") and translated with the count so a language with
+// other plural rules picks its own form.
 QString counted(long long count, const char* singular, const char* plural);
 QString bytes(std::int64_t count);
 // "Mar 5": pattern "MMM d" with English month names whatever the user's language.

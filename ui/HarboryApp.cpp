@@ -2,6 +2,7 @@
 
 #include "ui/AppShell.h"
 #include "ui/SingleInstance.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -96,6 +97,7 @@ int run(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     describeApplication();
+    const Translations translations(QLocale::system());
     if (request.verbose) {
         QLoggingCategory::setFilterRules(QStringLiteral("harbory.*.info=true"));
     }

@@ -1,5 +1,6 @@
 #include "ui/PlatformWords.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <utility>
 
@@ -20,8 +21,9 @@ constexpr std::array<const char*, 3> sourceWords{"{library}", "Apple Photos", "i
 
 } // namespace
 
+// Words, not a folder's name: "Photos" was the name of another system's photo application.
 QString fallbackSourceName() {
-    return QStringLiteral("Photos");
+    return QCoreApplication::translate("Harbory", "your photo folder");
 }
 
 QString apply(const QString& text, const QString& sourceName) {

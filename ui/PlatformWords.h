@@ -1,6 +1,6 @@
 // The screens' texts name the photo library as "{library}"; this puts in the library's own name.
 // It also holds the one table of words of other desktop systems and what this build says
-// instead, so no such word reaches a screen. Pure; any thread.
+// instead, so no such word reaches a screen. Main thread (the fallback name is translated).
 #pragma once
 
 #include <QString>

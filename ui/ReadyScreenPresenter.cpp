@@ -3,6 +3,7 @@
 #include "engine/SyncMessages.h"
 #include "ui/DisplayFormat.h"
 #include "ui/PlatformWords.h"
+#include "ui/Texts.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -19,10 +20,11 @@ constexpr const char* ellipsis = "…";
 // How many unreadable files and folders the screen names; its sentence counts them all.
 constexpr std::size_t unreadableListed = 5;
 
-struct Texts {
+// A translated text with the library's name put in.
+struct SourceWords {
     QString source;
-    QString operator()(const char* english) const {
-        return PlatformWords::apply(DisplayFormat::tr(english), source);
+    QString operator()(const QString& translated) const {
+        return PlatformWords::apply(translated, source);
     }
 };
 
@@ -46,30 +48,30 @@ QString libraryFigure(const ScreenFacts& facts, const QString& fromStats, const 
     return QString::fromUtf8(facts.isScanning ? ellipsis : emDash);
 }
 
-std::array<StatCardView, 3> cards(const ScreenFacts& facts, const Texts& text) {
+std::array<StatCardView, 3> cards(const ScreenFacts& facts, const SourceWords& text) {
     const bool warn = doesNotFit(facts);
     if (const auto* resume = facts.preflight.get<PreflightVariant::Resume>()) {
-        return {{{text("Already on disk"), grouped(resume->onDisk), false},
-                 {text("Left to sync"), grouped(resume->leftToSync), false},
-                 {text("Space needed now"), bytes(resume->neededBytes), warn}}};
+        return {{{text(Texts::tr("Already on disk")), grouped(resume->onDisk), false},
+                 {text(Texts::tr("Left to sync")), grouped(resume->leftToSync), false},
+                 {text(Texts::tr("Space needed now")), bytes(resume->neededBytes), warn}}};
     }
     if (const auto* incremental = facts.preflight.get<PreflightVariant::Incremental>()) {
-        return {{{text("New since last sync"), grouped(incremental->newCount), false},
-                 {text("Space needed"), bytes(incremental->neededBytes), warn},
-                 {text("Free on disk"), freeText(facts), false}}};
+        return {{{text(Texts::tr("New since last sync")), grouped(incremental->newCount), false},
+                 {text(Texts::tr("Space needed")), bytes(incremental->neededBytes), warn},
+                 {text(Texts::tr("Free on disk")), freeText(facts), false}}};
     }
     if (facts.preflight.is<PreflightVariant::UpToDate>()) {
-        return {{{text("New since last sync"), grouped(0), false},
-                 {text("Space needed"), bytes(0), false},
-                 {text("Free on disk"), freeText(facts), false}}};
+        return {{{text(Texts::tr("New since last sync")), grouped(0), false},
+                 {text(Texts::tr("Space needed")), bytes(0), false},
+                 {text(Texts::tr("Free on disk")), freeText(facts), false}}};
     }
     const QString count = libraryFigure(facts, facts.stats ? grouped(facts.stats->totalAssets) : "",
                                         grouped(facts.scanTotal));
     const QString size = libraryFigure(facts, facts.stats ? bytes(facts.stats->totalBytes) : "",
                                        bytes(facts.scanBytes));
-    return {{{text("Photos and videos"), count, false},
-             {text("Space needed"), size, false},
-             {text("Free on disk"), freeText(facts), warn}}};
+    return {{{text(Texts::tr("Photos and videos")), count, false},
+             {text(Texts::tr("Space needed")), size, false},
+             {text(Texts::tr("Free on disk")), freeText(facts), warn}}};
 }
 
 std::optional<double> lastSynced(const PreflightVariant& preflight, bool& hasCase) {
@@ -84,18 +86,21 @@ std::optional<double> lastSynced(const PreflightVariant& preflight, bool& hasCas
     return std::nullopt;
 }
 
-VerdictBarView preflightSentence(const ScreenFacts& facts, const Texts& text) {
+VerdictBarView preflightSentence(const ScreenFacts& facts, const SourceWords& text) {
     if (const auto* resume = facts.preflight.get<PreflightVariant::Resume>()) {
-        return {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("blue"),
-                text("Picking up where you left off — %1 already on disk, %2 to go. Nothing "
-                     "re-downloads.")
-                    .arg(grouped(resume->onDisk), grouped(resume->leftToSync))};
+        return {
+            QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("blue"),
+            text(Texts::tr("Picking up where you left off — %1 already on disk, %2 to go. Nothing "
+                           "re-downloads."))
+                .arg(grouped(resume->onDisk), grouped(resume->leftToSync))};
     }
     if (const auto* incremental = facts.preflight.get<PreflightVariant::Incremental>()) {
         return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
-                text("Up to date — just %1 taken since %2.")
-                    .arg(DisplayFormat::counted(incremental->newCount, "new photo or video",
-                                                "new photos and videos"),
+                text(Texts::tr("Up to date — just %1 taken since %2."))
+                    .arg(DisplayFormat::counted(
+                             incremental->newCount,
+                             QT_TRANSLATE_N_NOOP("Harbory", "%Ln new photo or video"),
+                             QT_TRANSLATE_N_NOOP("Harbory", "%Ln new photos and videos")),
                          lastSyncedText(incremental->lastSynced))};
     }
     if (facts.preflight.is<PreflightVariant::UpToDate>()) {
@@ -105,15 +110,15 @@ VerdictBarView preflightSentence(const ScreenFacts& facts, const Texts& text) {
                     text("Everything that can be read is synced.")};
         }
         return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
-                text("Everything is synced.")};
+                text(Texts::tr("Everything is synced."))};
     }
     return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
-            text("Fits with room to spare — %1 needed, %2 will remain free")
+            text(Texts::tr("Fits with room to spare — %1 needed, %2 will remain free"))
                 .arg(bytes(facts.spaceVerdict->neededBytes),
                      bytes(facts.spaceVerdict->remainingBytes))};
 }
 
-void verdictArea(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
+void verdictArea(const ScreenFacts& facts, const SourceWords& text, ReadyScreen& view) {
     if (facts.isScanning) {
         view.verdictKind = QStringLiteral("scanning");
         view.scanIndeterminate = facts.scanTotal <= 0;
@@ -123,8 +128,8 @@ void verdictArea(const ScreenFacts& facts, const Texts& text, ReadyScreen& view)
                                              0.0, 1.0)
                                 : 0.0;
         view.scanText = facts.scanTotal < 1
-                            ? text("Calculating library size…")
-                            : text("Calculating library size… %1 / %2")
+                            ? text(Texts::tr("Calculating library size…"))
+                            : text(Texts::tr("Calculating library size… %1 / %2"))
                                   .arg(grouped(facts.scanScanned), grouped(facts.scanTotal));
         return;
     }
@@ -132,7 +137,7 @@ void verdictArea(const ScreenFacts& facts, const Texts& text, ReadyScreen& view)
         view.verdictKind = QStringLiteral("bar");
         view.verdict = {QStringLiteral("externaldrive.badge.questionmark"),
                         QStringLiteral("secondary"),
-                        text("Choose a destination to check available space.")};
+                        text(Texts::tr("Choose a destination to check available space."))};
         return;
     }
     if (!facts.spaceVerdict) {
@@ -143,26 +148,28 @@ void verdictArea(const ScreenFacts& facts, const Texts& text, ReadyScreen& view)
     view.verdict = preflightSentence(facts, text);
 }
 
-void problems(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
+void problems(const ScreenFacts& facts, const SourceWords& text, ReadyScreen& view) {
     if (facts.libraryProblem) {
         const LibraryProblem& problem = *facts.libraryProblem;
         const QString path = QString::fromStdString(problem.location.string());
         switch (problem.kind) {
         case LibraryProblem::Kind::missing:
-            view.libraryProblem = text("Can't find your photo folder at %1.").arg(path);
+            view.libraryProblem = text(Texts::tr("Can't find your photo folder at %1.")).arg(path);
             break;
         case LibraryProblem::Kind::unreadable:
-            view.libraryProblem = text("Harbory can't read your photo folder %1.").arg(path);
+            view.libraryProblem =
+                text(Texts::tr("Harbory can't read your photo folder %1.")).arg(path);
             break;
         case LibraryProblem::Kind::catalogUnreadable:
-            view.libraryProblem = text("Harbory can't read the catalog %1.").arg(path);
+            view.libraryProblem = text(Texts::tr("Harbory can't read the catalog %1.")).arg(path);
             break;
         }
         view.libraryProblemDetail = QString::fromStdString(problem.detail);
     }
     if (facts.destinationPath && !facts.freeBytes) {
-        view.destinationProblem = text("Can't reach %1 — reconnect the disk or choose another.")
-                                      .arg(QString::fromStdString(facts.destinationName));
+        view.destinationProblem =
+            text(Texts::tr("Can't reach %1 — reconnect the disk or choose another."))
+                .arg(QString::fromStdString(facts.destinationName));
     }
     if (!facts.unreadable.empty() && !facts.isScanning) {
         view.unreadableText = (facts.unreadable.size() == 1
@@ -178,20 +185,22 @@ void problems(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
         view.unreadableDetail = lines.join(QLatin1Char('\n'));
     }
     if (facts.failedInLedger > 0 && !facts.isSyncing) {
-        view.failuresText = text("%1 didn't copy.")
-                                .arg(DisplayFormat::counted(facts.failedInLedger, "item", "items"));
+        view.failuresText = DisplayFormat::counted(
+            facts.failedInLedger, QT_TRANSLATE_N_NOOP("Harbory", "%Ln item didn't copy."),
+            QT_TRANSLATE_N_NOOP("Harbory", "%Ln items didn't copy."));
     }
 }
 
-void mainButton(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) {
+void mainButton(const ScreenFacts& facts, const SourceWords& text, ReadyScreen& view) {
     if (const auto* incremental = facts.preflight.get<PreflightVariant::Incremental>()) {
-        view.mainButtonTitle = text("Sync %1 new").arg(DisplayFormat::plain(incremental->newCount));
+        view.mainButtonTitle =
+            text(Texts::tr("Sync %1 new")).arg(DisplayFormat::plain(incremental->newCount));
     } else if (facts.preflight.is<PreflightVariant::Resume>()) {
-        view.mainButtonTitle = text("Continue sync");
+        view.mainButtonTitle = text(Texts::tr("Continue sync"));
     } else if (facts.preflight.is<PreflightVariant::UpToDate>()) {
-        view.mainButtonTitle = text("Check for new photos");
+        view.mainButtonTitle = text(Texts::tr("Check for new photos"));
     } else {
-        view.mainButtonTitle = text("Sync from {library}");
+        view.mainButtonTitle = text(Texts::tr("Sync from {library}"));
     }
     if (facts.preflight.is<PreflightVariant::UpToDate>()) {
         view.mainButtonEnabled =
@@ -206,14 +215,14 @@ void mainButton(const ScreenFacts& facts, const Texts& text, ReadyScreen& view) 
 } // namespace
 
 QString lastSyncedText(const std::optional<double>& lastSynced) {
-    return lastSynced ? DisplayFormat::monthDay(*lastSynced) : DisplayFormat::tr("the last sync");
+    return lastSynced ? DisplayFormat::monthDay(*lastSynced) : Texts::tr("the last sync");
 }
 
 ReadyScreen present(const ScreenFacts& facts) {
-    const Texts text{QString::fromStdString(facts.sourceName)};
+    const SourceWords text{QString::fromStdString(facts.sourceName)};
     ReadyScreen view;
 
-    view.sourceTitle = text("{library}");
+    view.sourceTitle = text(Texts::tr("{library}"));
     if (facts.sourceName.empty() && facts.libraryProblem) {
         view.sourceTitle =
             QString::fromStdString(facts.libraryProblem->location.filename().empty()
@@ -222,21 +231,25 @@ ReadyScreen present(const ScreenFacts& facts) {
     }
     if (facts.stats) {
         view.sourceSubtitle =
-            text("%1 · %2").arg(DisplayFormat::counted(facts.stats->totalAssets, "item", "items"),
-                                bytes(facts.stats->totalBytes));
+            text(Texts::tr("%1 · %2"))
+                .arg(DisplayFormat::counted(facts.stats->totalAssets,
+                                            QT_TRANSLATE_N_NOOP("Harbory", "%Ln item"),
+                                            QT_TRANSLATE_N_NOOP("Harbory", "%Ln items")),
+                     bytes(facts.stats->totalBytes));
         bool hasDateCase = false;
         const std::optional<double> date = lastSynced(facts.preflight, hasDateCase);
         if (hasDateCase) {
-            view.sourceSubtitle += text(" · last synced %1").arg(lastSyncedText(date));
+            view.sourceSubtitle += text(Texts::tr(" · last synced %1")).arg(lastSyncedText(date));
         }
     }
 
     if (!facts.isSyncing) {
-        view.sourceButton = text("Change…");
-        view.destinationButton = facts.destinationPath ? text("Change…") : text("Choose…");
+        view.sourceButton = text(Texts::tr("Change…"));
+        view.destinationButton =
+            facts.destinationPath ? text(Texts::tr("Change…")) : text(Texts::tr("Choose…"));
     }
-    view.destinationTitle =
-        facts.destinationPath ? QString::fromStdString(facts.destinationName) : text("Not chosen");
+    view.destinationTitle = facts.destinationPath ? QString::fromStdString(facts.destinationName)
+                                                  : text(Texts::tr("Not chosen"));
     if (facts.destinationPath) {
         view.destinationPath = QString::fromStdString(*facts.destinationPath);
     }
@@ -246,13 +259,13 @@ ReadyScreen present(const ScreenFacts& facts) {
     if (doesNotFit(facts)) {
         const SpaceVerdict& verdict = *facts.spaceVerdict;
         view.notEnoughSpace = true;
-        view.notEnoughSpaceHeading =
-            text("Not enough space on %1").arg(QString::fromStdString(facts.destinationName));
-        view.notEnoughSpaceDetail = text("Needs %1, only %2 free — %3 short.")
+        view.notEnoughSpaceHeading = text(Texts::tr("Not enough space on %1"))
+                                         .arg(QString::fromStdString(facts.destinationName));
+        view.notEnoughSpaceDetail = text(Texts::tr("Needs %1, only %2 free — %3 short."))
                                         .arg(bytes(verdict.neededBytes), bytes(verdict.freeBytes),
                                              bytes(verdict.shortfallBytes));
-        view.freeUpSpaceSubtitle =
-            text("Make at least %1 free on this disk").arg(bytes(verdict.shortfallBytes));
+        view.freeUpSpaceSubtitle = text(Texts::tr("Make at least %1 free on this disk"))
+                                       .arg(bytes(verdict.shortfallBytes));
         view.verdictKind = QStringLiteral("none");
     } else {
         if (const auto* resume = facts.preflight.get<PreflightVariant::Resume>()) {
@@ -263,8 +276,9 @@ ReadyScreen present(const ScreenFacts& facts) {
         view.needsConfirmation = facts.destinationNeedsConfirmation;
         if (view.needsConfirmation) {
             view.confirmationText =
-                text("“%1” isn't empty. Harbory will add your date-organized archive here and "
-                     "never deletes anything already in it.")
+                text(Texts::tr(
+                         "“%1” isn't empty. Harbory will add your date-organized archive here and "
+                         "never deletes anything already in it."))
                     .arg(QString::fromStdString(facts.destinationName));
         }
     }

@@ -173,6 +173,7 @@ QVariantMap ScreenModel::completion() const {
     return {{"title", view.title},
             {"succeeded", view.succeeded},
             {"subtitle", view.subtitle},
+            {"destination", view.destination},
             {"stats", stats},
             {"hasFailures", view.hasFailures},
             {"warningText", view.warningText},

@@ -3,6 +3,7 @@
 #include "core/Timestamp.h"
 #include "ui/DisplayFormat.h"
 #include "ui/PlatformWords.h"
+#include "ui/Texts.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -22,10 +23,10 @@ QString downloadLine(const ScreenFacts& facts) {
     }
     if (facts.activeDownloads.size() == 1) {
         const auto& [filename, progress] = *facts.activeDownloads.begin();
-        return DisplayFormat::tr("Downloading %1 — %2%")
+        return Texts::tr("Downloading %1 — %2%")
             .arg(QString::fromStdString(filename), plain(percent(progress)));
     }
-    return DisplayFormat::tr("Downloading %1 files…")
+    return Texts::tr("Downloading %1 files…")
         .arg(plain(static_cast<long long>(facts.activeDownloads.size())));
 }
 
@@ -78,10 +79,11 @@ ActivityRowView row(const ActivityItem& item) {
     view.filename = QString::fromStdString(item.filename);
     view.relativePath = QString::fromStdString(item.relativePath);
     view.note = item.note ? QString::fromStdString(*item.note) : QString();
-    view.detail = item.date ? DisplayFormat::tr("%1 · %2").arg(
-                                  DisplayFormat::calendarDate(secondsSince1970(*item.date)),
-                                  bytes(item.bytes))
-                            : bytes(item.bytes);
+    view.detail =
+        item.date
+            ? Texts::tr("%1 · %2").arg(DisplayFormat::calendarDate(secondsSince1970(*item.date)),
+                                       bytes(item.bytes))
+            : bytes(item.bytes);
     view.time = DisplayFormat::timeOfDay(secondsSince1970(item.time));
     if (item.failed) {
         if (item.errorDetail) {
@@ -99,23 +101,23 @@ SyncScreen present(const ScreenFacts& facts) {
     SyncScreen view;
     view.paused = facts.isPaused;
     view.title = facts.isPaused
-                     ? DisplayFormat::tr("Paused")
-                     : PlatformWords::apply(DisplayFormat::tr("Syncing from {library}…"), source);
+                     ? Texts::tr("Paused")
+                     : PlatformWords::apply(Texts::tr("Syncing from {library}…"), source);
     view.eta = QString::fromStdString(facts.etaText);
     view.fraction = fraction(facts.copiedBytes, facts.failedBytes, facts.totalBytesToSync);
     view.percent = percent(view.fraction);
-    view.countsText = DisplayFormat::tr("%1 / %2 photos")
-                          .arg(grouped(facts.syncedCount), grouped(facts.totalToSync));
+    view.countsText =
+        Texts::tr("%1 / %2 photos").arg(grouped(facts.syncedCount), grouped(facts.totalToSync));
     view.bytesText =
-        DisplayFormat::tr("%1 of %2").arg(bytes(facts.copiedBytes), bytes(facts.totalBytesToSync));
+        Texts::tr("%1 of %2").arg(bytes(facts.copiedBytes), bytes(facts.totalBytesToSync));
     view.downloadLine = downloadLine(facts);
-    view.pauseTitle = facts.isPaused ? DisplayFormat::tr("Resume") : DisplayFormat::tr("Pause");
+    view.pauseTitle = facts.isPaused ? Texts::tr("Resume") : Texts::tr("Pause");
     view.pauseIcon = facts.isPaused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill");
-    view.compactText = (facts.isPaused ? DisplayFormat::tr("Paused %1 / %2")
-                                       : DisplayFormat::tr("Syncing… %1 / %2"))
-                           .arg(grouped(facts.syncedCount), grouped(facts.totalToSync));
-    view.percentText = DisplayFormat::tr("%1%").arg(view.percent);
-    view.failedSegment = DisplayFormat::tr("Failed · %1").arg(grouped(facts.failedCount));
+    view.compactText =
+        (facts.isPaused ? Texts::tr("Paused %1 / %2") : Texts::tr("Syncing… %1 / %2"))
+            .arg(grouped(facts.syncedCount), grouped(facts.totalToSync));
+    view.percentText = Texts::tr("%1%").arg(view.percent);
+    view.failedSegment = Texts::tr("Failed · %1").arg(grouped(facts.failedCount));
 
     for (const ActivityItem& item : facts.recentActivity) {
         view.recentRows.push_back(row(item));
@@ -127,7 +129,7 @@ SyncScreen present(const ScreenFacts& facts) {
     view.hiddenCount = hiddenCount(facts.activityLogged, facts.recentActivity.size(),
                                    facts.activityFilter, facts.activitySearch);
     if (view.hiddenCount > 0) {
-        view.hiddenText = DisplayFormat::tr("…and %1 more").arg(plain(view.hiddenCount));
+        view.hiddenText = Texts::tr("…and %1 more").arg(plain(view.hiddenCount));
     }
     return view;
 }

@@ -25,7 +25,26 @@ ColumnLayout {
         objectName: "completeSubtitle"
         text: view.subtitle
         color: Theme.secondaryText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        spacing: 6
+        visible: view.destination !== ""
         Layout.alignment: Qt.AlignHCenter
+        Symbol {
+            name: "externaldrive"
+            color: Theme.text
+        }
+        Label {
+            objectName: "completeDestination"
+            text: view.destination
+            font.bold: true
+            elide: Text.ElideMiddle
+            // A long name is shortened in the middle rather than widening the screen.
+            Layout.maximumWidth: 600
+        }
     }
     RowLayout {
         spacing: 12
@@ -120,14 +139,22 @@ ColumnLayout {
             font.pixelSize: 18
             onClicked: ApplicationWindow.window.showFailures()
         }
-        Button {
+        // The screen's default once nothing is left to retry.
+        PrimaryButton {
             objectName: "openArchiveButton"
+            visible: !view.hasFailures
             text: qsTr("Open archive")
-            icon.source: view.hasFailures ? "" : "image://symbol/folder"
+            icon.source: "image://symbol/folder"
             font.pixelSize: 18
-            font.bold: !view.hasFailures
-            highlighted: !view.hasFailures
-            Layout.fillWidth: !view.hasFailures
+            font.bold: true
+            Layout.fillWidth: true
+            onClicked: AppContext.exporter.openArchive()
+        }
+        Button {
+            objectName: "openArchiveSecondary"
+            visible: view.hasFailures
+            text: qsTr("Open archive")
+            font.pixelSize: 18
             onClicked: AppContext.exporter.openArchive()
         }
     }

@@ -11,15 +11,10 @@ FocusScope {
     readonly property string screen: AppContext.screens.screen
     focus: true
 
-    // F10, or a lone Alt pressed and released with no other key, opens the menu.
+    // A lone Alt pressed and released with no other key opens the menu (F10 is the window's).
     property bool altAlone: false
     Keys.onPressed: function(event) {
         content.altAlone = event.key === Qt.Key_Alt
-        if (event.key === Qt.Key_F10 && event.modifiers === Qt.NoModifier) {
-            ApplicationWindow.window.openMenu()
-            event.accepted = true
-            return
-        }
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                 && Keyboard.activate(Window.activeFocusItem, content))
             event.accepted = true
@@ -32,7 +27,9 @@ FocusScope {
         }
     }
 
+    implicitHeight: screenLoader.implicitHeight
     Loader {
+        id: screenLoader
         anchors.fill: parent
         sourceComponent: {
             switch (content.screen) {
@@ -62,6 +59,8 @@ FocusScope {
             spacing: 18
             SourceDestinationRow {
                 Layout.fillWidth: true
+                // A layout fills by default; the spare height goes to the screen below.
+                Layout.fillHeight: false
             }
             Loader {
                 Layout.fillWidth: true

@@ -33,7 +33,9 @@ ColumnLayout {
         Button {
             objectName: "exportLogButton"
             text: qsTr("Export log")
-            icon.source: "image://symbol/square.and.arrow.up"
+            // Coloured by the provider, so a palette change asks for a new picture.
+            icon.source: "image://symbol/square.and.arrow.up?color=" + String(Theme.text).substring(1)
+            icon.color: "transparent"
             flat: true
             onClicked: AppContext.exporter.exportReport()
         }
@@ -65,6 +67,7 @@ ColumnLayout {
         TextField {
             objectName: "activitySearch"
             placeholderText: qsTr("Search filename")
+            placeholderTextColor: Theme.secondaryText
             text: AppContext.screens.activitySearch
             Layout.maximumWidth: 240
             Layout.preferredWidth: 240

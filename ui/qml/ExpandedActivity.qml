@@ -27,7 +27,9 @@ ColumnLayout {
         Button {
             objectName: "expandedPauseButton"
             text: view.pauseTitle
-            icon.source: "image://symbol/" + view.pauseIcon
+            // Coloured by the provider, so a palette change asks for a new picture.
+            icon.source: "image://symbol/" + view.pauseIcon + "?color=" + String(Theme.text).substring(1)
+            icon.color: "transparent"
             onClicked: AppContext.exporter.togglePause()
         }
     }

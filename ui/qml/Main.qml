@@ -7,18 +7,30 @@ ApplicationWindow {
     id: window
     objectName: "mainWindow"
     title: qsTr("Harbory")
-    width: 900
-    height: 720
-    minimumWidth: 720
-    minimumHeight: 520
+    // Never larger than the screen, also at a scale of 2 on a small one: the page scrolls, so
+    // the window may be shorter than the screens' content.
+    width: Math.min(900, Screen.desktopAvailableWidth)
+    height: Math.min(720, Screen.desktopAvailableHeight)
+    minimumWidth: Math.min(720, Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(520, Screen.desktopAvailableHeight)
     visible: true
 
+    // A secondary window opens over the middle of this one, so it is on the same screen and
+    // whole on it whenever this one is.
+    function centreOnWindow(shown) {
+        if (shown.visible)
+            return
+        shown.x = window.x + Math.round((window.width - shown.width) / 2)
+        shown.y = window.y + Math.max(0, Math.round((window.height - shown.height) / 3))
+    }
     function showSettings() {
+        centreOnWindow(settingsWindow)
         settingsWindow.show()
         settingsWindow.raise()
         settingsWindow.requestActivate()
     }
     function showFailures() {
+        centreOnWindow(failuresWindow)
         failuresWindow.show()
         failuresWindow.raise()
         failuresWindow.requestActivate()
@@ -27,12 +39,14 @@ ApplicationWindow {
     function showArchiveCheck() {
         if (AppContext.screens.archiveCheck.canStart)
             AppContext.exporter.checkArchive()
+        centreOnWindow(archiveCheckWindow)
         archiveCheckWindow.show()
         archiveCheckWindow.raise()
         archiveCheckWindow.requestActivate()
     }
     // One About window: opening it again brings the same one forward.
     function showAbout() {
+        centreOnWindow(aboutWindow)
         aboutWindow.show()
         aboutWindow.raise()
         aboutWindow.requestActivate()
@@ -46,6 +60,13 @@ ApplicationWindow {
             title.menu.currentIndex = -1
             title.menu.popup(title, 0, title.height)
         }
+    }
+
+    // On the window rather than on the focused item: after the menu was used, the focus may
+    // rest where no key handler sees the next F10.
+    Shortcut {
+        sequence: "F10"
+        onActivated: window.openMenu()
     }
 
     menuBar: MenuBar {
@@ -124,9 +145,26 @@ ApplicationWindow {
             AppContext.exporter.runLaunchCheck()
     }
 
-    ContentView {
+    // The screens keep a readable width in a large window, centred, and scroll rather than
+    // squeeze their items over one another in a small one.
+    Flickable {
+        id: scroller
         anchors.fill: parent
-        anchors.margins: 20
+        contentWidth: width
+        contentHeight: Math.max(height, content.implicitHeight + 40)
+        // Dragging the page with the mouse is for touch screens; only a page taller than the
+        // window moves at all.
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        ContentView {
+            id: content
+            width: Math.min(scroller.width - 40, 960)
+            height: scroller.contentHeight - 40
+            x: Math.round((scroller.width - width) / 2)
+            y: 20
+        }
     }
 
     Window {

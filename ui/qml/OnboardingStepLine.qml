@@ -11,7 +11,7 @@ RowLayout {
     Label {
         text: line.number
         font.bold: true
-        color: palette.highlight
+        color: Theme.accent
     }
     Label {
         text: line.text

@@ -40,8 +40,9 @@ ColumnLayout {
             text: view.bytesText
         }
     }
+    // Keeps its place when empty, so the buttons below never move under the pointer.
     RowLayout {
-        visible: view.downloadLine !== ""
+        opacity: view.downloadLine !== "" ? 1 : 0
         spacing: 6
         Layout.fillWidth: true
         Symbol { name: "icloud.and.arrow.down"; size: 12 }
@@ -52,6 +53,11 @@ ColumnLayout {
             color: Theme.secondaryText
             elide: Text.ElideMiddle
             Layout.fillWidth: true
+            Layout.preferredHeight: downloadMetrics.height
+            FontMetrics {
+                id: downloadMetrics
+                font.pixelSize: 11
+            }
         }
     }
     RecentActivityBox {

@@ -12,7 +12,8 @@ TEST(CompletionPresenterTest, NoFailures) {
         CompletionPresenter::present({12345, 2'500'000'000, 0, "Backup"}, false, "Pictures");
     EXPECT_EQ(view.title, "Sync complete");
     EXPECT_TRUE(view.succeeded);
-    EXPECT_EQ(view.subtitle, "Your photos are now on Backup, organized by date");
+    EXPECT_EQ(view.subtitle, "Your photos are now in your archive, organized by date:");
+    EXPECT_EQ(view.destination, "Backup");
     EXPECT_EQ(view.stats[0].value, "12,345");
     EXPECT_EQ(view.stats[0].label, "Copied");
     EXPECT_EQ(view.stats[1].value, "2.5 GB");
@@ -22,6 +23,21 @@ TEST(CompletionPresenterTest, NoFailures) {
     EXPECT_FALSE(view.stats[2].warning);
     EXPECT_FALSE(view.hasFailures);
     EXPECT_TRUE(view.warningText.isEmpty());
+}
+
+// A disk's name never becomes part of a sentence, so no name can change what one says; it is
+// shown as it is, markers and all.
+TEST(CompletionPresenterTest, TheDiskNameStandsApart) {
+    for (const char* name : {"nowhere. Nothing was copied", "%1 %2", "Backup & More", ""}) {
+        for (const long long failed : {0LL, 3LL}) {
+            const CompletionScreen view = CompletionPresenter::present(
+                {failed == 0 ? 5 : 0, 1000, failed, name}, false, "Pictures");
+            EXPECT_EQ(view.destination, QString::fromUtf8(name)) << name;
+            if (*name) {
+                EXPECT_FALSE(view.subtitle.contains(QString::fromUtf8(name))) << name;
+            }
+        }
+    }
 }
 
 TEST(CompletionPresenterTest, SomeFailuresWarnAndOfferRetryUnlessSyncing) {
@@ -37,6 +53,10 @@ TEST(CompletionPresenterTest, SomeFailuresWarnAndOfferRetryUnlessSyncing) {
     EXPECT_EQ(view.retryTitle, "Retry 1234 failed");
     EXPECT_TRUE(view.retryEnabled);
     EXPECT_FALSE(CompletionPresenter::present({10, 1, 1, "B"}, true, "").retryEnabled);
+    // A library whose name looks like a placeholder keeps its name.
+    EXPECT_EQ(CompletionPresenter::present({10, 1, 1, "B"}, false, "Trip %1").warningText,
+              QString::fromUtf8("1 item couldn't be copied — the original is still safe in Trip %1 "
+                                "and nothing was lost. The list says why."));
 }
 
 // A retry that copied nothing and failed again is not shown as a success; counts take the
@@ -77,26 +97,26 @@ TEST(CompletionPresenterTest, UnreadablePartsDamagedOriginalsAndGuessedDatesAreS
     const Case cases[] = {
         {"nothing to point out",
          {5, 100, 0, "Backup"},
-         "Your photos are now on Backup, organized by date",
+         "Your photos are now in your archive, organized by date:",
          "",
          {}},
         {"one of each",
          {5, 100, 0, "Backup", 1, 1, {file}},
-         "The photos that could be read are now on Backup, organized by date",
+         "The photos that could be read are now in your archive, organized by date:",
          "1 file in your library couldn't be read and was not synced.",
          {"1 original in your library is damaged; it was copied as it is.",
           "1 photo or video is dated by its file's time only: it carries no capture date, so its "
           "day may be wrong."}},
         {"several of each",
          {5, 100, 0, "Backup", 2, 1234, {folder, file}},
-         "The photos that could be read are now on Backup, organized by date",
+         "The photos that could be read are now in your archive, organized by date:",
          "1 folder and 1 file in your library couldn't be read and were not synced.",
          {"2 originals in your library are damaged; they were copied as they are.",
           "1,234 photos and videos are dated by their files' time only: they carry no capture "
           "date, so their day may be wrong."}},
         {"a failed retry with an unreadable folder",
          {0, 100, 1, "Backup", 0, 0, {folder}},
-         "Everything else that could be read is already on Backup.",
+         "Everything else that could be read is already in your archive:",
          "1 folder in your library couldn't be read and was not synced.",
          {}},
     };

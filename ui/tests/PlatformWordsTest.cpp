@@ -18,7 +18,7 @@ TEST(PlatformWordsTest, ReplacesEveryPlatformWordFromOneTable) {
     };
     const Case cases[] = {
         {"{library}", "Pictures", "Pictures"},
-        {"Syncing from {library}…", "", "Syncing from Photos…"},
+        {"Syncing from {library}…", "", "Syncing from your photo folder…"},
         {"Apple Photos", "Pictures", "Pictures"},
         {"Sync from iCloud", "Family album", "Sync from Family album"},
         {"they're still safe in iCloud and iCloud", "Pictures",
@@ -26,7 +26,7 @@ TEST(PlatformWordsTest, ReplacesEveryPlatformWordFromOneTable) {
         {"for macOS", "", "for Linux"},
         {"straight from this Mac to the disk", "", "straight from this computer to the disk"},
         {"Open System Settings", "", "Open Settings"},
-        {"Sync from iCloud", "", "Sync from Photos"},
+        {"Sync from iCloud", "", "Sync from your photo folder"},
         {"Nothing to replace", "Pictures", "Nothing to replace"},
     };
     for (const Case& c : cases) {

@@ -153,9 +153,8 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
         << shell.screens().screen().toStdString() << " " << exporter.status();
     QTest::qWait(50);
     EXPECT_EQ(text("completeTitle"), "Sync complete");
-    EXPECT_EQ(text("completeSubtitle"),
-              QStringLiteral("Your photos are now on %1, organized by date")
-                  .arg(exporter.destinationNameText()));
+    EXPECT_EQ(text("completeSubtitle"), "Your photos are now in your archive, organized by date:");
+    EXPECT_EQ(text("completeDestination"), exporter.destinationNameText());
     const char* statNames[] = {"completionStat0", "completionStat1", "completionStat2"};
     const char* values[] = {"6", nullptr, "0"};
     const char* labels[] = {"Copied", "On disk", "Didn't copy"};

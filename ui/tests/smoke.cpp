@@ -15,8 +15,10 @@
 #include "ui/DesktopDialogs.h"
 #include "ui/ScreenModel.h"
 #include "ui/SymbolImageProvider.h"
+#include "ui/Translations.h"
 #include "ui/tests/FactsSupport.h"
 #include "ui/tests/QuickItemSearch.h"
+#include "ui/tests/ReadabilityCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdlib>
@@ -155,10 +158,19 @@ protected:
         QDir().mkpath(QStringLiteral(HARBORY_SCREENSHOT_DIR));
         const QImage image = shown->grabWindow();
         EXPECT_FALSE(image.isNull()) << state.toStdString();
-        image.save(QStringLiteral(HARBORY_SCREENSHOT_DIR "/%1.png").arg(state));
+        // A run at another scale keeps its own pictures.
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+        image.save(QStringLiteral(HARBORY_SCREENSHOT_DIR "/%1%2.png")
+                       .arg(state, scale.isEmpty() ? QString() : QStringLiteral("-scale") + scale));
         EXPECT_TRUE(warnings().isEmpty())
             << state.toStdString() << ": " << warnings().join('\n').toStdString();
         warnings().clear();
+        const QStringList faint = test::faintTexts(shown);
+        EXPECT_TRUE(faint.isEmpty())
+            << state.toStdString() << ": " << faint.join('\n').toStdString();
+        const QStringList overlaps = test::overlappingItems(shown);
+        EXPECT_TRUE(overlaps.isEmpty())
+            << state.toStdString() << ": " << overlaps.join('\n').toStdString();
     }
 
     test::TempDir home;
@@ -311,12 +323,19 @@ TEST_F(SmokeTest, SyncingPausedAndExpandedLog) {
     EXPECT_EQ(text("pauseButton"), "Pause");
     EXPECT_FALSE(isVisible("destinationButton"));
     screenshot(QStringLiteral("syncing"));
+    const auto pauseButtonTop = [this] {
+        auto* button = qobject_cast<QQuickItem*>(find("pauseButton"));
+        return button ? button->mapToScene(QPointF(0, 0)).y() : -1.0;
+    };
+    const double syncingTop = pauseButtonTop();
 
     facts.isPaused = true;
     show(facts);
     EXPECT_EQ(text("syncTitle"), "Paused");
     EXPECT_EQ(text("pauseButton"), "Resume");
-    EXPECT_FALSE(isVisible("downloadLine"));
+    EXPECT_EQ(text("downloadLine"), "");
+    // The line's place stays, so the button under the pointer does not move.
+    EXPECT_EQ(pauseButtonTop(), syncingTop);
     screenshot(QStringLiteral("syncing-paused"));
 
     facts.isPaused = false;
@@ -415,6 +434,13 @@ TEST_F(SmokeTest, SettingsAndAboutWindows) {
     EXPECT_TRUE(property("resetButton", "enabled", settingsWindow).toBool());
     EXPECT_TRUE(property("policyChoice0", "checked", settingsWindow).toBool());
     screenshot(QStringLiteral("settings"), settingsWindow);
+    // Each opens over the middle of the main window, so it is on screen whenever that one is.
+    for (QQuickWindow* secondary : {settingsWindow, aboutWindow}) {
+        EXPECT_NEAR(secondary->geometry().center().x(), window->geometry().center().x(), 1)
+            << secondary->objectName().toStdString();
+        EXPECT_TRUE(window->geometry().contains(secondary->geometry().topLeft()))
+            << secondary->objectName().toStdString();
+    }
 
     facts.isSyncing = true;
     show(facts);
@@ -955,6 +981,8 @@ TEST_F(SmokeTest, ShortcutsOpenAndCloseTheSecondaryWindows) {
         {"settings, Ctrl+W", openSettings, settingsWindow,
          QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
         {"about, Ctrl+W", openAbout, aboutWindow, QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
+        // Again: the menu opens a second time after it was used from the keyboard.
+        {"about again, Esc", openAbout, aboutWindow, QKeyCombination(Qt::Key_Escape)},
     };
     for (const Case& c : cases) {
         c.open();
@@ -966,6 +994,259 @@ TEST_F(SmokeTest, ShortcutsOpenAndCloseTheSecondaryWindows) {
         EXPECT_FALSE(c.shown->isVisible()) << c.name;
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+}
+
+// Every screen at the smallest window and a large one, in a light and a dark palette: besides
+// the QML warnings, each text must read at 4.5:1 against what is under it and nothing may be
+// drawn over anything else.
+TEST_F(SmokeTest, EveryScreenReadsInLightAndDarkAtEachSize) {
+    struct State {
+        const char* name;
+        std::function<ScreenFacts()> facts;
+    };
+    const auto onboardingAt = [](OnboardingStep step) {
+        return [step] {
+            ScreenFacts facts;
+            facts.didCompleteLaunchCheck = true;
+            facts.onboardingStep = step;
+            return facts;
+        };
+    };
+    const State states[] = {
+        {"welcome", onboardingAt(OnboardingStep::welcome)},
+        {"grant", onboardingAt(OnboardingStep::grantPhotos)},
+        {"limited", onboardingAt(OnboardingStep::limitedAccess)},
+        {"ready",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.preflight = PreflightVariant::Incremental{1234, 300'000'000, test::march5};
+             return facts;
+         }},
+        {"not-enough-space",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.freeBytes = 1'000'000'000;
+             facts.spaceVerdict = SpaceVerdict::evaluate(2'500'000'000, 1'000'000'000);
+             facts.canSync = false;
+             return facts;
+         }},
+        {"library-missing",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.accessGranted = false;
+             facts.canSync = false;
+             facts.stats.reset();
+             facts.spaceVerdict.reset();
+             facts.libraryProblem =
+                 LibraryProblem{LibraryProblem::Kind::missing, "/media/disk/Pictures", ""};
+             return facts;
+         }},
+        {"with-failures", withFailures},
+        {"syncing", syncing},
+        {"paused",
+         [] {
+             ScreenFacts facts = syncing();
+             facts.isPaused = true;
+             return facts;
+         }},
+        {"expanded-log",
+         [] {
+             ScreenFacts facts = syncing();
+             facts.showAllActivity = true;
+             return facts;
+         }},
+        {"complete",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.completion = CompletionSummary{12345, 2'500'000'000, 0, "Backup"};
+             return facts;
+         }},
+        {"complete-failures",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.completion = CompletionSummary{12000, 2'400'000'000, 345, "Backup"};
+             return facts;
+         }},
+    };
+    struct Size {
+        const char* name;
+        QSize size;
+    };
+    const Size sizes[] = {{"small", {720, 520}}, {"large", {1440, 900}}};
+    load(test::readyFacts());
+    // The window opens no larger than the screen, also where a scale of 2 leaves little room.
+    const QSize available = window->screen()->availableSize();
+    EXPECT_LE(window->width(), available.width());
+    EXPECT_LE(window->height(), available.height());
+    for (bool dark : {false, true}) {
+        QGuiApplication::setPalette(dark ? darkPalette() : QPalette());
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const Size& size : sizes) {
+            window->resize(size.size);
+            for (const State& state : states) {
+                show(state.facts());
+                screenshot(QStringLiteral("read-%1-%2-%3")
+                               .arg(QLatin1String(state.name), theme, QLatin1String(size.name)));
+            }
+        }
+        show(test::readyFacts());
+        QMetaObject::invokeMethod(window, "showSettings");
+        QMetaObject::invokeMethod(window, "showAbout");
+        settle();
+        for (const char* name : {"settingsWindow", "aboutWindow"}) {
+            auto* secondary = window->findChild<QQuickWindow*>(QString::fromLatin1(name));
+            ASSERT_NE(secondary, nullptr) << name;
+            screenshot(QStringLiteral("read-%1-%2").arg(QLatin1String(name), theme), secondary);
+            secondary->close();
+        }
+    }
+    QGuiApplication::setPalette(QPalette());
+}
+
+// In German: the built-in translation is found for the locale and every screen shows its texts
+// translated, from QML and from the presenters, with German plural forms for counted texts.
+TEST_F(SmokeTest, EveryScreenSpeaksGerman) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    const Translations translations(german);
+    ASSERT_TRUE(translations.found());
+    ScreenFacts welcome;
+    welcome.didCompleteLaunchCheck = true;
+    load(welcome);
+
+    struct Case {
+        const char* name;
+        std::function<ScreenFacts()> facts;
+        const char* objectName;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"welcome", [&] { return welcome; }, "onboardingTitle", "Holen Sie Ihre Fotos nach Hause"},
+        {"welcome button", [&] { return welcome; }, "onboardingPrimary", "Los geht’s"},
+        {"ready", [] { return test::readyFacts(); }, "mainButton", "Aus Pictures synchronisieren"},
+        {"ready footer", [] { return test::readyFacts(); }, "exportReportButton",
+         "Bericht exportieren …"},
+        {"ready, one failure",
+         [] {
+             ScreenFacts facts = withFailures();
+             facts.failedInLedger = 1;
+             return facts;
+         },
+         "readyFailuresText", "1 Objekt wurde nicht kopiert."},
+        {"ready, failures", withFailures, "readyFailuresText", "3 Objekte wurden nicht kopiert."},
+        {"syncing", syncing, "pauseButton", "Anhalten"},
+        {"syncing counts", syncing, "syncCounts", "1.234 / 5.000 Fotos"},
+        {"expanded log",
+         [] {
+             ScreenFacts facts = syncing();
+             facts.showAllActivity = true;
+             return facts;
+         },
+         "compactText", "Synchronisierung … 1.234 / 5.000"},
+        {"some folders unreadable",
+         [&] {
+             ScreenFacts facts = welcome;
+             facts.onboardingStep = OnboardingStep::limitedAccess;
+             return facts;
+         },
+         "onboardingSecondary", "Ohne sie fortfahren"},
+        {"complete",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.completion = CompletionSummary{12345, 2'500'000'000, 0, "Backup"};
+             return facts;
+         },
+         "openArchiveButton", "Archiv öffnen"},
+        {"complete subtitle",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.completion = CompletionSummary{12345, 2'500'000'000, 0, "Backup"};
+             return facts;
+         },
+         "completeSubtitle", "Ihre Fotos sind jetzt nach Datum geordnet in Ihrem Archiv:"},
+        {"complete, failures",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.completion = CompletionSummary{0, 2'000'000, 1345, "Backup"};
+             return facts;
+         },
+         "completeTitle", "1.345 Objekte konnten weiterhin nicht kopiert werden"},
+    };
+    for (const Case& c : cases) {
+        show(c.facts());
+        EXPECT_EQ(text(c.objectName), QString::fromUtf8(c.expected)) << c.name;
+    }
+    screenshot(QStringLiteral("german-complete-failures"));
+
+    QMetaObject::invokeMethod(window, "showSettings");
+    settle();
+    auto* settingsWindow = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
+    ASSERT_NE(settingsWindow, nullptr);
+    EXPECT_EQ(text("resetButton", settingsWindow), QString::fromUtf8("Fortschritt zurücksetzen …"));
+    EXPECT_EQ(settingsWindow->title(), "Einstellungen");
+    screenshot(QStringLiteral("german-settings"), settingsWindow);
+    settingsWindow->close();
+    engine.reset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// The readability check itself, on small scenes whose answer is known: a faint text is found on
+// the window, on a fill painted under it and through an ancestor's opacity, a readable one is
+// not; items drawn over one another are found, items side by side or clipped away are not.
+TEST(ReadabilityCheckTest, FindsFaintTextsAndOverlapsInKnownScenes) {
+    struct Case {
+        const char* name;
+        const char* items;
+        int faint;
+        int overlapping;
+    };
+    const Case cases[] = {
+        {"grey on white", R"(Text { text: "grey"; color: "#999999" })", 1, 0},
+        {"black on white", R"(Text { text: "black"; color: "black" })", 0, 0},
+        {"white on a dark fill",
+         R"(Rectangle { width: 100; height: 40; color: "#1c62b9"
+                Text { text: "on fill"; color: "white" } })",
+         0, 0},
+        {"dark grey on a black fill",
+         R"(Rectangle { width: 100; height: 40; color: "black"
+                Text { text: "on fill"; color: "#333333" } })",
+         1, 0},
+        {"faded by its parent",
+         R"(Item { width: 100; height: 40; opacity: 0.3
+                Text { text: "faded"; color: "black" } })",
+         1, 0},
+        {"disabled text is left alone",
+         R"(Item { width: 100; height: 40; enabled: false
+                Text { text: "off"; color: "#cccccc" } })",
+         0, 0},
+        {"two texts on one place",
+         R"(Text { text: "first"; color: "black" }
+            Text { y: 4; text: "second"; color: "black" })",
+         0, 1},
+        {"side by side",
+         R"(Row { Text { text: "first"; color: "black" } Text { text: "second"; color: "black" } })",
+         0, 0},
+        {"one clipped away",
+         R"(Item { width: 200; height: 20; clip: true
+                Text { y: 30; text: "hidden"; color: "black" } }
+            Text { y: 30; text: "shown"; color: "black" })",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        QQmlApplicationEngine engine;
+        engine.loadData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Window\n"
+                                          "Window { width: 200; height: 100; visible: true; "
+                                          "color: \"white\"\n") +
+                        QByteArray(c.items) + "\n}");
+        ASSERT_EQ(engine.rootObjects().size(), 1) << c.name;
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_NE(window, nullptr) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::faintTexts(window).size(), c.faint)
+            << c.name << ": " << test::faintTexts(window).join('\n').toStdString();
+        EXPECT_EQ(test::overlappingItems(window).size(), c.overlapping)
+            << c.name << ": " << test::overlappingItems(window).join('\n').toStdString();
     }
 }
 
