@@ -79,7 +79,7 @@ ColumnLayout {
             visible: view.unreadableNote !== ""
             spacing: 8
             Layout.fillWidth: true
-            Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+            Symbol { name: "exclamationmark.circle"; color: Theme.warning }
             Label {
                 objectName: "completionUnreadableNote"
                 text: view.unreadableNote
@@ -94,7 +94,7 @@ ColumnLayout {
                 required property int index
                 objectName: "completionUnreadable" + index
                 text: modelData
-                color: palette.placeholderText
+                color: Theme.secondaryText
                 font.pixelSize: 12
                 elide: Text.ElideMiddle
                 leftPadding: 28
@@ -108,7 +108,7 @@ ColumnLayout {
                 required property int index
                 spacing: 8
                 Layout.fillWidth: true
-                Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+                Symbol { name: "exclamationmark.circle"; color: Theme.warning }
                 Label {
                     objectName: "completionNote" + index
                     text: modelData

@@ -139,7 +139,7 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             Layout.alignment: Qt.AlignHCenter
-            Symbol { name: "exclamationmark.circle"; color: "#e8890c" }
+            Symbol { name: "exclamationmark.circle"; color: Theme.warning }
             Label {
                 objectName: "readyUnreadableText"
                 text: view.unreadableText
@@ -148,7 +148,7 @@ ColumnLayout {
         Label {
             objectName: "readyUnreadableDetail"
             text: view.unreadableDetail
-            color: palette.placeholderText
+            color: Theme.secondaryText
             font.pixelSize: 12
             elide: Text.ElideMiddle
             Layout.maximumWidth: 640
