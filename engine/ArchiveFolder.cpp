@@ -3,8 +3,10 @@
 #include "core/PlatformError.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace harbory {
 
@@ -76,6 +78,35 @@ std::optional<struct stat> ArchiveFolder::entry(const std::string& name) const {
         return std::nullopt;
     }
     throw PlatformError::posix(errno, "Couldn't examine " + (path_ / name).string());
+}
+
+bool ArchiveFolder::moveNoReplace(const std::string& from, const std::string& to) const {
+    const int dir = fd();
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+            ::unlinkat(dir, from.c_str(), 0);
+            return true;
+        }
+        code = errno;
+        if (code != EEXIST) {
+            if (entry(to)) {
+                return false;
+            }
+            if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) {
+                return true;
+            }
+            code = errno;
+        }
+    }
+    if (code == EEXIST) {
+        return false;
+    }
+    throw PlatformError::posix(code,
+                               "Couldn't move " + from + " to " + to + " in " + path_.string());
 }
 
 } // namespace harbory

@@ -36,6 +36,13 @@ public:
     // PlatformError (POSIX domain) when the name cannot be examined.
     std::optional<struct stat> entry(const std::string& name) const;
 
+    // Moves the entry `from` to `to` within the folder unless `to` exists: false then, and
+    // `from` stays. Where the file system cannot refuse to replace in a rename, a hard link
+    // refuses instead; where it has no links either (FAT, exFAT) the name is looked at just
+    // before a plain rename, which only a writer outside the archive's lock could race. Throws
+    // PlatformError (POSIX domain) for any other failure.
+    bool moveNoReplace(const std::string& from, const std::string& to) const;
+
 private:
     ArchiveFolder(UniqueFd fd, std::filesystem::path path)
         : fd_(std::move(fd)), path_(std::move(path)) {}

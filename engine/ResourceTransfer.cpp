@@ -152,32 +152,7 @@ bool movePart(const ArchiveFolder& folder, const std::string& name, bool replace
         }
         return true;
     }
-    if (::renameat2(dir, part.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    int code = errno;
-    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
-        // Some file systems cannot refuse to replace in a rename; a hard link can, where
-        // links exist at all.
-        if (::linkat(dir, part.c_str(), dir, name.c_str(), 0) == 0) {
-            ::unlinkat(dir, part.c_str(), 0);
-            return true;
-        }
-        code = errno;
-        if (code != EEXIST) {
-            if (folder.entry(name)) {
-                return false;
-            }
-            if (::renameat(dir, part.c_str(), dir, name.c_str()) == 0) {
-                return true;
-            }
-            code = errno;
-        }
-    }
-    if (code == EEXIST) {
-        return false;
-    }
-    throw PlatformError::posix(code, "Couldn't move " + part + " to " + name);
+    return folder.moveNoReplace(part, name);
 }
 
 // Puts a written part under its name; none when the name was taken meanwhile (the part is gone

@@ -71,27 +71,6 @@ Contents contentsOf(const ArchiveFolder& folder, const std::string& name) {
     return contents;
 }
 
-// Moves `from` to `to` in the folder unless `to` exists; false when it does.
-bool renameNoReplace(const ArchiveFolder& folder, const std::string& from, const std::string& to) {
-    const int dir = folder.fd();
-    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    int code = errno;
-    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
-        // A file system that cannot refuse to replace in a rename: a hard link can.
-        if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
-            ::unlinkat(dir, from.c_str(), 0);
-            return true;
-        }
-        code = errno;
-    }
-    if (code == EEXIST) {
-        return false;
-    }
-    throw PlatformError::posix(code, "Couldn't move " + (folder / from).string() + " to " + to);
-}
-
 class SidecarCopier {
 public:
     SidecarCopier(PhotoLibrary& library, const std::string& assetId,
@@ -152,7 +131,7 @@ public:
             // The copy there keeps what it holds now (an editor may have written to it in the
             // archive) under the first free number.
             const std::string earlier = freeVersionName(folder, folderPath, name);
-            if (!renameNoReplace(folder, name, earlier)) {
+            if (!folder.moveNoReplace(name, earlier)) {
                 throw PlatformError(ErrorDomain::posix, EEXIST,
                                     "The name " + earlier + " was taken while it was chosen.");
             }
@@ -164,7 +143,7 @@ public:
             kept.digest = there.digest;
             copies_.recorded.push_back(kept);
             recordedPaths_.insert(kept.relativePath);
-            if (!renameNoReplace(folder, scratch, name)) {
+            if (!folder.moveNoReplace(scratch, name)) {
                 throw PlatformError(ErrorDomain::posix, EEXIST,
                                     "The name " + name + " was taken while it was written.");
             }

@@ -238,7 +238,8 @@ ReadyScreen present(const ScreenFacts& facts) {
                      bytes(facts.stats->totalBytes));
         bool hasDateCase = false;
         const std::optional<double> date = lastSynced(facts.preflight, hasDateCase);
-        if (hasDateCase) {
+        // Without a date the sentence has nothing to say ("last synced the last sync").
+        if (hasDateCase && date) {
             view.sourceSubtitle += text(Texts::tr(" · last synced %1")).arg(lastSyncedText(date));
         }
     }

@@ -182,7 +182,7 @@ TEST(ReadyScreenPresenterTest, SourceSubtitleAddsTheLastSyncForIncrementalAndUpT
     EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceTitle, "Pictures");
     facts.preflight = PreflightVariant::UpToDate{std::nullopt};
     EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceSubtitle,
-              utf8("12,345 items · 2.5 GB · last synced the last sync"));
+              utf8("12,345 items · 2.5 GB"));
     facts.preflight = PreflightVariant::Incremental{1, 1, test::march5};
     EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceSubtitle,
               utf8("12,345 items · 2.5 GB · last synced Mar 5"));
