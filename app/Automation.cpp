@@ -198,7 +198,7 @@ QString Automation::watcherAutostartEntry(const QString& program) {
                           "Name=Harbory backup disk watcher\n"
                           "Comment=Syncs the photo library when the backup disk is connected\n"
                           "Exec=\"%1\" watch --quiet\n"
-                          "Icon=org.harbory.Harbory\n"
+                          "Icon=harbory\n"
                           "NoDisplay=true\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")

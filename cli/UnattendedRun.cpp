@@ -56,7 +56,7 @@ DesktopNotice startNotice(const std::string& diskName) {
 void showNotice(const DesktopNotice& notice) {
     std::vector<std::string> arguments{"notify-send",
                                        "--app-name=Harbory",
-                                       "--icon=org.harbory.Harbory",
+                                       "--icon=harbory",
                                        notice.critical ? "--urgency=critical" : "--urgency=normal",
                                        "--",
                                        notice.summary,
