@@ -156,6 +156,11 @@ protected:
     void screenshot(const QString& state, QQuickWindow* target = nullptr) {
         QQuickWindow* shown = target ? target : window;
         QDir().mkpath(QStringLiteral(HARBORY_SCREENSHOT_DIR));
+        // A first frame lays out what the last change asked for (a list refills its rows while
+        // it is polished for a frame), and the rows it let go of are deleted before anything is
+        // looked at: on a slow machine no frame may have been drawn since the change.
+        shown->grabWindow();
+        settle();
         const QImage image = shown->grabWindow();
         EXPECT_FALSE(image.isNull()) << state.toStdString();
         // A run at another scale keeps its own pictures.
