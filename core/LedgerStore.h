@@ -75,8 +75,8 @@ public:
     virtual void setMeta(const std::string& key, std::int64_t value) = 0;
     virtual std::optional<std::int64_t> metaInt(const std::string& key) = 0;
 
-    // Every path of every done asset, with the byte count and digest recorded for that file
-    // when known; ordered by path.
+    // Every path of every done asset, and every archived sidecar copy, with the byte count and
+    // digest recorded for that file when known; ordered by path.
     virtual std::vector<ArchivedFile> archivedFiles() = 0;
     // Stores the byte count and digest of files already recorded as a done asset's paths
     // (`verify --record-missing`); files the ledger does not list are ignored. Throws like

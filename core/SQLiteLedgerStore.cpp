@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -167,6 +168,12 @@ constexpr const char* archivedPrimaryFilesSQL =
     "WHERE status='done' AND relative_path<>'' ORDER BY relative_path, id;";
 
 #undef HARBORY_DONE_FILES
+
+// Every sidecar copy, current and earlier: they stand in the date folders beside the files they
+// describe, whatever became of their asset's row since.
+constexpr const char* archivedSidecarsSQL =
+    "SELECT relative_path, asset_id, bytes, algorithm, digest FROM sidecar_files\n"
+    "WHERE relative_path<>'';";
 
 LedgerRow readRow(const SqliteStatement& s) {
     LedgerRow row;
@@ -600,16 +607,31 @@ std::vector<ArchivedFile> SQLiteLedgerStore::archivedFiles() {
                 }
             }
         }
-        while (query->step()) {
-            ArchivedFile file;
-            file.relativePath = query->text(0);
-            file.assetId = query->text(1);
-            file.bytes = query->optionalInt64(2);
-            // A digest of another algorithm (a later version's) cannot be compared here.
-            if (query->optionalText(3) == std::string(ContentHash::algorithm)) {
-                file.digest = query->optionalText(4);
+        const auto readAll = [&files](SqliteStatement& rows) {
+            while (rows.step()) {
+                ArchivedFile file;
+                file.relativePath = rows.text(0);
+                file.assetId = rows.text(1);
+                file.bytes = rows.optionalInt64(2);
+                // A digest of another algorithm (a later version's) cannot be compared here.
+                if (rows.optionalText(3) == std::string(ContentHash::algorithm)) {
+                    file.digest = rows.optionalText(4);
+                }
+                files.push_back(std::move(file));
             }
-            files.push_back(std::move(file));
+        };
+        readAll(*query);
+        std::optional<SqliteStatement> sidecars;
+        try {
+            sidecars.emplace(db_.prepare(archivedSidecarsSQL));
+        } catch (const SQLiteError&) {
+            // A ledger from before sidecars were archived has none.
+        }
+        if (sidecars) {
+            readAll(*sidecars);
+            std::sort(files.begin(), files.end(), [](const ArchivedFile& a, const ArchivedFile& b) {
+                return std::tie(a.relativePath, a.assetId) < std::tie(b.relativePath, b.assetId);
+            });
         }
     } catch (const SQLiteError&) {
         // Half a list would make the missing half look like files the ledger does not know.

@@ -324,7 +324,10 @@ private:
             finding(VerifyFindingKind::changed, "content differs from what was written");
             return;
         }
-        if (!passesMediaCheck(fd.get(), name, bytesRead)) {
+        // Bytes equal to the recorded digest are exactly what was written, so a file that does
+        // not open was already so in the library (a damaged original is archived as it is):
+        // nothing here has damaged it, and copying it again would bring the same bytes.
+        if (!file.digest && !passesMediaCheck(fd.get(), name, bytesRead)) {
             finding(VerifyFindingKind::unreadable, mediaCheckFor(name) == MediaCheck::nonEmpty
                                                        ? "empty file"
                                                        : "no longer opens as a photo or video");

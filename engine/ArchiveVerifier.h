@@ -4,9 +4,10 @@
 //
 // Quick: every file is looked at (never through a symbolic link: a link is a finding) and
 // compared with its recorded size. Full: every file is also read to its end, its digest compared
-// with the recorded one, and the same media check the engine ran when it wrote the file is run
-// again (an image opens, a movie has its video and its samples; other files are not empty).
-// Files without a recorded digest are checked by size and media only.
+// with the recorded one. Files without a recorded digest (older ledgers) are checked by size and
+// by the media check the engine ran when it wrote them (an image opens, a movie has its video and
+// its samples; other files are not empty). A file whose digest matches is intact even when it
+// does not open: it was damaged in the library and archived as it was.
 //
 // Verifying only reads: it never writes, renames or removes anything in the archive.
 //

@@ -228,6 +228,15 @@ TEST_F(FolderSidecarsSync, AnEditedSidecarIsCopiedAloneAndItsEarlierCopyStays) {
     EXPECT_EQ(archived(earlier), ratedXmp(5));
     EXPECT_EQ(archived(SidecarNames::versionedName(raw + ".xmp", 2)),
               ratedXmp(3) + "<!-- history: exposure +0.5 -->");
+
+    // The archive with its sidecars and their earlier versions is intact, and a changed copy of
+    // one is found like any archived file.
+    test::CliProcess verify({"verify", "--destination", archive_.string()}, home_.path());
+    EXPECT_EQ(verify.wait(), ExitStatus::ended) << verify.out() << verify.err();
+    test::writeFile(archive_ / earlier, ratedXmp(1));
+    test::CliProcess reverify({"verify", "--destination", archive_.string()}, home_.path());
+    EXPECT_EQ(reverify.wait(), ExitStatus::notIntact);
+    EXPECT_THAT(reverify.out(), HasSubstr("changed: " + earlier));
 }
 
 TEST_F(FolderSidecarsSync, ASidecarThatCannotBeCopiedIsSaidAndTriedAgain) {

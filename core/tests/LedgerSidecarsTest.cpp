@@ -69,6 +69,29 @@ TEST_F(LedgerSidecarsTest, CopiesAreRecordedByPathAndAVersionChangeKeepsTheEarli
     EXPECT_EQ(RawDatabase(ledger()).query("SELECT count(*) FROM assets;"), "2");
 }
 
+// What verify checks: every sidecar copy, current or earlier, stands among the archived files
+// with its recorded size and digest, in path order; otherwise an intact archive would report its
+// sidecars as files nobody recorded.
+TEST_F(LedgerSidecarsTest, ArchivedFilesIncludeEverySidecarCopyInPathOrder) {
+    auto store = open();
+    store->markDone(photo("a"), 1);
+    const auto earlier = sidecar("a", "20230101_120000_a.CR2.1.xmp", false, std::nullopt, "d1");
+    const auto current = sidecar("a", "20230101_120000_a.CR2.xmp", true, "12:2", "d2");
+    store->recordSidecars({earlier, current});
+
+    std::vector<std::string> paths;
+    for (const ArchivedFile& file : store->archivedFiles()) {
+        paths.push_back(file.relativePath);
+        if (file.relativePath == current.relativePath) {
+            EXPECT_EQ(file.assetId, "a");
+            EXPECT_EQ(file.bytes, std::optional<std::int64_t>(120));
+            EXPECT_EQ(file.digest, std::optional<std::string>("d2"));
+        }
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{photo("a").relativePath, earlier.relativePath,
+                                               current.relativePath}));
+}
+
 TEST_F(LedgerSidecarsTest, DoneRowAnswersOnlyDoneAssets) {
     auto store = open();
     store->markDone(photo("a"), 1);

@@ -203,6 +203,19 @@ TEST_F(ArchiveVerifierTest, DamagedAssetsAreNamedOnceAndUnknownFilesNameNone) {
     EXPECT_EQ(outcome.summary.findings(), 3);
 }
 
+// An original that was already broken in the library is archived byte for byte with its digest:
+// as long as those bytes are there, the archive is intact and nothing should be copied again.
+TEST_F(ArchiveVerifierTest, AnOriginalArchivedDamagedIsIntactWhileItsBytesMatch) {
+    const std::string jpeg = test::mediaFixture("no-exif.jpg");
+    put("2023/2023-07/2023-07-17/20230717_100000_cut.JPG", jpeg.substr(0, jpeg.size() / 2), "cut");
+    put("2023/2023-07/2023-07-17/20230717_100000_empty.HEIC", "", "empty");
+    EXPECT_TRUE(verify(false).findings.empty());
+    flipByte("2023/2023-07/2023-07-17/20230717_100000_cut.JPG");
+    EXPECT_EQ(verify(false).found(),
+              (std::vector<std::pair<Kind, std::string>>{
+                  {Kind::changed, "2023/2023-07/2023-07-17/20230717_100000_cut.JPG"}}));
+}
+
 TEST_F(ArchiveVerifierTest, WithoutDigestsTheMediaCheckStillCatchesBrokenFiles) {
     // An older ledger knows paths only: a flipped byte in pixel data cannot be seen, but a photo
     // that no longer opens, a movie without its samples and an empty RAW can.
