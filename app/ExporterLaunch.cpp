@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrent>
-#include <cstdlib>
-#include <cstring>
 #include <future>
 
 namespace harbory {
@@ -57,11 +55,6 @@ std::optional<std::filesystem::path> picturesFolder() {
 } // namespace
 
 void Exporter::runLaunchCheck() {
-    // The design tool's preview host runs views without a real launch.
-    if (const char* preview = std::getenv("XCODE_RUNNING_FOR_PREVIEWS");
-        preview != nullptr && std::strcmp(preview, "1") == 0) {
-        return;
-    }
     // There is no permission prompt text to forget on this platform: the access request is the
     // library-folder chooser, whose texts are built in.
     const bool usagePresent = true;

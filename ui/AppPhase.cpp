@@ -2,10 +2,10 @@
 
 namespace harbory::AppPhase {
 
-Action onStateChange(Qt::ApplicationState state, bool didCompleteLaunchCheck, bool designPreview) {
+Action onStateChange(Qt::ApplicationState state, bool didCompleteLaunchCheck) {
     switch (state) {
     case Qt::ApplicationActive:
-        return didCompleteLaunchCheck && !designPreview ? Action::refreshAuthStatus : Action::none;
+        return didCompleteLaunchCheck ? Action::refreshAuthStatus : Action::none;
     // A desktop window losing focus is as far into the background as most Linux desktops go.
     case Qt::ApplicationInactive:
     case Qt::ApplicationHidden:

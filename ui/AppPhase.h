@@ -9,7 +9,6 @@ namespace harbory::AppPhase {
 
 enum class Action { none, checkpointLedger, refreshAuthStatus };
 
-// `designPreview`: the process runs inside a design-time preview host.
-Action onStateChange(Qt::ApplicationState state, bool didCompleteLaunchCheck, bool designPreview);
+Action onStateChange(Qt::ApplicationState state, bool didCompleteLaunchCheck);
 
 } // namespace harbory::AppPhase

@@ -25,11 +25,10 @@ AppShell::AppShell(QGuiApplication& application)
     : chooser_(services_), dialogs_(chooser_), exporter_(services_), screens_(&exporter_),
       context_(&exporter_, &screens_, &chooser_, true),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
-    const bool designPreview = qEnvironmentVariable("XCODE_RUNNING_FOR_PREVIEWS") == "1";
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &exporter_,
-                     [this, designPreview](Qt::ApplicationState state) {
-                         switch (AppPhase::onStateChange(state, exporter_.didCompleteLaunchCheck(),
-                                                         designPreview)) {
+                     [this](Qt::ApplicationState state) {
+                         switch (
+                             AppPhase::onStateChange(state, exporter_.didCompleteLaunchCheck())) {
                          case AppPhase::Action::checkpointLedger:
                              exporter_.checkpointLedger();
                              break;

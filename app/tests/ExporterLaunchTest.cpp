@@ -63,15 +63,6 @@ TEST_F(ExporterLaunchTest, LaunchRestoresTheDestinationAndScans) {
     EXPECT_EQ(exporter.neededBytes(), 3000);
 }
 
-TEST_F(ExporterLaunchTest, PreviewHostChangesNothing) {
-    setenv("XCODE_RUNNING_FOR_PREVIEWS", "1", 1);
-    Exporter& exporter = make();
-    exporter.runLaunchCheck();
-    QTest::qWait(50);
-    unsetenv("XCODE_RUNNING_FOR_PREVIEWS");
-    EXPECT_FALSE(exporter.didCompleteLaunchCheck());
-}
-
 TEST_F(ExporterLaunchTest, EachAuthorizationStatusGivesItsState) {
     struct Case {
         long raw;

@@ -44,20 +44,18 @@ TEST(AppPhaseTest, BackgroundCheckpointsAndActivationRefreshesOnlyAfterTheLaunch
     struct Case {
         Qt::ApplicationState state;
         bool launchChecked;
-        bool preview;
         Action expected;
     };
     const Case cases[] = {
-        {Qt::ApplicationActive, true, false, Action::refreshAuthStatus},
-        {Qt::ApplicationActive, false, false, Action::none},
-        {Qt::ApplicationActive, true, true, Action::none},
-        {Qt::ApplicationHidden, false, false, Action::checkpointLedger},
-        {Qt::ApplicationSuspended, true, false, Action::checkpointLedger},
-        {Qt::ApplicationInactive, true, false, Action::checkpointLedger},
+        {Qt::ApplicationActive, true, Action::refreshAuthStatus},
+        {Qt::ApplicationActive, false, Action::none},
+        {Qt::ApplicationHidden, false, Action::checkpointLedger},
+        {Qt::ApplicationSuspended, true, Action::checkpointLedger},
+        {Qt::ApplicationInactive, true, Action::checkpointLedger},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AppPhase::onStateChange(c.state, c.launchChecked, c.preview), c.expected)
-            << c.state << c.launchChecked << c.preview;
+        EXPECT_EQ(AppPhase::onStateChange(c.state, c.launchChecked), c.expected)
+            << c.state << c.launchChecked;
     }
 }
 
