@@ -27,7 +27,7 @@ struct ArchiveCheck::Outcome {
     VerifySummary summary;
     std::vector<VerifyFinding> findings;
     long long marked = 0;
-    std::string problem;
+    StatusLine problem;
 };
 
 ArchiveCheck::ArchiveCheck(QObject* parent) : QObject(parent) {
@@ -106,19 +106,20 @@ void ArchiveCheck::applyOutcome(Outcome outcome) {
 ArchiveCheck::Outcome ArchiveCheck::runCheck(const fs::path& archive,
                                              const std::shared_ptr<Shared>& shared) {
     Outcome outcome;
-    auto refuse = [&outcome](std::string problem) {
+    auto refuse = [&outcome](StatusLine problem) {
         outcome.refused = true;
         outcome.problem = std::move(problem);
         return std::move(outcome);
     };
     std::error_code error;
     if (!fs::is_directory(archive, error)) {
-        return refuse("Can't reach the archive at " + archive.string() +
-                      ". Reconnect the disk and check again.");
+        return refuse({QT_TRANSLATE_NOOP("Harbory", "Can't reach the archive at %1. Reconnect the "
+                                                    "disk and check again."),
+                       {archive.string()}});
     }
     if (!fs::exists(archive / SQLiteLedgerStore::fileName, error)) {
-        return refuse("There is nothing to check yet: this archive has no record of copied "
-                      "files. Sync first.");
+        return refuse({QT_TRANSLATE_NOOP("Harbory", "There is nothing to check yet: this archive "
+                                                    "has no record of copied files. Sync first.")});
     }
 
     // Held until the marks are written: nothing else writes while the archive is read.
@@ -130,7 +131,7 @@ ArchiveCheck::Outcome ArchiveCheck::runCheck(const fs::path& archive,
                              .count();
         writer.emplace(ArchiveLock::acquire(archive, "Harbory", now));
     } catch (const ArchiveBusyError& busy) {
-        return refuse(busy.what());
+        return refuse(StatusLine::verbatim(busy.what()));
     } catch (const std::exception&) {
         // A folder that cannot be written can still be read and checked.
         writable = false;
@@ -142,7 +143,8 @@ ArchiveCheck::Outcome ArchiveCheck::runCheck(const fs::path& archive,
         files = ledger->archivedFiles();
         ledger->close();
     } catch (const std::exception& failure) {
-        return refuse(std::string("Can't read the archive's records: ") + failure.what());
+        return refuse({QT_TRANSLATE_NOOP("Harbory", "Can't read the archive's records: %1"),
+                       {std::string(failure.what())}});
     }
 
     ArchiveVerifier::Callbacks callbacks;
@@ -165,8 +167,10 @@ ArchiveCheck::Outcome ArchiveCheck::runCheck(const fs::path& archive,
         return outcome;
     }
     if (!writable) {
-        outcome.problem = "The archive's folder can't be written, so Harbory can't mark them to "
-                          "copy again. Make the disk writable and check again.";
+        outcome.problem = {QT_TRANSLATE_NOOP("Harbory",
+                                             "The archive's folder can't be written, so Harbory "
+                                             "can't mark them to copy again. Make the disk "
+                                             "writable and check again.")};
         return outcome;
     }
     try {
@@ -178,8 +182,9 @@ ArchiveCheck::Outcome ArchiveCheck::runCheck(const fs::path& archive,
         outcome.marked = markDamagedToCopyAgain(*ledger, outcome.summary.damagedAssets, now);
         ledger->close();
     } catch (const std::exception& failure) {
-        outcome.problem =
-            std::string("Harbory couldn't mark them to copy again: ") + failure.what();
+        outcome.problem = {
+            QT_TRANSLATE_NOOP("Harbory", "Harbory couldn't mark them to copy again: %1"),
+            {std::string(failure.what())}};
     }
     return outcome;
 }

@@ -11,6 +11,7 @@
 // reaches the main thread coalesced, so a fast check never floods the event loop.
 #pragma once
 
+#include "app/StatusLine.h"
 #include "engine/ArchiveVerifier.h"
 
 #include <QObject>
@@ -40,7 +41,7 @@ struct ArchiveCheckState {
     // Damaged assets marked failed in the ledger to be copied again.
     long long markedAssets = 0;
     // Why the check could not start, or why the damaged assets could not be marked.
-    std::string problem;
+    StatusLine problem;
 };
 
 class ArchiveCheck : public QObject {

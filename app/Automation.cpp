@@ -1,5 +1,6 @@
 #include "app/Automation.h"
 
+#include "app/LocaleText.h"
 #include "app/SystemUserServices.h"
 #include "core/AtomicFile.h"
 #include "core/DailyTimer.h"
@@ -163,30 +164,35 @@ void Automation::save() {
 
 QString Automation::lastRunSentence(const UnattendedOutcome& outcome, const QDateTime& now) {
     const QDateTime at = QDateTime::fromSecsSinceEpoch(outcome.finishedAt, now.timeZone());
-    const QString clock = at.toString(QStringLiteral("HH:mm"));
+    const QLocale locale;
+    const QString clock = LocaleText::shortTime(at.time(), locale);
     const qint64 days = at.date().daysTo(now.date());
-    const QString when =
-        days == 0   ? tr("today %1").arg(clock)
-        : days == 1 ? tr("yesterday %1").arg(clock)
-                    : QLocale(QLocale::English).toString(at.date(), QStringLiteral("MMM d")) +
-                          QLatin1Char(' ') + clock;
+    const QString when = days == 0   ? tr("today %1").arg(clock)
+                         : days == 1 ? tr("yesterday %1").arg(clock)
+                                     : tr("%1 %2", "a day and a time of day")
+                                           .arg(LocaleText::monthDay(at.date(), locale), clock);
+    const QString newPhotos =
+        LocaleText::counted(outcome.newCount, QT_TRANSLATE_N_NOOP("Harbory", "%Ln new photo"),
+                            QT_TRANSLATE_N_NOOP("Harbory", "%Ln new photos"));
     QString result;
     switch (outcome.status) {
     case UnattendedOutcome::Status::ended:
-        result =
-            outcome.newCount == 1 ? tr("1 new photo") : tr("%1 new photos").arg(outcome.newCount);
+        result = newPhotos;
         if (outcome.failed > 0) {
-            result += tr(", %1 failed").arg(outcome.failed);
+            result = tr("%1, %2", "new photos, failed")
+                         .arg(newPhotos,
+                              LocaleText::counted(outcome.failed,
+                                                  QT_TRANSLATE_N_NOOP("Harbory", "%Ln failed"),
+                                                  QT_TRANSLATE_N_NOOP("Harbory", "%Ln failed")));
         }
         break;
+    // The run's own message is the command line's English text.
     case UnattendedOutcome::Status::failedToStart:
         result = tr("did not start: %1").arg(QString::fromStdString(outcome.message));
         break;
     case UnattendedOutcome::Status::interrupted:
     case UnattendedOutcome::Status::stopped:
-        result = tr("%1 new photos, then: %2")
-                     .arg(outcome.newCount)
-                     .arg(QString::fromStdString(outcome.message));
+        result = tr("%1, then: %2").arg(newPhotos, QString::fromStdString(outcome.message));
         break;
     }
     return tr("Last automatic sync: %1, %2").arg(when, result);

@@ -40,9 +40,9 @@ PreflightVariant preflight(const PreflightFacts& facts) {
                                     facts.completedTotal, facts.lastSynced);
 }
 
-std::optional<std::string> etaText(const EtaFacts& facts) {
+std::optional<EtaMinutes> etaMinutes(const EtaFacts& facts) {
     if (!facts.syncStartDate || facts.copiedBytes < 1 || facts.totalBytesToSync < 1) {
-        return std::string();
+        return EtaMinutes();
     }
     const double active = (facts.now - *facts.syncStartDate).count() - facts.accumulatedPause;
     if (active <= 0) {
@@ -53,7 +53,7 @@ std::optional<std::string> etaText(const EtaFacts& facts) {
     if (remaining < 0) {
         remaining = 0;
     }
-    return ETA::format(static_cast<double>(remaining) / rate);
+    return ETA::wholeMinutes(static_cast<double>(remaining) / rate);
 }
 
 } // namespace harbory::ControllerRules

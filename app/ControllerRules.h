@@ -68,8 +68,11 @@ struct EtaFacts {
     std::int64_t totalBytesToSync = 0;
 };
 
-// The remaining-time text from the copy rate over the active (unpaused) time; none when the text
+// What the remaining-time line shows: the whole minutes left, or nothing (empty).
+using EtaMinutes = std::optional<long long>;
+
+// The remaining time from the copy rate over the active (unpaused) time; none when the line
 // should stay as it is (no active time yet). A pause still going on is not subtracted.
-std::optional<std::string> etaText(const EtaFacts& facts);
+std::optional<EtaMinutes> etaMinutes(const EtaFacts& facts);
 
 } // namespace harbory::ControllerRules

@@ -17,7 +17,9 @@
 #include "app/LibraryProblem.h"
 #include "app/PlatformServices.h"
 #include "app/RunBuffer.h"
+#include "app/StatusLine.h"
 #include "core/AuthState.h"
+#include "core/ETA.h"
 #include "core/LedgerRow.h"
 #include "core/LibraryStats.h"
 #include "core/OnboardingStep.h"
@@ -243,8 +245,13 @@ public:
     qint64 totalBytesToSync() const { return totalBytesToSync_; }
     const std::string& currentRelativePath() const { return currentRelativePath_; }
     QString currentRelativePathText() const;
-    const std::string& etaText() const { return etaText_; }
-    QString etaTextValue() const { return QString::fromStdString(etaText_); }
+    // The whole minutes the sync still needs; none while no estimate is shown. etaText is the
+    // English line the command line also prints; the window writes the minutes itself.
+    const std::optional<long long>& etaMinutes() const { return etaMinutes_; }
+    std::string etaText() const {
+        return etaMinutes_ ? ETA::formatMinutes(*etaMinutes_) : std::string();
+    }
+    QString etaTextValue() const { return QString::fromStdString(etaText()); }
     const std::map<std::string, double>& activeDownloads() const { return activeDownloads_; }
     QVariantMap activeDownloadsValue() const;
     const std::vector<ActivityItem>& recentActivity() const { return recentActivity_; }
@@ -269,8 +276,11 @@ public:
     QVariantMap preflightValue() const;
     const std::optional<CompletionSummary>& completion() const { return completion_; }
     QVariant completionValue() const;
-    const std::string& status() const { return status_; }
-    QString statusText() const { return QString::fromStdString(status_); }
+    // The status line in English (as the command line says it); the window translates
+    // statusLine().
+    std::string status() const { return status_.english(); }
+    const StatusLine& statusLine() const { return status_; }
+    QString statusText() const { return QString::fromStdString(status_.english()); }
 
     // Computed on every read.
     OnboardingStep onboardingStep() const;
@@ -355,9 +365,9 @@ private:
         emit(this->*signal)();
         emit derivedValuesChanged();
     }
-    void setStatus(std::string text) {
-        publish(status_, std::move(text), &Exporter::statusChanged);
-    }
+    // A lower layer's sentence, shown as it is.
+    void setStatus(std::string text) { setStatus(StatusLine::verbatim(std::move(text))); }
+    void setStatus(StatusLine line) { publish(status_, std::move(line), &Exporter::statusChanged); }
 
     Timestamp now() const { return options_.clock(); }
     std::optional<std::filesystem::path> sizeCachePath() const { return options_.sizeCache; }
@@ -426,7 +436,7 @@ private:
     qint64 failedBytes_ = 0;
     qint64 totalBytesToSync_ = 0;
     std::string currentRelativePath_;
-    std::string etaText_;
+    std::optional<long long> etaMinutes_;
     std::map<std::string, double> activeDownloads_;
     double accumulatedPause_ = 0;
     std::optional<Timestamp> pauseStartedAt_;
@@ -453,7 +463,7 @@ private:
     std::shared_ptr<std::atomic<bool>> remainingTask_;
     PreflightVariant preflight_ = PreflightVariant::FirstRun{};
     std::optional<CompletionSummary> completion_;
-    std::string status_;
+    StatusLine status_;
     ExportEngine engine_;
     bool runActive_ = false;
     long long runGeneration_ = 0;

@@ -249,7 +249,7 @@ void Exporter::clearSpaceStatusIfFixed() {
                                                                        : freeBytes_.has_value();
     if (fixed) {
         spaceStatusShown_ = false;
-        setStatus({});
+        setStatus(StatusLine{});
     }
 }
 

@@ -22,7 +22,7 @@ struct ScanStart {
 
 void Exporter::scanLibrary() {
     if (!accessGranted_) {
-        setStatus("Choose your photo folder first.");
+        setStatus(StatusLine{QT_TRANSLATE_NOOP("Harbory", "Choose your photo folder first.")});
         return;
     }
     publish(isScanning_, true, &Exporter::isScanningChanged);

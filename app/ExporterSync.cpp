@@ -8,7 +8,6 @@
 #include "core/SQLiteLedgerStore.h"
 #include "engine/AlbumMap.h"
 #include "engine/RemainingWork.h"
-#include "engine/SyncMessages.h"
 
 #include <QSemaphore>
 #include <QtConcurrent/QtConcurrent>
@@ -65,8 +64,8 @@ void Exporter::beginRunState() {
     publish(totalBytesToSync_, 0, &Exporter::totalBytesToSyncChanged);
     publish(currentRelativePath_, std::string(), &Exporter::currentRelativePathChanged);
     publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
-    publish(etaText_, std::string(), &Exporter::etaTextChanged);
-    setStatus({});
+    publish(etaMinutes_, std::nullopt, &Exporter::etaTextChanged);
+    setStatus(StatusLine{});
     publish(recentActivity_, std::vector<ActivityItem>(), &Exporter::recentActivityChanged);
     publish(activityLogged_, 0, &Exporter::activityLoggedChanged);
     publish(showAllActivity_, false, &Exporter::showAllActivityChanged);
@@ -128,7 +127,7 @@ void Exporter::handleEvent(const ExportEvent& event) {
                 publish(isSyncing_, false, &Exporter::isSyncingChanged);
                 publish(isPaused_, false, &Exporter::isPausedChanged);
                 publish(completion_, std::nullopt, &Exporter::completionChanged);
-                setStatus(failedToStartMessage(failed));
+                setStatus(StatusLines::failedToStart(failed));
             },
             [this](const ExportEvents::Started& started) {
                 publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
@@ -190,21 +189,21 @@ void Exporter::updateETA() {
     if (isPaused_) {
         return;
     }
-    const auto text = ControllerRules::etaText({.syncStartDate = syncStartDate_,
-                                                .now = now(),
-                                                .accumulatedPause = accumulatedPause_,
-                                                .copiedBytes = copiedBytes_,
-                                                .failedBytes = failedBytes_,
-                                                .totalBytesToSync = totalBytesToSync_});
-    if (text) {
-        publish(etaText_, *text, &Exporter::etaTextChanged);
+    const auto minutes = ControllerRules::etaMinutes({.syncStartDate = syncStartDate_,
+                                                      .now = now(),
+                                                      .accumulatedPause = accumulatedPause_,
+                                                      .copiedBytes = copiedBytes_,
+                                                      .failedBytes = failedBytes_,
+                                                      .totalBytesToSync = totalBytesToSync_});
+    if (minutes) {
+        publish(etaMinutes_, *minutes, &Exporter::etaTextChanged);
     }
 }
 
 void Exporter::finishRun(const ExportEvents::Finished& finished) {
     publish(isSyncing_, false, &Exporter::isSyncingChanged);
     publish(isPaused_, false, &Exporter::isPausedChanged);
-    publish(etaText_, std::string(), &Exporter::etaTextChanged);
+    publish(etaMinutes_, std::nullopt, &Exporter::etaTextChanged);
     publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
     publish(failedInLedger_, finished.failed, &Exporter::failedInLedgerChanged);
     publish(unreadable_, finished.unreadable, &Exporter::unreadableChanged);
@@ -218,7 +217,7 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     if (finished.interruption) {
         refreshFreeBytes();
     }
-    if (auto message = finishedRunMessage(finished, destinationName_)) {
+    if (auto message = StatusLines::runEnded(finished, destinationName_)) {
         publish(completion_, std::nullopt, &Exporter::completionChanged);
         setStatus(std::move(*message));
         spaceStatusShown_ = finished.interruption.has_value();
@@ -232,7 +231,7 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
                               destinationName_, finished.damaged, finished.datedByFileTime,
                               finished.unreadable},
             &Exporter::completionChanged);
-    setStatus({});
+    setStatus(StatusLine{});
 }
 
 void Exporter::togglePause() {
@@ -242,7 +241,7 @@ void Exporter::togglePause() {
     publish(isPaused_, !isPaused_, &Exporter::isPausedChanged);
     if (isPaused_) {
         // No estimate while nothing moves; the next progress after resuming makes a new one.
-        publish(etaText_, std::string(), &Exporter::etaTextChanged);
+        publish(etaMinutes_, std::nullopt, &Exporter::etaTextChanged);
         pauseStartedAt_ = now();
     } else if (pauseStartedAt_) {
         accumulatedPause_ += (now() - *pauseStartedAt_).count();
@@ -315,7 +314,8 @@ void Exporter::resetProgress() {
         remainingBytesValue_ = stats_->totalBytes;
     }
     refreshPreflight();
-    setStatus("Progress reset — next sync starts from scratch.");
+    setStatus(StatusLine{
+        QT_TRANSLATE_NOOP("Harbory", "Progress reset — next sync starts from scratch.")});
 }
 
 void Exporter::syncAgain() {
@@ -352,32 +352,35 @@ void Exporter::exportReport() {
     const fs::path folder = *destination_;
     std::error_code error;
     if (!fs::exists(folder / SQLiteLedgerStore::fileName, error)) {
-        setStatus("Nothing to report yet — run a sync first.");
+        setStatus(
+            StatusLine{QT_TRANSLATE_NOOP("Harbory", "Nothing to report yet — run a sync first.")});
         return;
     }
     QPointer<Exporter> self(this);
-    platform_.chooseSaveLocation(
-        {"Harbory-report.csv", "text/csv"}, [self, folder](std::optional<fs::path> chosen) {
-            if (!self || !chosen) {
-                return;
+    platform_.chooseSaveLocation({"Harbory-report.csv", "text/csv"}, [self, folder](
+                                                                         std::optional<fs::path>
+                                                                             chosen) {
+        if (!self || !chosen) {
+            return;
+        }
+        // A connection of its own on a background thread: a large ledger, or one the engine
+        // holds busy, never stalls the window.
+        QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> StatusLine {
+            try {
+                auto store = SQLiteLedgerStore::openIn(folder, true);
+                store->exportCSV(to);
+                store->close();
+            } catch (const std::exception& failure) {
+                return {QT_TRANSLATE_NOOP("Harbory", "Could not export report: %1"),
+                        {std::string(failure.what())}};
             }
-            // A connection of its own on a background thread: a large ledger, or one the engine
-            // holds busy, never stalls the window.
-            QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> std::string {
-                try {
-                    auto store = SQLiteLedgerStore::openIn(folder, true);
-                    store->exportCSV(to);
-                    store->close();
-                } catch (const std::exception& failure) {
-                    return std::string("Could not export report: ") + failure.what();
-                }
-                return "Report saved to " + to.filename().string() + ".";
-            }).then(self.data(), [self](const std::string& message) {
-                if (self) {
-                    self->setStatus(message);
-                }
-            });
+            return {QT_TRANSLATE_NOOP("Harbory", "Report saved to %1."), {to.filename().string()}};
+        }).then(self.data(), [self](const StatusLine& message) {
+            if (self) {
+                self->setStatus(message);
+            }
         });
+    });
 }
 
 } // namespace harbory

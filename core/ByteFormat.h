@@ -13,4 +13,13 @@ namespace harbory::ByteFormat {
 // a unit moves to the next unit ("1 GB", not "1000 MB").
 std::string string(std::int64_t bytes);
 
+// What string() writes, before it is written: `steps` of 1/`stepsPerUnit` of `unit`
+// ("12.3 MB" is 123 steps of 1/10 MB), for callers that write numbers their own way.
+struct Amount {
+    std::int64_t steps;
+    std::int64_t stepsPerUnit;
+    const char* unit;
+};
+Amount amount(std::int64_t bytes);
+
 } // namespace harbory::ByteFormat

@@ -1,6 +1,7 @@
 #include "ui/ArchiveCheckPresenter.h"
 
 #include "ui/DisplayFormat.h"
+#include "ui/StatusText.h"
 #include "ui/Texts.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void results(const ArchiveCheckState& state, bool canSync, ArchiveCheckScreen& v
     } else if (damaged > 0) {
         view.headline = damageHeadline(damaged);
         if (!state.problem.empty()) {
-            view.advice = QString::fromStdString(state.problem);
+            view.advice = StatusText::translated(state.problem);
         } else if (state.markedAssets > 0) {
             view.advice = state.markedAssets == 1
                               ? Texts::tr("Sync to copy it again from your library.")
@@ -100,7 +101,7 @@ ArchiveCheckScreen present(const ArchiveCheckState& state, bool canSync) {
         break;
     case Phase::refused:
         view.headline = Texts::tr("The archive wasn't checked.");
-        view.advice = QString::fromStdString(state.problem);
+        view.advice = StatusText::translated(state.problem);
         break;
     case Phase::finished:
         results(state, canSync, view);

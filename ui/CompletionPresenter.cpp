@@ -1,23 +1,13 @@
 #include "ui/CompletionPresenter.h"
 
-#include "engine/SyncMessages.h"
 #include "ui/DisplayFormat.h"
 #include "ui/PlatformWords.h"
 #include "ui/Texts.h"
+#include "ui/UnreadableText.h"
 
 namespace harbory::CompletionPresenter {
 
 namespace {
-
-QString unreadableNote(const CompletionSummary& summary) {
-    if (summary.unreadable.empty()) {
-        return {};
-    }
-    return (summary.unreadable.size() == 1
-                ? Texts::tr("%1 in your library couldn't be read and was not synced.")
-                : Texts::tr("%1 in your library couldn't be read and were not synced."))
-        .arg(QString::fromStdString(unreadableCounted(summary.unreadable)));
-}
 
 QStringList notes(const CompletionSummary& summary) {
     QStringList notes;
@@ -92,11 +82,9 @@ CompletionScreen present(const CompletionSummary& summary, bool isSyncing,
         view.retryTitle = Texts::tr("Retry %1 failed").arg(DisplayFormat::plain(summary.failed));
         view.retryEnabled = !isSyncing;
     }
-    view.unreadableNote = unreadableNote(summary);
+    view.unreadableNote = UnreadableText::afterRun(summary.unreadable);
     view.notes = notes(summary);
-    for (const std::string& line : unreadableLines(summary.unreadable, unreadableListed)) {
-        view.unreadableLines.append(QString::fromStdString(line));
-    }
+    view.unreadableLines = UnreadableText::lines(summary.unreadable, unreadableListed);
     return view;
 }
 

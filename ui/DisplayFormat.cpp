@@ -1,13 +1,11 @@
 #include "ui/DisplayFormat.h"
 
-#include "core/ByteFormat.h"
+#include "app/LocaleText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace harbory::DisplayFormat {
 
@@ -15,12 +13,6 @@ namespace {
 
 QDateTime localTime(double secondsSince1970) {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(secondsSince1970)));
-}
-
-// The fixed POSIX-like locale: English month names, no user preferences.
-const QLocale& posixLocale() {
-    static const QLocale locale = QLocale::c();
-    return locale;
 }
 
 } // namespace
@@ -38,29 +30,41 @@ QString plain(long long count) {
 }
 
 QString bytes(std::int64_t count) {
-    return QString::fromStdString(ByteFormat::string(count));
+    return LocaleText::bytes(count, QLocale());
 }
 
 QString monthDay(double secondsSince1970) {
-    return posixLocale().toString(localTime(secondsSince1970), QStringLiteral("MMM d"));
+    return LocaleText::monthDay(localTime(secondsSince1970).date(), QLocale());
 }
 
 QString timeOfDay(double secondsSince1970) {
-    return posixLocale().toString(localTime(secondsSince1970), QStringLiteral("HH:mm:ss"));
+    return LocaleText::timeWithSeconds(localTime(secondsSince1970).time(), QLocale());
 }
 
 QString calendarDate(double secondsSince1970) {
-    return posixLocale().toString(localTime(secondsSince1970), QStringLiteral("yyyy-MM-dd"));
+    return LocaleText::date(localTime(secondsSince1970).date(), QLocale());
+}
+
+QString remainingTime(long long minutes) {
+    if (minutes < 1) {
+        return QCoreApplication::translate("Harbory", "less than a minute left");
+    }
+    if (minutes < 60) {
+        return counted(minutes, QT_TRANSLATE_N_NOOP("Harbory", "about %Ln minute left"),
+                       QT_TRANSLATE_N_NOOP("Harbory", "about %Ln minutes left"));
+    }
+    const QString hours = counted(minutes / 60, QT_TRANSLATE_N_NOOP("Harbory", "%Ln hour"),
+                                  QT_TRANSLATE_N_NOOP("Harbory", "%Ln hours"));
+    if (minutes % 60 == 0) {
+        return QCoreApplication::translate("Harbory", "about %1 left").arg(hours);
+    }
+    return QCoreApplication::translate("Harbory", "about %1 %2 left")
+        .arg(hours, counted(minutes % 60, QT_TRANSLATE_N_NOOP("Harbory", "%Ln minute"),
+                            QT_TRANSLATE_N_NOOP("Harbory", "%Ln minutes")));
 }
 
 QString counted(long long count, const char* singular, const char* plural) {
-    // The translation chooses its language's plural form by the count; the two English texts
-    // only give English its two. Counts past what an int holds take the many-form.
-    const int n = static_cast<int>(std::min<long long>(count, std::numeric_limits<int>::max()));
-    QString text =
-        QCoreApplication::translate("Harbory", count == 1 ? singular : plural, nullptr, n);
-    // %Ln was written from the int; a larger count is put in whole.
-    return n == count ? text : text.replace(QLocale().toString(n), grouped(count));
+    return LocaleText::counted(count, singular, plural);
 }
 
 } // namespace harbory::DisplayFormat

@@ -22,12 +22,16 @@ QString plain(long long count);
 // QT_TRANSLATE_N_NOOP("Harbory", "%Ln item") and translated with the count so a language with
 // other plural rules picks its own form.
 QString counted(long long count, const char* singular, const char* plural);
+// "1.5 GB" in English, "1,5 GB" in German (LocaleText::bytes).
 QString bytes(std::int64_t count);
-// "Mar 5": pattern "MMM d" with English month names whatever the user's language.
+// "March 5", "5. März": the locale's day and month.
 QString monthDay(double secondsSince1970);
-// "14:03:59".
+// "2:03:59 PM", "14:03:59": the locale's time with seconds.
 QString timeOfDay(double secondsSince1970);
-// "2024-03-05" on the Gregorian calendar.
+// "3/5/2024", "05.03.2024": the locale's short date with the whole year.
 QString calendarDate(double secondsSince1970);
+// The sync's remaining-time line from its whole minutes: "less than a minute left", "about 5
+// minutes left", "about 2 hours 5 minutes left", with the language's plural forms.
+QString remainingTime(long long minutes);
 
 } // namespace harbory::DisplayFormat

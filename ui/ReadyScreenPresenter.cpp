@@ -1,9 +1,10 @@
 #include "ui/ReadyScreenPresenter.h"
 
-#include "engine/SyncMessages.h"
 #include "ui/DisplayFormat.h"
 #include "ui/PlatformWords.h"
+#include "ui/StatusText.h"
 #include "ui/Texts.h"
+#include "ui/UnreadableText.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -107,7 +108,7 @@ VerdictBarView preflightSentence(const ScreenFacts& facts, const SourceWords& te
         // Never said while part of the library could not even be looked at.
         if (!facts.unreadable.empty()) {
             return {QStringLiteral("exclamationmark.circle"), QStringLiteral("orange"),
-                    text("Everything that can be read is synced.")};
+                    text(Texts::tr("Everything that can be read is synced."))};
         }
         return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("green"),
                 text(Texts::tr("Everything is synced."))};
@@ -172,17 +173,9 @@ void problems(const ScreenFacts& facts, const SourceWords& text, ReadyScreen& vi
                 .arg(QString::fromStdString(facts.destinationName));
     }
     if (!facts.unreadable.empty() && !facts.isScanning) {
-        view.unreadableText = (facts.unreadable.size() == 1
-                                   ? text("%1 in your library can't be read, so it can't be "
-                                          "synced.")
-                                   : text("%1 in your library can't be read, so they can't be "
-                                          "synced."))
-                                  .arg(QString::fromStdString(unreadableCounted(facts.unreadable)));
-        QStringList lines;
-        for (const std::string& line : unreadableLines(facts.unreadable, unreadableListed)) {
-            lines.append(QString::fromStdString(line));
-        }
-        view.unreadableDetail = lines.join(QLatin1Char('\n'));
+        view.unreadableText = UnreadableText::beforeRun(facts.unreadable);
+        view.unreadableDetail =
+            UnreadableText::lines(facts.unreadable, unreadableListed).join(QLatin1Char('\n'));
     }
     if (facts.failedInLedger > 0 && !facts.isSyncing) {
         view.failuresText = DisplayFormat::counted(
@@ -287,7 +280,7 @@ ReadyScreen present(const ScreenFacts& facts) {
     problems(facts, text, view);
 
     if (!facts.isScanning) {
-        view.statusLine = QString::fromStdString(facts.status);
+        view.statusLine = StatusText::translated(facts.status);
     }
 
     if (facts.preflight.is<PreflightVariant::Resume>()) {

@@ -25,7 +25,7 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.preflight = exporter.preflight();
     facts.spaceVerdict = exporter.spaceVerdict();
     facts.canSync = exporter.canSync();
-    facts.status = exporter.status();
+    facts.status = exporter.statusLine();
     facts.isSyncing = exporter.isSyncing();
     facts.isPaused = exporter.isPaused();
     facts.syncedCount = exporter.syncedCount();
@@ -34,7 +34,7 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.copiedBytes = exporter.copiedBytes();
     facts.failedBytes = exporter.failedBytes();
     facts.totalBytesToSync = exporter.totalBytesToSync();
-    facts.etaText = exporter.etaText();
+    facts.etaMinutes = exporter.etaMinutes();
     facts.activeDownloads = exporter.activeDownloads();
     facts.recentActivity = exporter.recentActivity();
     facts.activityLogged = exporter.activityLogged();

@@ -7,6 +7,7 @@
 #include "app/ArchiveCheck.h"
 #include "app/CompletionSummary.h"
 #include "app/LibraryProblem.h"
+#include "app/StatusLine.h"
 #include "core/LedgerRow.h"
 #include "core/LibraryStats.h"
 #include "core/OnboardingStep.h"
@@ -48,7 +49,7 @@ struct ScreenFacts {
     PreflightVariant preflight = PreflightVariant::FirstRun{};
     std::optional<SpaceVerdict> spaceVerdict;
     bool canSync = false;
-    std::string status;
+    StatusLine status;
 
     bool isSyncing = false;
     bool isPaused = false;
@@ -58,7 +59,8 @@ struct ScreenFacts {
     std::int64_t copiedBytes = 0;
     std::int64_t failedBytes = 0;
     std::int64_t totalBytesToSync = 0;
-    std::string etaText;
+    // The whole minutes the sync still needs; none while no estimate is shown.
+    std::optional<long long> etaMinutes;
     std::map<std::string, double> activeDownloads;
     std::vector<ActivityItem> recentActivity;
     long long activityLogged = 0;

@@ -103,7 +103,7 @@ SyncScreen present(const ScreenFacts& facts) {
     view.title = facts.isPaused
                      ? Texts::tr("Paused")
                      : PlatformWords::apply(Texts::tr("Syncing from {library}…"), source);
-    view.eta = QString::fromStdString(facts.etaText);
+    view.eta = facts.etaMinutes ? DisplayFormat::remainingTime(*facts.etaMinutes) : QString();
     view.fraction = fraction(facts.copiedBytes, facts.failedBytes, facts.totalBytesToSync);
     view.percent = percent(view.fraction);
     view.countsText =

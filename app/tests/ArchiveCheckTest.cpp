@@ -72,7 +72,7 @@ TEST_F(ArchiveCheckTest, AnIntactArchiveSaysSoAndChangesNothing) {
     EXPECT_EQ(state.progress.filesDone, 3);
     EXPECT_TRUE(state.findings.empty());
     EXPECT_EQ(state.markedAssets, 0);
-    EXPECT_EQ(state.problem, "");
+    EXPECT_EQ(state.problem.english(), "");
     EXPECT_EQ(exporter.failedInLedger(), 0);
     EXPECT_TRUE(exporter.canSync() || exporter.preflight().is<PreflightVariant::UpToDate>());
 
@@ -105,7 +105,7 @@ TEST_F(ArchiveCheckTest, DamageIsMarkedAndTheNextSyncCopiesItAgain) {
         << state.findings.size();
     EXPECT_EQ(state.summary.damagedAssets.size(), 2u);
     EXPECT_EQ(state.markedAssets, 2);
-    EXPECT_EQ(state.problem, "");
+    EXPECT_EQ(state.problem.english(), "");
 
     // The ledger says so, and the screens follow it.
     ASSERT_TRUE(waitFor([&] { return exporter.failedInLedger() == 2; }));
@@ -147,9 +147,10 @@ TEST_F(ArchiveCheckTest, AnotherWriterMakesTheCheckRefuse) {
         const ArchiveLock other = ArchiveLock::acquire(destinationFolder, "harbory-cli", 0);
         const ArchiveCheckState& state = check(exporter);
         EXPECT_EQ(state.phase, Phase::refused);
-        EXPECT_EQ(state.problem.rfind("Another sync is writing to this archive (harbory-cli", 0),
+        EXPECT_EQ(state.problem.english().rfind(
+                      "Another sync is writing to this archive (harbory-cli", 0),
                   0u)
-            << state.problem;
+            << state.problem.english();
         EXPECT_EQ(state.markedAssets, 0);
         EXPECT_TRUE(state.findings.empty());
     }
@@ -167,7 +168,8 @@ TEST_F(ArchiveCheckTest, NothingToCheckWithoutALedgerOrDuringASync) {
     launch();
     const ArchiveCheckState& state = check(exporter);
     EXPECT_EQ(state.phase, Phase::refused);
-    EXPECT_NE(state.problem.find("Sync first"), std::string::npos) << state.problem;
+    EXPECT_NE(state.problem.english().find("Sync first"), std::string::npos)
+        << state.problem.english();
     EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
 
     // A check asked for during a run does not start.

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/tests/TestSupport.h"
 
+#include <QLocale>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -109,20 +110,42 @@ TEST(Automation, TheLastAutomaticSyncIsToldRelativeToToday) {
             .toSecsSinceEpoch();
     };
     struct Case {
+        QLocale locale;
         UnattendedOutcome outcome;
         const char* expected;
     };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    // German dates and times; the words are translated by the window's German translation.
+    const QLocale german(QLocale::German, QLocale::Germany);
     const Case cases[] = {
-        {{at(10, 9, 12), Status::ended, 14, 0, ""},
-         "Last automatic sync: today 09:12, 14 new photos"},
-        {{at(9, 23, 5), Status::ended, 1, 2, ""},
-         "Last automatic sync: yesterday 23:05, 1 new photo, 2 failed"},
-        {{at(2, 8, 0), Status::failedToStart, 0, 0, "Can’t reach “Backup”."},
-         "Last automatic sync: Mar 2 08:00, did not start: Can’t reach “Backup”."},
+        {english,
+         {at(10, 9, 12), Status::ended, 14, 0, ""},
+         "Last automatic sync: today 9:12 AM, 14 new photos"},
+        {english,
+         {at(9, 23, 5), Status::ended, 1, 2, ""},
+         "Last automatic sync: yesterday 11:05 PM, 1 new photo, 2 failed"},
+        {english,
+         {at(2, 8, 0), Status::failedToStart, 0, 0, "Can’t reach “Backup”."},
+         "Last automatic sync: March 2 8:00 AM, did not start: Can’t reach “Backup”."},
+        {english,
+         {at(2, 8, 0), Status::interrupted, 1234, 0, "Stopped."},
+         "Last automatic sync: March 2 8:00 AM, 1,234 new photos, then: Stopped."},
+        {german,
+         {at(10, 9, 12), Status::ended, 1234, 0, ""},
+         "Last automatic sync: today 09:12, 1.234 new photos"},
+        {german,
+         {at(2, 8, 0), Status::ended, 1, 0, ""},
+         "Last automatic sync: 2. März 08:00, 1 new photo"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Automation::lastRunSentence(c.outcome, now), QString::fromUtf8(c.expected));
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(Automation::lastRunSentence(c.outcome, now)
+                      .replace(QChar(0x202F), QLatin1Char(' '))
+                      .replace(QChar(0x00A0), QLatin1Char(' ')),
+                  QString::fromUtf8(c.expected))
+            << c.locale.name().toStdString();
     }
+    QLocale::setDefault(english);
 
     // What an unattended run left behind is what the ready screen reads.
     Fixture f;

@@ -82,24 +82,22 @@ TEST(ControllerRules, RemainingTimeFromTheActiveRate) {
     struct Case {
         const char* name;
         EtaFacts facts;
-        std::optional<std::string> expected;
+        std::optional<EtaMinutes> expected;
     };
     const Case cases[] = {
-        {"no start", {std::nullopt, start, 0, 10, 0, 100}, ""},
-        {"nothing copied", {start, start + Seconds(10), 0, 0, 0, 100}, ""},
-        {"no total", {start, start + Seconds(10), 0, 10, 0, 0}, ""},
+        {"no start", {std::nullopt, start, 0, 10, 0, 100}, EtaMinutes()},
+        {"nothing copied", {start, start + Seconds(10), 0, 0, 0, 100}, EtaMinutes()},
+        {"no total", {start, start + Seconds(10), 0, 10, 0, 0}, EtaMinutes()},
         {"no active time", {start, start + Seconds(10), 10, 10, 0, 100}, std::nullopt},
         // 100 bytes in 10 s, 1 000 left: 100 s.
-        {"steady", {start, start + Seconds(10), 0, 100, 0, 1100}, "about 1m left"},
+        {"steady", {start, start + Seconds(10), 0, 100, 0, 1100}, EtaMinutes(1)},
         // The same with a 60 s pause that ended.
-        {"after a pause", {start, start + Seconds(70), 60, 100, 0, 1100}, "about 1m left"},
+        {"after a pause", {start, start + Seconds(70), 60, 100, 0, 1100}, EtaMinutes(1)},
         // Failed bytes are no longer remaining.
-        {"failed bytes",
-         {start, start + Seconds(10), 0, 100, 1000, 1100},
-         "less than a minute left"},
+        {"failed bytes", {start, start + Seconds(10), 0, 100, 1000, 1100}, EtaMinutes(0)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(etaText(c.facts), c.expected) << c.name;
+        EXPECT_EQ(etaMinutes(c.facts), c.expected) << c.name;
     }
 }
 

@@ -36,6 +36,20 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/harbory" --ver
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/harbory" --help |
     grep -q "Exit status: 0" || fail "harbory --help names no exit status"
 
+echo "== the application icon at the hicolor sizes"
+for size in 16 24 32 48 64 128 256 512; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/harbory.png
+    [ -f "$png" ] || fail "no ${size}x${size} application icon"
+    # The PNG header: signature, then the IHDR chunk's width and height (big-endian).
+    header=$(od -An -tx1 -N24 "$png" | tr -d ' \n')
+    [ "${header:0:16}" = 89504e470d0a1a0a ] || fail "${size}x${size}/apps/harbory.png is not a PNG"
+    [ $((16#${header:32:8})) -eq "$size" ] && [ $((16#${header:40:8})) -eq "$size" ] ||
+        fail "${size}x${size}/apps/harbory.png is $((16#${header:32:8}))x$((16#${header:40:8}))"
+done
+# Drawn, not blank: an empty transparent 512x512 PNG compresses to a few hundred bytes.
+[ "$(stat -c %s "$prefix/share/icons/hicolor/512x512/apps/harbory.png")" -gt 2000 ] ||
+    fail "the 512x512 application icon is blank"
+
 echo "== the software-centre description"
 if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$prefix/share/metainfo/org.harbory.Harbory.metainfo.xml" ||

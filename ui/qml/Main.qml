@@ -71,6 +71,7 @@ ApplicationWindow {
 
     menuBar: MenuBar {
         Menu {
+            objectName: "appMenu"
             title: qsTr("Harbory")
             Action {
                 text: qsTr("About Harbory")

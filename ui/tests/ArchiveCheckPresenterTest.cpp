@@ -67,11 +67,11 @@ TEST_F(ArchiveCheckPresenterTest, VerdictsSayWhatToDo) {
     ArchiveCheckState stopped = finished(7, {found(Kind::missing, "1")});
     stopped.summary.cancelled = true;
     ArchiveCheckState busy = finished(3, {found(Kind::changed, "1")});
-    busy.problem = "The archive's folder can't be written.";
+    busy.problem = StatusLine::verbatim("The archive's folder can't be written.");
     ArchiveCheckState refused;
     refused.phase = Phase::refused;
-    refused.problem = "Another sync is writing to this archive (harbory-cli, process 12 on this "
-                      "computer, since 10:32).";
+    refused.problem = StatusLine::verbatim("Another sync is writing to this archive (harbory-cli, "
+                                           "process 12 on this computer, since 10:32).");
     const Case cases[] = {
         {"intact", finished(1, {}), true, "Everything in the archive is intact (1 file checked).",
          "", "", true, false, false},

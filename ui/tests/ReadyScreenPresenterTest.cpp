@@ -67,7 +67,7 @@ TEST(ReadyScreenPresenterTest, FirstRunLibraryFiguresWhileScanning) {
 TEST(ReadyScreenPresenterTest, ScanningShowsSpinnerThenCountsAndHidesTheStatus) {
     ScreenFacts facts = readyFacts();
     facts.isScanning = true;
-    facts.status = "Something happened";
+    facts.status = StatusLine::verbatim("Something happened");
     ReadyScreen view = ReadyScreenPresenter::present(facts);
     EXPECT_EQ(view.verdictKind, "scanning");
     EXPECT_TRUE(view.scanIndeterminate);
@@ -181,8 +181,7 @@ TEST(ReadyScreenPresenterTest, SourceSubtitleAddsTheLastSyncForIncrementalAndUpT
     EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceSubtitle, utf8("12,345 items · 2.5 GB"));
     EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceTitle, "Pictures");
     facts.preflight = PreflightVariant::UpToDate{std::nullopt};
-    EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceSubtitle,
-              utf8("12,345 items · 2.5 GB"));
+    EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceSubtitle, utf8("12,345 items · 2.5 GB"));
     facts.preflight = PreflightVariant::Incremental{1, 1, test::march5};
     EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceSubtitle,
               utf8("12,345 items · 2.5 GB · last synced Mar 5"));

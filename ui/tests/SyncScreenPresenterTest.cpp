@@ -20,7 +20,7 @@ ScreenFacts syncingFacts() {
     facts.totalToSync = 5000;
     facts.copiedBytes = 250'000'000;
     facts.totalBytesToSync = 1'000'000'000;
-    facts.etaText = "About 3 minutes left";
+    facts.etaMinutes = 3;
     return facts;
 }
 

@@ -198,7 +198,7 @@ ScreenFacts syncing() {
     facts.totalToSync = 5000;
     facts.copiedBytes = 250'000'000;
     facts.totalBytesToSync = 1'000'000'000;
-    facts.etaText = "About 3 minutes left";
+    facts.etaMinutes = 3;
     facts.activeDownloads = {{"IMG_0001.HEIC", 0.42}};
     for (long long i = 0; i < 100; ++i) {
         ActivityItem row = test::item(i, "IMG_" + std::to_string(1000 + i) + ".HEIC", i % 10 == 3);
@@ -661,8 +661,9 @@ TEST_F(SmokeTest, CheckArchiveProgressAndResults) {
 
     facts.archiveCheck = ArchiveCheckState{};
     facts.archiveCheck.phase = ArchiveCheckState::Phase::refused;
-    facts.archiveCheck.problem = "Another sync is writing to this archive (harbory-cli, process "
-                                 "1234 on this computer, since 10:32).";
+    facts.archiveCheck.problem = StatusLine::verbatim(
+        "Another sync is writing to this archive (harbory-cli, process 1234 on this computer, "
+        "since 10:32).");
     show(facts);
     EXPECT_EQ(text("archiveCheckHeadline", check), "The archive wasn't checked.");
     screenshot(QStringLiteral("check-archive-refused"), check);
@@ -1000,6 +1001,46 @@ TEST_F(SmokeTest, ShortcutsOpenAndCloseTheSecondaryWindows) {
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
+}
+
+// A lone Alt opens the menu every time: again after Esc or Alt closed it (the focus is then
+// no longer on the screen), but not when Alt was held for another key.
+TEST_F(SmokeTest, LoneAltOpensTheMenuEveryTime) {
+    load(test::readyFacts());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QObject* menu = window->findChild<QObject*>(QStringLiteral("appMenu"));
+    ASSERT_NE(menu, nullptr);
+    const auto menuOpen = [&] {
+        settle();
+        return menu->property("visible").toBool();
+    };
+    const auto alt = [&] {
+        QTest::keyPress(window, Qt::Key_Alt);
+        QTest::keyRelease(window, Qt::Key_Alt);
+    };
+
+    alt();
+    EXPECT_TRUE(menuOpen()) << "the first Alt";
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(menuOpen()) << "Esc";
+    alt();
+    EXPECT_TRUE(menuOpen()) << "Alt after Esc";
+    alt();
+    EXPECT_FALSE(menuOpen()) << "Alt while the menu is open";
+    alt();
+    EXPECT_TRUE(menuOpen()) << "Alt after Alt";
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(menuOpen());
+
+    // Alt held for another key is no lone Alt.
+    QTest::keyPress(window, Qt::Key_Alt);
+    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+    QTest::keyRelease(window, Qt::Key_Alt);
+    EXPECT_FALSE(menuOpen()) << "Alt+F";
+    alt();
+    EXPECT_TRUE(menuOpen()) << "Alt after Alt+F";
+    QTest::keyClick(window, Qt::Key_Escape);
 }
 
 // Every screen at the smallest window and a large one, in a light and a dark palette: besides
