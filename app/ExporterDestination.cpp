@@ -35,7 +35,10 @@ void Exporter::chooseDestination() {
     }
     QPointer<Exporter> self(this);
     platform_.chooseFolder(
-        {"Choose", "Choose the folder where Harbory will save your photo archive", destination_},
+        {QT_TRANSLATE_NOOP("Harbory", "Choose"),
+         QT_TRANSLATE_NOOP("Harbory",
+                           "Choose the folder where Harbory will save your photo archive"),
+         destination_},
         [self](std::optional<fs::path> chosen) {
             if (!self || !chosen || self->isSyncing_) {
                 return;

@@ -220,7 +220,9 @@ void Exporter::requestPhotosAccess() {
     }
     QPointer<Exporter> self(this);
     platform_.chooseFolder(
-        {"Choose", "Choose the folder that holds your photos and videos", startAt},
+        {QT_TRANSLATE_NOOP("Harbory", "Choose"),
+         QT_TRANSLATE_NOOP("Harbory", "Choose the folder that holds your photos and videos"),
+         startAt},
         [self, before](std::optional<std::filesystem::path> chosen) {
             if (!self) {
                 return;

@@ -1,5 +1,6 @@
 #include "ui/ChooserBridge.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace harbory {
@@ -22,8 +23,9 @@ ChooserBridge::ChooserBridge(DesktopPlatformServices& services, QObject* parent)
         const QUrl start =
             panel.startAt ? QUrl::fromLocalFile(QString::fromStdString(panel.startAt->string()))
                           : QUrl();
-        emit folderRequested(QString::fromStdString(panel.prompt),
-                             QString::fromStdString(panel.message), start);
+        // The controller's English texts, marked for the translation sources where written.
+        emit folderRequested(QCoreApplication::translate("Harbory", panel.prompt.c_str()),
+                             QCoreApplication::translate("Harbory", panel.message.c_str()), start);
     });
     services_.setSavePresenter([this](const SavePanel& panel, ChosenPath done) {
         begin(std::move(done));

@@ -128,7 +128,7 @@ TEST(ReadyScreenPresenterTest, EachPreflightCaseHasItsCardsSentenceButtonAndFoot
          PreflightVariant::Incremental{1234, 300'000'000, test::march5},
          {"New since last sync", "Space needed", "Free on disk"},
          {"1,234", "300 MB", "500 GB"},
-         "Up to date — just 1,234 new photos and videos taken since Mar 5.",
+         "Up to date — just 1,234 new photos and videos taken since March 5.",
          "green",
          "Sync 1234 new",
          "openArchive"},
@@ -184,7 +184,7 @@ TEST(ReadyScreenPresenterTest, SourceSubtitleAddsTheLastSyncForIncrementalAndUpT
     EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceSubtitle, utf8("12,345 items · 2.5 GB"));
     facts.preflight = PreflightVariant::Incremental{1, 1, test::march5};
     EXPECT_EQ(ReadyScreenPresenter::present(facts).sourceSubtitle,
-              utf8("12,345 items · 2.5 GB · last synced Mar 5"));
+              utf8("12,345 items · 2.5 GB · last synced March 5"));
     facts.stats.reset();
     EXPECT_TRUE(ReadyScreenPresenter::present(facts).sourceSubtitle.isEmpty());
 }

@@ -47,7 +47,7 @@ TEST(SyncScreenPresenterTest, RunningScreen) {
     facts.activeDownloads = {{"IMG_0001.HEIC", 0.427}};
     const SyncScreen view = SyncScreenPresenter::present(facts);
     EXPECT_EQ(view.title, utf8("Syncing from Pictures…"));
-    EXPECT_EQ(view.eta, "About 3 minutes left");
+    EXPECT_EQ(view.eta, "about 3 minutes left");
     EXPECT_EQ(view.countsText, "1,234 / 5,000 photos");
     EXPECT_EQ(view.bytesText, "250 MB of 1 GB");
     EXPECT_EQ(view.downloadLine, utf8("Downloading IMG_0001.HEIC — 42%"));
@@ -86,9 +86,10 @@ TEST(SyncScreenPresenterTest, ActivityRowsShowDateAndSizeOrSizeAlone) {
     failedWithDetail.errorDetail = "Network unreachable";
 
     const ActivityRowView datedRow = SyncScreenPresenter::row(dated);
-    EXPECT_EQ(datedRow.detail, utf8("2024-03-05 · 2.4 MB"));
+    EXPECT_EQ(datedRow.detail, utf8("3/5/2024 · 2.4 MB"));
     EXPECT_EQ(datedRow.icon, "checkmark.square.fill");
-    EXPECT_EQ(datedRow.time, "12:00:00");
+    // Qt versions differ on the space before PM (a narrow no-break space in newer locale data).
+    EXPECT_EQ(QString(datedRow.time).replace(QChar(0x202F), QLatin1Char(' ')), "12:00:00 PM");
     EXPECT_EQ(datedRow.trailing, "2.4 MB");
     EXPECT_TRUE(datedRow.errorText.isEmpty());
 

@@ -8,6 +8,7 @@
 #include "core/FolderBookmark.h"
 #include "core/SettingsStore.h"
 #include "core/StatsCache.h"
+#include "core/UnattendedOutcome.h"
 #include "core/tests/TestSupport.h"
 #include "engine/tests/CatalogTestSupport.h"
 #include "ui/AppContext.h"
@@ -21,6 +22,7 @@
 #include "ui/tests/ReadabilityCheck.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -1152,11 +1154,35 @@ TEST_F(SmokeTest, EveryScreenReadsInLightAndDarkAtEachSize) {
 
 // In German: the built-in translation is found for the locale and every screen shows its texts
 // translated, from QML and from the presenters, with German plural forms for counted texts.
+// A ready screen whose library holds a folder and six files it cannot read.
+ScreenFacts withUnreadable() {
+    ScreenFacts facts = test::readyFacts();
+    facts.unreadable.push_back({"/Pictures/Locked", true, "Permission denied"});
+    for (int i = 0; i < 6; ++i) {
+        facts.unreadable.push_back(
+            {"/Pictures/a" + std::to_string(i) + ".jpg", false, "Input/output error"});
+    }
+    return facts;
+}
+
+// Also the controller's own texts: the remaining time, sizes and dates, the unreadable parts,
+// a status line and the last automatic sync (the time zone is UTC, set in main).
 TEST_F(SmokeTest, EveryScreenSpeaksGerman) {
     const QLocale german(QLocale::German, QLocale::Germany);
     QLocale::setDefault(german);
     const Translations translations(german);
     ASSERT_TRUE(translations.found());
+    UnattendedOutcome automatic;
+    automatic.finishedAt = QDateTime(QDate::currentDate(), QTime(9, 12)).toSecsSinceEpoch();
+    automatic.status = UnattendedOutcome::Status::ended;
+    automatic.newCount = 14;
+    UnattendedOutcomeFile::save(UnattendedOutcomeFile::defaultURL(), automatic);
+    // The other tests' ready screens show no automatic sync.
+    const std::shared_ptr<void> forgetAutomatic(nullptr, [](void*) {
+        std::error_code ignored;
+        std::filesystem::remove(UnattendedOutcomeFile::defaultURL(), ignored);
+    });
+    QMetaObject::invokeMethod(context.automation(), "refresh");
     ScreenFacts welcome;
     welcome.didCompleteLaunchCheck = true;
     load(welcome);
@@ -1183,6 +1209,49 @@ TEST_F(SmokeTest, EveryScreenSpeaksGerman) {
         {"ready, failures", withFailures, "readyFailuresText", "3 Objekte wurden nicht kopiert."},
         {"syncing", syncing, "pauseButton", "Anhalten"},
         {"syncing counts", syncing, "syncCounts", "1.234 / 5.000 Fotos"},
+        {"syncing, minutes left", syncing, "etaText", "noch etwa 3 Minuten"},
+        {"syncing, hours left",
+         [] {
+             ScreenFacts facts = syncing();
+             facts.etaMinutes = 61;
+             return facts;
+         },
+         "etaText", "noch etwa 1 Stunde 1 Minute"},
+        {"syncing, bytes",
+         [] {
+             ScreenFacts facts = syncing();
+             facts.copiedBytes = 1'250'000'000;
+             facts.totalBytesToSync = 12'500'000'000;
+             return facts;
+         },
+         "syncBytes", "1,25 GB von 12,5 GB"},
+        {"ready, sizes and dates",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.preflight = PreflightVariant::Incremental{1234, 300'000'000, test::march5};
+             return facts;
+         },
+         "sourceSubtitle", "12.345 Objekte · 2,5 GB · zuletzt synchronisiert: 5. März"},
+        {"ready, unreadable", withUnreadable, "readyUnreadableText",
+         "1 Ordner und 6 Dateien in Ihrer Bibliothek können nicht gelesen und deshalb nicht "
+         "synchronisiert werden."},
+        {"ready, unreadable list", withUnreadable, "readyUnreadableDetail",
+         "/Pictures/Locked/: Permission denied\n/Pictures/a0.jpg: Input/output error\n"
+         "/Pictures/a1.jpg: Input/output error\n/Pictures/a2.jpg: Input/output error\n"
+         "/Pictures/a3.jpg: Input/output error\n… und 2 weitere"},
+        {"ready, status line",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.status = StatusLine{"Ran out of space on %1. Free some up and re-run to "
+                                       "continue — %2 downloaded so far.",
+                                       {std::string("Backup"), 1234LL}};
+             return facts;
+         },
+         "statusLine",
+         "Kein Platz mehr auf Backup. Schaffen Sie Platz und starten Sie erneut, um fortzusetzen "
+         "– bisher 1.234 heruntergeladen."},
+        {"ready, last automatic sync", [] { return test::readyFacts(); }, "lastAutomaticSync",
+         "Letzte automatische Synchronisierung: heute 09:12, 14 neue Fotos"},
         {"expanded log",
          [] {
              ScreenFacts facts = syncing();
@@ -1224,6 +1293,11 @@ TEST_F(SmokeTest, EveryScreenSpeaksGerman) {
         EXPECT_EQ(text(c.objectName), QString::fromUtf8(c.expected)) << c.name;
     }
     screenshot(QStringLiteral("german-complete-failures"));
+    ScreenFacts complete = test::readyFacts();
+    complete.completion = CompletionSummary{12345, 2'500'000'000, 0, "Backup"};
+    show(complete);
+    EXPECT_EQ(property("completionStat0", "value").toString(), "12.345");
+    EXPECT_EQ(property("completionStat1", "value").toString(), "2,5 GB");
 
     QMetaObject::invokeMethod(window, "showSettings");
     settle();

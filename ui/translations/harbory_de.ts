@@ -44,6 +44,29 @@
     </message>
 </context>
 <context>
+    <name>Automation</name>
+    <message>
+        <source>The daily sync needs systemd, which is not available here.</source>
+        <translation>Die tägliche Synchronisierung braucht systemd, das hier nicht verfügbar ist.</translation>
+    </message>
+    <message>
+        <source>The system&apos;s service manager did not answer.</source>
+        <translation>Die Dienstverwaltung des Systems hat nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>The daily sync needs the systemd user session, which is not running here.</source>
+        <translation>Die tägliche Synchronisierung braucht die systemd-Benutzersitzung, die hier nicht läuft.</translation>
+    </message>
+    <message>
+        <source>The daily sync could not be switched: %1</source>
+        <translation>Die tägliche Synchronisierung konnte nicht umgestellt werden: %1</translation>
+    </message>
+    <message>
+        <source>The backup disk watcher could not be started.</source>
+        <translation>Die Überwachung des Sicherungsdatenträgers konnte nicht gestartet werden.</translation>
+    </message>
+</context>
+<context>
     <name>CompleteView</name>
     <message>
         <source>Show list…</source>
@@ -703,13 +726,19 @@
             <numerusform>%Ln Objekte konnten nicht kopiert werden – die Originale sind in {library} weiterhin sicher, und nichts ging verloren. Die Liste nennt die Gründe.</numerusform>
         </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%1 in your library couldn&apos;t be read and was not synced.</source>
-        <translation>%1 in Ihrer Bibliothek konnte nicht gelesen werden und wurde nicht synchronisiert.</translation>
+        <translation>
+            <numerusform>%1 in Ihrer Bibliothek konnte nicht gelesen werden und wurde nicht synchronisiert.</numerusform>
+            <numerusform>%1 in Ihrer Bibliothek konnten nicht gelesen werden und wurden nicht synchronisiert.</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%1 in your library couldn&apos;t be read and were not synced.</source>
-        <translation>%1 in Ihrer Bibliothek konnten nicht gelesen werden und wurden nicht synchronisiert.</translation>
+        <translation>
+            <numerusform>%1 in Ihrer Bibliothek konnte nicht gelesen werden und wurde nicht synchronisiert.</numerusform>
+            <numerusform>%1 in Ihrer Bibliothek konnten nicht gelesen werden und wurden nicht synchronisiert.</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>%Ln original in your library is damaged; it was copied as it is.</source>
@@ -746,6 +775,211 @@
     <message>
         <source>Everything else that could be read is already in your archive:</source>
         <translation>Alles andere, was gelesen werden konnte, ist bereits in Ihrem Archiv:</translation>
+    </message>
+    <message>
+        <source>less than a minute left</source>
+        <translation>noch weniger als eine Minute</translation>
+    </message>
+    <message numerus="yes">
+        <source>about %Ln minute left</source>
+        <translation>
+            <numerusform>noch etwa %Ln Minute</numerusform>
+            <numerusform>noch etwa %Ln Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %Ln minutes left</source>
+        <translation>
+            <numerusform>noch etwa %Ln Minute</numerusform>
+            <numerusform>noch etwa %Ln Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln hour</source>
+        <translation>
+            <numerusform>%Ln Stunde</numerusform>
+            <numerusform>%Ln Stunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln hours</source>
+        <translation>
+            <numerusform>%Ln Stunde</numerusform>
+            <numerusform>%Ln Stunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>noch etwa %1</translation>
+    </message>
+    <message>
+        <source>about %1 %2 left</source>
+        <translation>noch etwa %1 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln minute</source>
+        <translation>
+            <numerusform>%Ln Minute</numerusform>
+            <numerusform>%Ln Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln minutes</source>
+        <translation>
+            <numerusform>%Ln Minute</numerusform>
+            <numerusform>%Ln Minuten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Everything that can be read is synced.</source>
+        <translation>Alles, was gelesen werden kann, ist synchronisiert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln folder</source>
+        <translation>
+            <numerusform>%Ln Ordner</numerusform>
+            <numerusform>%Ln Ordner</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln folders</source>
+        <translation>
+            <numerusform>%Ln Ordner</numerusform>
+            <numerusform>%Ln Ordner</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <comment>1 folder and 2 files</comment>
+        <translation>%1 und %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in your library can&apos;t be read, so it can&apos;t be synced.</source>
+        <translation>
+            <numerusform>%1 in Ihrer Bibliothek kann nicht gelesen und deshalb nicht synchronisiert werden.</numerusform>
+            <numerusform>%1 in Ihrer Bibliothek können nicht gelesen und deshalb nicht synchronisiert werden.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in your library can&apos;t be read, so they can&apos;t be synced.</source>
+        <translation>
+            <numerusform>%1 in Ihrer Bibliothek kann nicht gelesen und deshalb nicht synchronisiert werden.</numerusform>
+            <numerusform>%1 in Ihrer Bibliothek können nicht gelesen und deshalb nicht synchronisiert werden.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <comment>a path and why it can&apos;t be read</comment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>… and %1 more</source>
+        <translation>… und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Can&apos;t reach the archive at %1. Reconnect the disk and check again.</source>
+        <translation>Das Archiv unter %1 ist nicht erreichbar. Schließen Sie den Datenträger wieder an und prüfen Sie erneut.</translation>
+    </message>
+    <message>
+        <source>There is nothing to check yet: this archive has no record of copied files. Sync first.</source>
+        <translation>Noch gibt es nichts zu prüfen: Dieses Archiv verzeichnet keine kopierten Dateien. Synchronisieren Sie zuerst.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read the archive&apos;s records: %1</source>
+        <translation>Die Aufzeichnungen des Archivs können nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The archive&apos;s folder can&apos;t be written, so Harbory can&apos;t mark them to copy again. Make the disk writable and check again.</source>
+        <translation>In den Ordner des Archivs kann nicht geschrieben werden, daher kann Harbory sie nicht zum erneuten Kopieren vormerken. Machen Sie den Datenträger beschreibbar und prüfen Sie erneut.</translation>
+    </message>
+    <message>
+        <source>Harbory couldn&apos;t mark them to copy again: %1</source>
+        <translation>Harbory konnte sie nicht zum erneuten Kopieren vormerken: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln new photo</source>
+        <translation>
+            <numerusform>%Ln neues Foto</numerusform>
+            <numerusform>%Ln neue Fotos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln new photos</source>
+        <translation>
+            <numerusform>%Ln neues Foto</numerusform>
+            <numerusform>%Ln neue Fotos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln failed</source>
+        <translation>
+            <numerusform>%Ln fehlgeschlagen</numerusform>
+            <numerusform>%Ln fehlgeschlagen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Choose your photo folder first.</source>
+        <translation>Wählen Sie zuerst Ihren Fotoordner.</translation>
+    </message>
+    <message>
+        <source>Progress reset — next sync starts from scratch.</source>
+        <translation>Fortschritt zurückgesetzt – die nächste Synchronisierung beginnt von vorn.</translation>
+    </message>
+    <message>
+        <source>Nothing to report yet — run a sync first.</source>
+        <translation>Noch nichts zu berichten – synchronisieren Sie zuerst.</translation>
+    </message>
+    <message>
+        <source>Could not export report: %1</source>
+        <translation>Der Bericht konnte nicht exportiert werden: %1</translation>
+    </message>
+    <message>
+        <source>Report saved to %1.</source>
+        <translation>Bericht unter %1 gespeichert.</translation>
+    </message>
+    <message>
+        <source>Stopped. %1 downloaded so far — re-run to resume.</source>
+        <translation>Gestoppt. Bisher %1 heruntergeladen – starten Sie erneut, um fortzusetzen.</translation>
+    </message>
+    <message>
+        <source>Ran out of space on %1. Free some up and re-run to continue — %2 downloaded so far.</source>
+        <translation>Kein Platz mehr auf %1. Schaffen Sie Platz und starten Sie erneut, um fortzusetzen – bisher %2 heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Lost the connection to %1. Reconnect the disk and re-run to continue — %2 downloaded so far.</source>
+        <translation>Die Verbindung zu %1 ist verloren. Schließen Sie den Datenträger wieder an und starten Sie erneut, um fortzusetzen – bisher %2 heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Not allowed to write to %1. Check who owns that folder and its permissions, then re-run to continue — %2 downloaded so far.</source>
+        <translation>Schreiben nach %1 ist nicht erlaubt. Prüfen Sie, wem dieser Ordner gehört und welche Rechte er hat, und starten Sie dann erneut, um fortzusetzen – bisher %2 heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write to %1: the disk is mounted read-only. Mount it with write access and re-run to continue — %2 downloaded so far.</source>
+        <translation>In %1 kann nicht geschrieben werden: Der Datenträger ist schreibgeschützt eingehängt. Hängen Sie ihn mit Schreibzugriff ein und starten Sie erneut, um fortzusetzen – bisher %2 heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t record the copied files in the archive&apos;s ledger. Stopped so that nothing is copied without its record; fix this and re-run to continue — %1 downloaded so far.</source>
+        <translation>Die kopierten Dateien konnten nicht im Protokoll des Archivs festgehalten werden. Angehalten, damit nichts ohne Eintrag kopiert wird; beheben Sie das und starten Sie erneut, um fortzusetzen – bisher %1 heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t record the copied files in the archive&apos;s ledger (%1). Stopped so that nothing is copied without its record; fix this and re-run to continue — %2 downloaded so far.</source>
+        <translation>Die kopierten Dateien konnten nicht im Protokoll des Archivs festgehalten werden (%1). Angehalten, damit nichts ohne Eintrag kopiert wird; beheben Sie das und starten Sie erneut, um fortzusetzen – bisher %2 heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start sync: %1</source>
+        <translation>Die Synchronisierung konnte nicht starten: %1</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Choose the folder where Harbory will save your photo archive</source>
+        <translation>Wählen Sie den Ordner, in dem Harbory Ihr Fotoarchiv speichern soll</translation>
+    </message>
+    <message>
+        <source>Choose the folder that holds your photos and videos</source>
+        <translation>Wählen Sie den Ordner, der Ihre Fotos und Videos enthält</translation>
     </message>
 </context>
 <context>
@@ -922,6 +1156,51 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>harbory::Automation</name>
+    <message>
+        <source>Enter the time as hours and minutes, for example 09:30.</source>
+        <translation>Geben Sie die Uhrzeit in Stunden und Minuten ein, zum Beispiel 09:30.</translation>
+    </message>
+    <message>
+        <source>The daily sync could not be saved: %1</source>
+        <translation>Die tägliche Synchronisierung konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>The setting could not be saved: %1</source>
+        <translation>Die Einstellung konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>today %1</source>
+        <translation>heute %1</translation>
+    </message>
+    <message>
+        <source>yesterday %1</source>
+        <translation>gestern %1</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>a day and a time of day</comment>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <comment>new photos, failed</comment>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>did not start: %1</source>
+        <translation>nicht gestartet: %1</translation>
+    </message>
+    <message>
+        <source>%1, then: %2</source>
+        <translation>%1, dann: %2</translation>
+    </message>
+    <message>
+        <source>Last automatic sync: %1, %2</source>
+        <translation>Letzte automatische Synchronisierung: %1, %2</translation>
     </message>
 </context>
 </TS>
