@@ -690,6 +690,17 @@ ScreenFacts withFailures() {
     return facts;
 }
 
+// A ready screen whose library holds a folder and six files it cannot read.
+ScreenFacts withUnreadable() {
+    ScreenFacts facts = test::readyFacts();
+    facts.unreadable.push_back({"/Pictures/Locked", true, "Permission denied"});
+    for (int i = 0; i < 6; ++i) {
+        facts.unreadable.push_back(
+            {"/Pictures/a" + std::to_string(i) + ".jpg", false, "Input/output error"});
+    }
+    return facts;
+}
+
 // The failures list opens from the completion screen, the ready screen and the activity log,
 // and shows every row with its whole reason.
 TEST_F(SmokeTest, FailuresListFromEveryPlace) {
@@ -1071,6 +1082,16 @@ TEST_F(SmokeTest, EveryScreenReadsInLightAndDarkAtEachSize) {
              facts.preflight = PreflightVariant::Incremental{1234, 300'000'000, test::march5};
              return facts;
          }},
+        {"ready-unreadable",
+         [] {
+             ScreenFacts facts = withUnreadable();
+             facts.preflight = PreflightVariant::Incremental{1234, 300'000'000, test::march5};
+             facts.failedInLedger = 3;
+             facts.status = StatusLine{"Lost the connection to %1. Reconnect the disk and re-run "
+                                       "to continue — %2 downloaded so far.",
+                                       {std::string("Backup"), 1234LL}};
+             return facts;
+         }},
         {"not-enough-space",
          [] {
              ScreenFacts facts = test::readyFacts();
@@ -1153,20 +1174,10 @@ TEST_F(SmokeTest, EveryScreenReadsInLightAndDarkAtEachSize) {
 }
 
 // In German: the built-in translation is found for the locale and every screen shows its texts
-// translated, from QML and from the presenters, with German plural forms for counted texts.
-// A ready screen whose library holds a folder and six files it cannot read.
-ScreenFacts withUnreadable() {
-    ScreenFacts facts = test::readyFacts();
-    facts.unreadable.push_back({"/Pictures/Locked", true, "Permission denied"});
-    for (int i = 0; i < 6; ++i) {
-        facts.unreadable.push_back(
-            {"/Pictures/a" + std::to_string(i) + ".jpg", false, "Input/output error"});
-    }
-    return facts;
-}
-
-// Also the controller's own texts: the remaining time, sizes and dates, the unreadable parts,
-// a status line and the last automatic sync (the time zone is UTC, set in main).
+// translated, from QML and from the presenters, with German plural forms for counted texts;
+// also the controller's own texts: the remaining time, sizes and dates, the unreadable parts, a
+// status line and the last automatic sync (the time zone is UTC, set in main). The longer German
+// texts must read and fit like the English ones, in light and dark, small and large.
 TEST_F(SmokeTest, EveryScreenSpeaksGerman) {
     const QLocale german(QLocale::German, QLocale::Germany);
     QLocale::setDefault(german);
@@ -1298,6 +1309,51 @@ TEST_F(SmokeTest, EveryScreenSpeaksGerman) {
     show(complete);
     EXPECT_EQ(property("completionStat0", "value").toString(), "12.345");
     EXPECT_EQ(property("completionStat1", "value").toString(), "2,5 GB");
+
+    struct State {
+        const char* name;
+        std::function<ScreenFacts()> facts;
+    };
+    const State states[] = {
+        {"syncing",
+         [] {
+             ScreenFacts facts = syncing();
+             facts.etaMinutes = 125;
+             return facts;
+         }},
+        {"ready",
+         [] {
+             ScreenFacts facts = withUnreadable();
+             facts.preflight = PreflightVariant::Incremental{1234, 300'000'000, test::march5};
+             facts.failedInLedger = 3;
+             facts.status = StatusLine{"Lost the connection to %1. Reconnect the disk and re-run "
+                                       "to continue — %2 downloaded so far.",
+                                       {std::string("Backup"), 1234LL}};
+             return facts;
+         }},
+        {"complete",
+         [] {
+             ScreenFacts facts = test::readyFacts();
+             facts.completion = CompletionSummary{
+                 12000, 2'400'000'000, 345, "Backup", 2, 3, withUnreadable().unreadable};
+             return facts;
+         }},
+    };
+    for (const bool dark : {false, true}) {
+        QGuiApplication::setPalette(dark ? darkPalette() : QPalette());
+        for (const QSize size : {QSize(720, 520), QSize(1440, 900)}) {
+            window->resize(size);
+            for (const State& state : states) {
+                show(state.facts());
+                screenshot(QStringLiteral("german-%1-%2-%3")
+                               .arg(QLatin1String(state.name),
+                                    dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                    size.width() == 720 ? QStringLiteral("small")
+                                                        : QStringLiteral("large")));
+            }
+        }
+    }
+    QGuiApplication::setPalette(QPalette());
 
     QMetaObject::invokeMethod(window, "showSettings");
     settle();
