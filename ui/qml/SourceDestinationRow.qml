@@ -43,7 +43,8 @@ RowLayout {
             visible: view.sourceSubtitle !== ""
             text: view.sourceSubtitle
             color: Theme.secondaryText
-            elide: Text.ElideMiddle
+            // Wrapped rather than cut: its middle holds the size and its end the date.
+            wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
     }

@@ -10,6 +10,8 @@ Rectangle {
     property bool warning: false
     readonly property color warningColor: Theme.warning
     implicitHeight: column.implicitHeight + 32
+    // Cards side by side share the height of the tallest (a longer title may wrap).
+    Layout.fillHeight: true
     radius: 12
     color: warning ? Theme.tinted(Theme.warning) : Theme.surface
     ColumnLayout {
@@ -20,6 +22,8 @@ Rectangle {
         Label {
             text: card.title
             color: card.warning ? card.warningColor : Theme.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
         Label {
             objectName: "statValue"
