@@ -357,30 +357,30 @@ void Exporter::exportReport() {
         return;
     }
     QPointer<Exporter> self(this);
-    platform_.chooseSaveLocation({"Harbory-report.csv", "text/csv"}, [self, folder](
-                                                                         std::optional<fs::path>
-                                                                             chosen) {
-        if (!self || !chosen) {
-            return;
-        }
-        // A connection of its own on a background thread: a large ledger, or one the engine
-        // holds busy, never stalls the window.
-        QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> StatusLine {
-            try {
-                auto store = SQLiteLedgerStore::openIn(folder, true);
-                store->exportCSV(to);
-                store->close();
-            } catch (const std::exception& failure) {
-                return {QT_TRANSLATE_NOOP("Harbory", "Could not export report: %1"),
-                        {std::string(failure.what())}};
+    platform_.chooseSaveLocation(
+        {"Harbory-report.csv", "text/csv"}, [self, folder](std::optional<fs::path> chosen) {
+            if (!self || !chosen) {
+                return;
             }
-            return {QT_TRANSLATE_NOOP("Harbory", "Report saved to %1."), {to.filename().string()}};
-        }).then(self.data(), [self](const StatusLine& message) {
-            if (self) {
-                self->setStatus(message);
-            }
+            // A connection of its own on a background thread: a large ledger, or one the engine
+            // holds busy, never stalls the window.
+            QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> StatusLine {
+                try {
+                    auto store = SQLiteLedgerStore::openIn(folder, true);
+                    store->exportCSV(to);
+                    store->close();
+                } catch (const std::exception& failure) {
+                    return StatusLine{QT_TRANSLATE_NOOP("Harbory", "Could not export report: %1"),
+                                      {std::string(failure.what())}};
+                }
+                return StatusLine{QT_TRANSLATE_NOOP("Harbory", "Report saved to %1."),
+                                  {to.filename().string()}};
+            }).then(self.data(), [self](const StatusLine& message) {
+                if (self) {
+                    self->setStatus(message);
+                }
+            });
         });
-    });
 }
 
 } // namespace harbory

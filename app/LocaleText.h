@@ -1,6 +1,7 @@
-// Byte sizes, dates and times written the way a locale writes them, for every text the window
-// shows (the command line keeps core/ByteFormat's fixed English form). Pure functions of their
-// arguments; safe on any thread.
+// Counts, byte sizes, dates and times written the way a locale writes them, for every text the
+// window shows (the command line keeps core/ByteFormat's and core/ETA's fixed English forms).
+// The size, date and time functions are pure and safe on any thread; counted() is main thread
+// only.
 #pragma once
 
 #include <QDate>
