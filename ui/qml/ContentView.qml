@@ -11,20 +11,10 @@ FocusScope {
     readonly property string screen: AppContext.screens.screen
     focus: true
 
-    // A lone Alt pressed and released with no other key opens the menu (F10 is the window's).
-    property bool altAlone: false
     Keys.onPressed: function(event) {
-        content.altAlone = event.key === Qt.Key_Alt
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                 && Keyboard.activate(Window.activeFocusItem, content))
             event.accepted = true
-    }
-    Keys.onReleased: function(event) {
-        if (event.key === Qt.Key_Alt && content.altAlone) {
-            content.altAlone = false
-            ApplicationWindow.window.openMenu()
-            event.accepted = true
-        }
     }
 
     implicitHeight: screenLoader.implicitHeight

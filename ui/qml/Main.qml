@@ -63,10 +63,26 @@ ApplicationWindow {
     }
 
     // On the window rather than on the focused item: after the menu was used, the focus may
-    // rest where no key handler sees the next F10.
+    // rest where no key handler sees the next F10 or Alt. A lone Alt also closes the open menu.
     Shortcut {
         sequence: "F10"
         onActivated: window.openMenu()
+    }
+    LoneAltKey {
+        // Whether the menu was open when Alt went down (it may close itself on the press).
+        property bool closes: false
+        target: window
+        onAltPressed: {
+            const title = menuBar.itemAt(0)
+            closes = !!(title && title.menu && title.menu.visible)
+        }
+        onActivated: {
+            const title = menuBar.itemAt(0)
+            if (!closes)
+                window.openMenu()
+            else if (title && title.menu)
+                title.menu.close()
+        }
     }
 
     menuBar: MenuBar {

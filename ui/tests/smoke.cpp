@@ -1053,6 +1053,23 @@ TEST_F(SmokeTest, LoneAltOpensTheMenuEveryTime) {
     EXPECT_FALSE(menuOpen()) << "Alt+F";
     alt();
     EXPECT_TRUE(menuOpen()) << "Alt after Alt+F";
+
+    // After the menu was used from the keyboard (About, closed again with Esc).
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_FALSE(menuOpen());
+    auto* aboutWindow = window->findChild<QQuickWindow*>(QStringLiteral("aboutWindow"));
+    ASSERT_NE(aboutWindow, nullptr);
+    ASSERT_TRUE(aboutWindow->isVisible());
+    aboutWindow->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(aboutWindow));
+    QTest::keyClick(aboutWindow, Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(aboutWindow->isVisible());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    alt();
+    EXPECT_TRUE(menuOpen()) << "Alt after the menu opened About";
     QTest::keyClick(window, Qt::Key_Escape);
 }
 
