@@ -618,7 +618,9 @@ TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotRe
     for (const auto& [name, asset] : byPrimaryName(*library)) {
         after[name] = asset->localIdentifier;
     }
-    EXPECT_EQ(library->lastListing().filesRead, 0u) << "moved files are known by their inode";
+    // Files of a moved folder are known by their inode; the renamed file is read again (its
+    // rename moved its change time, as an edit in place would) and is still the same asset.
+    EXPECT_EQ(library->lastListing().filesRead, 1u);
     EXPECT_EQ(after.at("IMG_1.JPG"), before.at("IMG_1.JPG"));
     EXPECT_EQ(after.at("IMG_2.JPG"), before.at("IMG_2.JPG"));
     EXPECT_EQ(after.at("renamed.jpg"), before.at("IMG_3.JPG"));
@@ -830,6 +832,43 @@ TEST(FolderLibraryTest, AnEditInPlaceThatKeepsSizeAndTimeIsNoticed) {
     EXPECT_EQ(test::readFile(out / "photo"), bytes);
     library->writeResourceData(*resources[1], out / "movie", {});
     EXPECT_EQ(test::readFile(out / "movie"), test::readFile(movie));
+}
+
+// A file renamed and also rewritten in place with its size and modification time put back
+// cannot be taken over by its inode: it is read again, and only its bytes decide. A renamed
+// file with the same bytes stays the same asset.
+TEST(FolderLibraryTest, ARenamedFileIsReadAgainAndKeepsItsIdentityOnlyWhenItsBytesDo) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "renamed and edited" : "renamed");
+        PhotoFolder folder;
+        const fs::path photo = folder.jpeg("a/IMG_1.JPG", {}, "first version");
+        folder.jpeg("b/IMG_2.JPG");
+        setModified(photo, july15Utc);
+        std::string before;
+        {
+            auto library = folder.open();
+            before = byPrimaryName(*library).at("IMG_1.JPG")->localIdentifier;
+        }
+
+        const fs::path renamed = folder.root() / "a" / "renamed.jpg";
+        fs::rename(photo, renamed);
+        if (edited) {
+            std::string bytes = test::readFile(renamed);
+            const auto at = bytes.find("first version");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 13, "other version");
+            test::writeFile(renamed, bytes);
+            setModified(renamed, july15Utc);
+        }
+        // Moving a folder alone keeps its files' change times: nothing is read for it.
+        fs::rename(folder.root() / "b", folder.root() / "c");
+
+        auto library = folder.open();
+        const auto assets = byPrimaryName(*library);
+        ASSERT_EQ(assets.size(), 2u);
+        EXPECT_EQ(assets.at("renamed.jpg")->localIdentifier != before, edited);
+        EXPECT_EQ(library->lastListing().filesRead, 1u) << "only the renamed file";
+    }
 }
 
 TEST(FolderLibraryTest, WritesResourceDataAndFailsOnTheLibrarySideWhenFilesChanged) {
