@@ -10,7 +10,6 @@
 #include "engine/ArchivedCopyLink.h"
 #include "engine/ExportError.h"
 #include "engine/ExportPaths.h"
-#include "engine/RawImageTypes.h"
 #include "engine/ResourceSelection.h"
 #include "engine/ResourceTransfer.h"
 #include "engine/SidecarArchive.h"
@@ -347,7 +346,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     AssetFiles files;
     ExportPaths& paths = files.paths;
     const fs::path originalLocation = folder / primaryName;
-    paths.originalIsRaw = isRawImageType(plan.primary->uniformTypeIdentifier);
+    paths.originalIsRaw = plan.primary->isRaw;
 
     // Transfers: the mutex is released around each one.
     const EmitCallback emit = job.state.emitEvent;

@@ -38,6 +38,9 @@ struct AssetResource {
     std::string originalFilename;
     // Uniform type identifier such as "public.heic"; empty when the library does not say.
     std::string uniformTypeIdentifier;
+    // Camera sensor data (DNG, CR2, NEF, ...), as the library knows it: checked by its size,
+    // since the pixel size the library reports describes the developed image.
+    bool isRaw = false;
     // What the library reports under "fileSize"; absent when it does not know. It may differ
     // from the size of the bytes the library eventually writes.
     std::optional<std::int64_t> fileSize;

@@ -342,6 +342,7 @@ std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
         resource->type = grouped.type;
         resource->originalFilename = std::string(file.name);
         resource->uniformTypeIdentifier = std::string(file.type.uniformTypeIdentifier);
+        resource->isRaw = file.type.kind == FolderFileKind::raw;
         resource->fileSize = file.stamp.size;
         if (!file.indexed.contentHash.empty()) {
             resource->knownContent =

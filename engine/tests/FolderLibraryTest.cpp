@@ -112,10 +112,12 @@ struct ResourceView {
     std::string name;
     std::string uti;
     std::int64_t size;
+    bool raw;
 
     bool operator==(const ResourceView&) const = default;
     friend std::ostream& operator<<(std::ostream& out, const ResourceView& r) {
-        return out << r.type << " " << r.name << " " << r.uti << " " << r.size;
+        return out << r.type << " " << r.name << " " << r.uti << " " << r.size
+                   << (r.raw ? " RAW" : "");
     }
 };
 
@@ -123,13 +125,15 @@ std::vector<ResourceView> resourcesOf(const FolderLibrary& library, const PhotoA
     std::vector<ResourceView> views;
     for (const auto& resource : library.resources(asset)) {
         views.push_back({resource->type, resource->originalFilename,
-                         resource->uniformTypeIdentifier, resource->fileSize.value_or(-1)});
+                         resource->uniformTypeIdentifier, resource->fileSize.value_or(-1),
+                         resource->isRaw});
     }
     return views;
 }
 
-ResourceView file(int type, const fs::path& path, const std::string& uti) {
-    return {type, path.filename().string(), uti, static_cast<std::int64_t>(fs::file_size(path))};
+ResourceView file(int type, const fs::path& path, const std::string& uti, bool raw = false) {
+    return {type, path.filename().string(), uti, static_cast<std::int64_t>(fs::file_size(path)),
+            raw};
 }
 
 // Assets by their primary file's name.
@@ -267,8 +271,9 @@ TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
                                                               std::chrono::system_clock::now())
                                       .captureTime->instant())
         << "the JPEG has no date, the RAW beside it has";
-    EXPECT_THAT(resourcesOf(*library, *pair), ElementsAre(file(1, pairJpeg, "public.jpeg"),
-                                                          file(4, pairRaw, "com.nikon.raw-image")));
+    EXPECT_THAT(resourcesOf(*library, *pair),
+                ElementsAre(file(1, pairJpeg, "public.jpeg"),
+                            file(4, pairRaw, "com.nikon.raw-image", true)));
 
     const AssetPtr video = assets.at("clip.mp4");
     EXPECT_EQ(video->mediaType, MediaType::video);
