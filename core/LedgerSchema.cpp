@@ -145,6 +145,12 @@ SqliteMigrations makeMigrations() {
              ");",
          }},
         sidecarStep(),
+        // An unchanged file of an asset that became a new one (another of its files was edited)
+        // is found by its digest and linked instead of copied again.
+        {5,
+         {
+             "CREATE INDEX IF NOT EXISTS file_digests_content ON file_digests (digest, bytes);",
+         }},
     });
 }
 

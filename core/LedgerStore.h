@@ -66,6 +66,14 @@ public:
                             std::int64_t height, const std::string& kind, bool isLive,
                             const AssetFacts& facts) = 0;
 
+    // Records whether a done asset is a favourite, when the library's answer changed after it was
+    // archived (a rating set later in a sidecar); nothing else of its row changes. Throws like
+    // markDone. A store that keeps no rows ignores it.
+    virtual void setFavorite(const std::string& id, bool favorite) {
+        (void)id;
+        (void)favorite;
+    }
+
     virtual LedgerCounts counts() = 0;
     // Sum of the byte counts of done assets.
     virtual std::int64_t doneBytes() = 0;
@@ -82,6 +90,17 @@ public:
     // (`verify --record-missing`); files the ledger does not list are ignored. Throws like
     // markDone.
     virtual void recordDigests(const std::vector<ArchivedFile>& files) = 0;
+
+    // Paths (relative to the archive) of files that done assets recorded with exactly this
+    // ContentHash digest and byte count, oldest record first, at most a few. Whether each file
+    // still holds those bytes is for the caller to check. A store that keeps no digests finds
+    // none.
+    virtual std::vector<std::string> archivedFilesWith(const std::string& digest,
+                                                       std::int64_t bytes) {
+        (void)digest;
+        (void)bytes;
+        return {};
+    }
 
     // The asset's row when it is done; none otherwise.
     virtual std::optional<LedgerRow> doneRow(const std::string& id) = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace harbory::MediaCompleteness {
@@ -14,7 +15,7 @@ namespace {
 class ByteReader {
 public:
     explicit ByteReader(const std::filesystem::path& path)
-        : file_(std::fopen(path.c_str(), "rb")), buffer_(64 * 1024) {
+        : file_(std::fopen(path.c_str(), "rb")), buffer_(64 * 1024), memory_(buffer_.data()) {
         if (file_ == nullptr) {
             return;
         }
@@ -26,6 +27,10 @@ public:
             }
         }
     }
+    // Over bytes already in memory, which must outlive the reader.
+    explicit ByteReader(std::string_view bytes)
+        : file_(nullptr), memory_(reinterpret_cast<const unsigned char*>(bytes.data())),
+          open_(true), size_(bytes.size()), filled_(bytes.size()) {}
     ~ByteReader() {
         if (file_ != nullptr) {
             std::fclose(file_);
@@ -43,7 +48,7 @@ public:
         if (cursor_ == filled_ && !refill()) {
             return -1;
         }
-        return buffer_[cursor_++];
+        return memory_[cursor_++];
     }
 
     // Moves `count` bytes ahead; false when that would pass the end of the file.
@@ -57,7 +62,8 @@ public:
             cursor_ = static_cast<std::size_t>(target - bufferStart_);
             return true;
         }
-        if (target > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        if (file_ == nullptr ||
+            target > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
             fseeko(file_, static_cast<off_t>(target), SEEK_SET) != 0) {
             return false;
         }
@@ -72,7 +78,7 @@ public:
             if (cursor_ == filled_ && !refill()) {
                 return false;
             }
-            const unsigned char* start = buffer_.data() + cursor_;
+            const unsigned char* start = memory_ + cursor_;
             const auto* found =
                 static_cast<const unsigned char*>(std::memchr(start, value, filled_ - cursor_));
             if (found != nullptr) {
@@ -108,6 +114,9 @@ public:
 
 private:
     bool refill() {
+        if (file_ == nullptr) {
+            return false; // everything is in memory from the start
+        }
         bufferStart_ += filled_;
         cursor_ = 0;
         filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
@@ -116,6 +125,8 @@ private:
 
     std::FILE* file_;
     std::vector<unsigned char> buffer_;
+    // The buffer, or the bytes in memory.
+    const unsigned char* memory_;
     bool open_ = false;
     std::uint64_t size_ = 0;
     std::uint64_t bufferStart_ = 0;
@@ -308,6 +319,26 @@ template <typename Check> bool checkFile(const std::filesystem::path& file, Chec
 }
 
 } // namespace
+
+bool bytesAreComplete(Structure structure, std::string_view bytes) noexcept {
+    try {
+        ByteReader reader(bytes);
+        switch (structure) {
+        case Structure::jpeg:
+            return jpegComplete(reader);
+        case Structure::png:
+            return pngComplete(reader);
+        case Structure::gif:
+            return gifComplete(reader);
+        case Structure::riff:
+            return riffComplete(reader);
+        case Structure::isoBoxes:
+            return isoBoxesComplete(reader);
+        }
+    } catch (...) {
+    }
+    return false;
+}
 
 bool jpegIsComplete(const std::filesystem::path& file) noexcept {
     return checkFile(file, jpegComplete);

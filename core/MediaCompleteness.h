@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace harbory::MediaCompleteness {
 
@@ -25,5 +26,10 @@ bool riffIsComplete(const std::filesystem::path& file) noexcept;
 
 // ISO base media files (HEIF, AVIF, MP4, MOV): every top-level box fits in the file.
 bool isoBoxesAreComplete(const std::filesystem::path& file) noexcept;
+
+enum class Structure { jpeg, png, gif, riff, isoBoxes };
+
+// The check above for `structure`, on a whole file's bytes already read into memory.
+bool bytesAreComplete(Structure structure, std::string_view bytes) noexcept;
 
 } // namespace harbory::MediaCompleteness

@@ -52,10 +52,10 @@ bool claimsGenericImageBrand(const std::vector<std::string>& found) {
     });
 }
 
-bool libheifOpens(const std::filesystem::path& file) {
+// The file's whole bytes when `bytes` holds them, else the file by path.
+bool libheifOpens(const std::filesystem::path* file, std::string_view bytes) {
     const HeifContext context(heif_context_alloc());
-    if (!context ||
-        heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
+    if (!context || readHeif(context.get(), file, bytes).code != heif_error_Ok) {
         return false;
     }
     heif_image_handle* handle = nullptr;
@@ -116,11 +116,32 @@ const AVStream* firstVideoStream(const AVFormatContext& context) {
     return nullptr;
 }
 
-bool looksLikeHeif(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> head(64);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+heif_error readHeif(heif_context* context, const std::filesystem::path* file,
+                    std::string_view bytes) {
+    if (file != nullptr) {
+        return heif_context_read_from_file(context, file->c_str(), nullptr);
+    }
+    return heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr);
+}
+
+Exiv2::Image::AutoPtr openExiv2(const std::filesystem::path* file, std::string_view bytes) {
+    if (file != nullptr) {
+        // A FileIo of our own: given a string, Exiv2 would treat "http://…" and similar as URLs.
+        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(file->string()));
+        return Exiv2::ImageFactory::open(std::move(io));
+    }
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
+        return Exiv2::Image::AutoPtr();
+    }
+    // MemIo reads the bytes where they are; it copies them only if written to.
+    return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                     static_cast<long>(bytes.size()));
+}
+
+namespace {
+
+bool heifVerdict(std::vector<char> head, const std::filesystem::path* file,
+                 std::string_view bytes) {
     const auto verdict = heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.data()),
                                              static_cast<int>(head.size()));
     if (verdict == heif_filetype_yes_supported) {
@@ -129,7 +150,22 @@ bool looksLikeHeif(const std::filesystem::path& file) {
     // libheif answers "maybe" (or "unsupported") for the generic brands; only opening the file
     // tells whether it holds an image libheif can read.
     return verdict != heif_filetype_no && claimsGenericImageBrand(brands(head)) &&
-           libheifOpens(file);
+           libheifOpens(file, bytes);
+}
+
+} // namespace
+
+bool looksLikeHeif(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> head(64);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return heifVerdict(std::move(head), &file, {});
+}
+
+bool bytesLookLikeHeif(std::string_view bytes) {
+    const std::string_view start = bytes.substr(0, 64);
+    return heifVerdict(std::vector<char>(start.begin(), start.end()), nullptr, bytes);
 }
 
 // An EXIF item of a HEIF image starts with a 4-byte offset to the TIFF header that follows.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <libheif/heif.h>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -44,6 +45,8 @@ const AVStream* firstVideoStream(const AVFormatContext& context);
 // names only the generic image brands ("mif1", "msf1", as many phones write) and libheif opens
 // it and finds a primary image.
 bool looksLikeHeif(const std::filesystem::path& file);
+// The same for a whole file's bytes already in memory.
+bool bytesLookLikeHeif(std::string_view bytes);
 
 struct HeifContextFree {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -53,6 +56,16 @@ struct HeifHandleRelease {
 };
 using HeifContext = std::unique_ptr<heif_context, HeifContextFree>;
 using HeifImageHandle = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
+
+// Exiv2's reader of the image: the file by path when `file` is given (never taken for a URL),
+// else `bytes` (a whole file in memory, which must outlive the image; not copied). Null or a
+// throw when Exiv2 does not know the format.
+Exiv2::Image::AutoPtr openExiv2(const std::filesystem::path* file, std::string_view bytes);
+
+// Reads the HEIF file into `context`: by path when `file` is given, else from `bytes` (a whole
+// file in memory, which must outlive the context; it is not copied).
+heif_error readHeif(heif_context* context, const std::filesystem::path* file,
+                    std::string_view bytes);
 
 // The image's EXIF blocks that decode to at least one entry, in the file's order. A block that
 // cannot be fetched or whose offset to its TIFF header points outside it is left out.

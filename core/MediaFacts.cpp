@@ -98,11 +98,12 @@ void addFacts(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv
 
 // --- HEIF family ----------------------------------------------------------------------------
 
-// The primary image's first EXIF block with any entries, and its XMP.
-void addHeifFacts(const std::filesystem::path& file, Timestamp now, MediaFacts& facts) {
+// The primary image's first EXIF block with any entries, and its XMP. `file` or, when it is
+// null, the whole file's `bytes`.
+void addHeifFacts(const std::filesystem::path* file, std::string_view bytes, Timestamp now,
+                  MediaFacts& facts) {
     const MediaDecoders::HeifContext context(heif_context_alloc());
-    if (!context ||
-        heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
+    if (!context || MediaDecoders::readHeif(context.get(), file, bytes).code != heif_error_Ok) {
         return;
     }
     heif_image_handle* rawHandle = nullptr;
@@ -113,6 +114,35 @@ void addHeifFacts(const std::filesystem::path& file, Timestamp now, MediaFacts& 
     auto blocks = MediaDecoders::heifExifBlocks(handle.get());
     addFacts(blocks.empty() ? Exiv2::ExifData() : std::move(blocks.front()),
              MediaDecoders::heifXmp(handle.get()), Exiv2::IptcData(), now, facts);
+}
+
+// The facts of an image: the file at `file` or, when it is null, the whole file's `bytes`.
+MediaFacts imageFacts(const std::filesystem::path* file, std::string_view bytes,
+                      Timestamp now) noexcept {
+    MediaFacts facts;
+    try {
+        MediaDecoders::prepare();
+        const auto metadata =
+            file != nullptr ? MetadataInspector::read(*file) : MetadataInspector::readBytes(bytes);
+        if (metadata) {
+            facts.pixelWidth = metadata->pixelWidth;
+            facts.pixelHeight = metadata->pixelHeight;
+        }
+        const bool heif = file != nullptr ? MediaDecoders::looksLikeHeif(*file)
+                                          : MediaDecoders::bytesLookLikeHeif(bytes);
+        if (heif) {
+            addHeifFacts(file, bytes, now, facts);
+        } else {
+            Exiv2::Image::AutoPtr image = MediaDecoders::openExiv2(file, bytes);
+            if (image.get() != nullptr) {
+                image->readMetadata();
+                addFacts(image->exifData(), image->xmpData(), image->iptcData(), now, facts);
+            }
+        }
+    } catch (...) {
+        // Exiv2 reports unknown and malformed files by throwing; what was read so far stands.
+    }
+    return facts;
 }
 
 // --- movies ---------------------------------------------------------------------------------
@@ -171,32 +201,15 @@ std::optional<Coordinate> parseIso6709(std::string_view text) noexcept {
 }
 
 MediaFacts readImage(const std::filesystem::path& file, Timestamp now) noexcept {
-    MediaFacts facts;
-    try {
-        MediaDecoders::prepare();
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) {
-            return facts;
-        }
-        if (const auto metadata = MetadataInspector::read(file)) {
-            facts.pixelWidth = metadata->pixelWidth;
-            facts.pixelHeight = metadata->pixelHeight;
-        }
-        if (MediaDecoders::looksLikeHeif(file)) {
-            addHeifFacts(file, now, facts);
-        } else {
-            // A FileIo of our own: given a string, Exiv2 would treat "http://…" as a URL.
-            Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(file.string()));
-            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::move(io));
-            if (image.get() != nullptr) {
-                image->readMetadata();
-                addFacts(image->exifData(), image->xmpData(), image->iptcData(), now, facts);
-            }
-        }
-    } catch (...) {
-        // Exiv2 reports unknown and malformed files by throwing; what was read so far stands.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return {};
     }
-    return facts;
+    return imageFacts(&file, {}, now);
+}
+
+MediaFacts readImageInMemory(std::string_view bytes, Timestamp now) noexcept {
+    return imageFacts(nullptr, bytes, now);
 }
 
 MediaFacts readMovie(const std::filesystem::path& file, Timestamp now) noexcept {

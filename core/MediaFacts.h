@@ -42,6 +42,8 @@ namespace MediaFactsReader {
 // Embedded facts and the primary image's size. An unreadable or non-image file gives empty
 // facts. Dates later than a day after `now` are not believed (CaptureTime::plausible).
 MediaFacts readImage(const std::filesystem::path& file, Timestamp now) noexcept;
+// The same from a whole file's bytes already in memory: nothing is read from disk.
+MediaFacts readImageInMemory(std::string_view bytes, Timestamp now) noexcept;
 
 // Container facts of a movie. The creation time is the zone-carrying one phones write
 // (com.apple.quicktime.creationdate, with its offset) when present, else the container's own

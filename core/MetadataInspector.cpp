@@ -39,15 +39,44 @@ bool hasTextDateTimeOriginal(const Exiv2::ExifData& exif) {
     return false;
 }
 
+// A file to read by its path, or its whole bytes already in memory (`file` null).
+struct Source {
+    const std::filesystem::path* file = nullptr;
+    std::string_view bytes;
+
+    std::uint64_t size() const { return file != nullptr ? fileSizeOrZero(*file) : bytes.size(); }
+};
+
+bool isComplete(MediaCompleteness::Structure structure, const Source& source) {
+    using MediaCompleteness::Structure;
+    if (source.file == nullptr) {
+        return MediaCompleteness::bytesAreComplete(structure, source.bytes);
+    }
+    const std::filesystem::path& file = *source.file;
+    switch (structure) {
+    case Structure::jpeg:
+        return MediaCompleteness::jpegIsComplete(file);
+    case Structure::png:
+        return MediaCompleteness::pngIsComplete(file);
+    case Structure::gif:
+        return MediaCompleteness::gifIsComplete(file);
+    case Structure::riff:
+        return MediaCompleteness::riffIsComplete(file);
+    case Structure::isoBoxes:
+        return MediaCompleteness::isoBoxesAreComplete(file);
+    }
+    return false;
+}
+
 // --- HEIF family (HEIC, AVIF) through libheif ------------------------------------------------
 
-std::optional<ImageMetadata> readHeif(const std::filesystem::path& file) {
-    if (!MediaCompleteness::isoBoxesAreComplete(file)) {
+std::optional<ImageMetadata> readHeif(const Source& source) {
+    if (!isComplete(MediaCompleteness::Structure::isoBoxes, source)) {
         return std::nullopt;
     }
     const MediaDecoders::HeifContext context(heif_context_alloc());
     if (!context ||
-        heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
+        MediaDecoders::readHeif(context.get(), source.file, source.bytes).code != heif_error_Ok) {
         return std::nullopt;
     }
     heif_image_handle* rawHandle = nullptr;
@@ -129,17 +158,18 @@ bool stripsAndTilesFit(const Exiv2::ExifData& exif, std::uint64_t fileSize) {
     return true;
 }
 
-bool structureIsComplete(int type, const std::filesystem::path& file, const Exiv2::Image& image,
+bool structureIsComplete(int type, const Source& source, const Exiv2::Image& image,
                          std::uint64_t fileSize) {
+    using MediaCompleteness::Structure;
     switch (type) {
     case Exiv2::ImageType::jpeg:
-        return MediaCompleteness::jpegIsComplete(file);
+        return isComplete(Structure::jpeg, source);
     case Exiv2::ImageType::png:
-        return MediaCompleteness::pngIsComplete(file);
+        return isComplete(Structure::png, source);
     case Exiv2::ImageType::gif:
-        return MediaCompleteness::gifIsComplete(file);
+        return isComplete(Structure::gif, source);
     case Exiv2::ImageType::webp:
-        return MediaCompleteness::riffIsComplete(file);
+        return isComplete(Structure::riff, source);
     case Exiv2::ImageType::tiff:
     case Exiv2::ImageType::cr2:
     case Exiv2::ImageType::orf:
@@ -151,15 +181,13 @@ bool structureIsComplete(int type, const std::filesystem::path& file, const Exiv
     }
 }
 
-std::optional<ImageMetadata> readWithExiv2(const std::filesystem::path& file) {
-    // A FileIo of our own: given a string, Exiv2 would treat "http://…" and similar as URLs.
-    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(file.string()));
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::move(io));
+std::optional<ImageMetadata> readWithExiv2(const Source& source) {
+    Exiv2::Image::AutoPtr image = MediaDecoders::openExiv2(source.file, source.bytes);
     if (!image.get() || !isSupportedExiv2Type(image->imageType())) {
         return std::nullopt;
     }
     image->readMetadata();
-    if (!structureIsComplete(image->imageType(), file, *image, fileSizeOrZero(file))) {
+    if (!structureIsComplete(image->imageType(), source, *image, source.size())) {
         return std::nullopt;
     }
     ImageMetadata metadata;
@@ -227,9 +255,20 @@ std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept {
         if (!std::filesystem::is_regular_file(file, error)) {
             return std::nullopt;
         }
-        return MediaDecoders::looksLikeHeif(file) ? readHeif(file) : readWithExiv2(file);
+        const Source source{&file, {}};
+        return MediaDecoders::looksLikeHeif(file) ? readHeif(source) : readWithExiv2(source);
     } catch (...) {
         // Exiv2 reports unknown and malformed files by throwing.
+        return std::nullopt;
+    }
+}
+
+std::optional<ImageMetadata> readBytes(std::string_view bytes) noexcept {
+    try {
+        MediaDecoders::prepare();
+        const Source source{nullptr, bytes};
+        return MediaDecoders::bytesLookLikeHeif(bytes) ? readHeif(source) : readWithExiv2(source);
+    } catch (...) {
         return std::nullopt;
     }
 }

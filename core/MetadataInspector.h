@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace harbory::MetadataInspector {
 
@@ -26,6 +27,8 @@ IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept;
 // type (JPEG, PNG, TIFF and TIFF-based camera RAW, WebP, GIF, HEIF/HEIC/AVIF and a few more).
 // Sizes are as stored in the file; a size the header does not give reads as 0.
 std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept;
+// The same for a whole file's bytes already in memory (nothing is read from disk).
+std::optional<ImageMetadata> readBytes(std::string_view bytes) noexcept;
 
 // read() gives a size of at least 1×1.
 bool isReadableImage(const std::filesystem::path& file) noexcept;

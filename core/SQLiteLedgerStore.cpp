@@ -93,6 +93,14 @@ constexpr const char* writeDigestSQL =
     "ON CONFLICT(relative_path) DO UPDATE SET asset_id=excluded.asset_id, bytes=excluded.bytes,\n"
     "    algorithm=excluded.algorithm, digest=excluded.digest, recorded_at=excluded.recorded_at;";
 
+// Only a digest row of the asset whose row still lists that path describes the file there now.
+constexpr const char* archivedFilesWithSQL =
+    "SELECT d.relative_path FROM file_digests d JOIN assets a ON a.id=d.asset_id\n"
+    "WHERE d.digest=:digest AND d.bytes=:bytes AND d.algorithm=:algorithm AND a.status='done'\n"
+    "  AND d.relative_path IN (a.relative_path, a.paired_path, a.edited_path, a.alternate_path,\n"
+    "                          a.edited_paired_path)\n"
+    "ORDER BY d.recorded_at, d.relative_path LIMIT 4;";
+
 constexpr const char* writeFactsSQL =
     "INSERT INTO asset_facts (asset_id, date_source, warning, recorded_at)\n"
     "VALUES (:asset_id, :date_source, :warning, :recorded_at)\n"
@@ -117,6 +125,9 @@ constexpr const char* writeSidecarSQL =
     "    source_version=excluded.source_version, is_current=excluded.is_current,\n"
     "    bytes=excluded.bytes, algorithm=excluded.algorithm, digest=excluded.digest,\n"
     "    recorded_at=excluded.recorded_at;";
+
+constexpr const char* setFavoriteSQL =
+    "UPDATE assets SET is_favorite=:favorite WHERE id=:id AND status='done';";
 
 constexpr const char* countsSQL = "SELECT status, COUNT(*) FROM assets GROUP BY status;";
 constexpr const char* doneBytesSQL =
@@ -414,6 +425,23 @@ bool SQLiteLedgerStore::isDone(const std::string& id) {
     }
 }
 
+std::vector<std::string> SQLiteLedgerStore::archivedFilesWith(const std::string& digest,
+                                                              std::int64_t bytes) {
+    std::vector<std::string> paths;
+    try {
+        auto query = db_.cached(archivedFilesWithSQL);
+        query->bind(":digest", digest)
+            .bind(":bytes", bytes)
+            .bind(":algorithm", std::string(ContentHash::algorithm));
+        while (query->step()) {
+            paths.push_back(query->text(0));
+        }
+    } catch (const SQLiteError&) {
+        // A ledger without digests (read-only, of an older format) finds none.
+    }
+    return paths;
+}
+
 std::optional<std::int64_t> SQLiteLedgerStore::doneByteSize(const std::string& id) {
     try {
         auto query = db_.cached(doneByteSizeSQL);
@@ -560,6 +588,16 @@ void SQLiteLedgerStore::markFailed(const std::string& id, const std::string& fil
             writeFacts(id, facts, syncedAt);
         }
         transaction.commit();
+    } catch (const SQLiteError& failure) {
+        throw LedgerError::writeFailed(failure);
+    }
+}
+
+void SQLiteLedgerStore::setFavorite(const std::string& id, bool favorite) {
+    requireOpen();
+    try {
+        auto update = db_.cached(setFavoriteSQL);
+        update->bind(":id", id).bind(":favorite", favorite).run();
     } catch (const SQLiteError& failure) {
         throw LedgerError::writeFailed(failure);
     }

@@ -73,6 +73,7 @@ public:
                     const std::string& error, double syncedAt, std::int64_t width,
                     std::int64_t height, const std::string& kind, bool isLive,
                     const AssetFacts& facts) override;
+    void setFavorite(const std::string& id, bool favorite) override;
     LedgerCounts counts() override;
     std::int64_t doneBytes() override;
     std::unordered_set<std::string> doneIDs() override;
@@ -83,6 +84,8 @@ public:
     std::vector<LedgerRow> rows(const std::optional<std::string>& status) override;
     // Empty for a ledger written before facts were kept.
     std::unordered_map<std::string, AssetFacts> assetFacts() override;
+    std::vector<std::string> archivedFilesWith(const std::string& digest,
+                                               std::int64_t bytes) override;
     std::optional<LedgerRow> doneRow(const std::string& id) override;
     std::vector<ArchivedSidecar> sidecarsOf(const std::string& assetId) override;
     void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) override;

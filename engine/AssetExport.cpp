@@ -7,9 +7,9 @@
 #include "core/PlatformError.h"
 #include "core/RunInterruption.h"
 #include "engine/ArchiveFolder.h"
+#include "engine/ArchivedCopyLink.h"
 #include "engine/ExportError.h"
 #include "engine/ExportPaths.h"
-#include "engine/RawImageTypes.h"
 #include "engine/ResourceSelection.h"
 #include "engine/ResourceTransfer.h"
 #include "engine/SidecarArchive.h"
@@ -346,7 +346,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     AssetFiles files;
     ExportPaths& paths = files.paths;
     const fs::path originalLocation = folder / primaryName;
-    paths.originalIsRaw = isRawImageType(plan.primary->uniformTypeIdentifier);
+    paths.originalIsRaw = plan.primary->isRaw;
 
     // Transfers: the mutex is released around each one.
     const EmitCallback emit = job.state.emitEvent;
@@ -358,10 +358,27 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         return files.placed.back().location;
     };
     auto fetch = [&](const AssetResource& resource, const std::string& name) {
+        // Bytes the archive already holds (an unchanged file of an asset edited in place) are
+        // linked rather than copied again; the ledger is asked while the mutex is still held.
+        std::vector<std::string> archivedCopies;
+        if (resource.knownContent && existing.at(name) == ExistingFile::none) {
+            archivedCopies = job.ledger.archivedFilesWith(resource.knownContent->digest,
+                                                          resource.knownContent->bytes);
+        }
         std::optional<PlacedFile> placed;
         {
             Released released(job.lock);
-            placed = fetchResource(job.library, resource, folder, name, existing.at(name), emit);
+            if (!archivedCopies.empty()) {
+                placed = linkArchivedCopy(job.root, archivedCopies, *resource.knownContent, folder,
+                                          name);
+                if (placed && emit) {
+                    emit(ExportEvents::AssetProgress{name, 1.0});
+                }
+            }
+            if (!placed) {
+                placed =
+                    fetchResource(job.library, resource, folder, name, existing.at(name), emit);
+            }
         }
         return place(std::move(placed), name);
     };
@@ -779,6 +796,16 @@ AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& l
             copies = copySidecars(job, ArchivedAssetPaths::of(*row));
         } catch (const std::exception& error) {
             return ledgerStop(error);
+        }
+        // A rating set in a sidecar after the asset was archived makes it a favourite (or no
+        // longer one); recorded once its sidecars are in the archive, so the next sync looks
+        // again while one of them could not be copied.
+        if (row->isFavorite != asset.isFavorite && (!copies || copies->failures.empty())) {
+            try {
+                ledger.setFavorite(asset.localIdentifier, asset.isFavorite);
+            } catch (const std::exception& error) {
+                return ledgerStop(error);
+            }
         }
         if (!copies || (copies->written.empty() && copies->failures.empty())) {
             return AssetOutcomes::Skipped{};

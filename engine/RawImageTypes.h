@@ -1,5 +1,6 @@
-// Recognises camera-RAW images by their uniform type identifier, so the pipeline can verify a RAW
-// original by its size instead of by a pixel size the library reports for the developed image.
+// Recognises camera-RAW images by their uniform type identifier: how the catalog reader tells the
+// engine which of its resources are RAW (AssetResource::isRaw), so that such an original is
+// verified by its size instead of by a pixel size the library reports for the developed image.
 //
 // Pure; safe on any thread.
 #pragma once

@@ -144,7 +144,8 @@ std::map<std::string, std::string> archivedFiles(const fs::path& archive) {
 
 // A photo manager that rewrites a Live Photo's picture in place and puts its size and
 // modification time back: the next sync archives the new version, and every file of the earlier
-// one stays as it was. A change of permissions alone copies nothing.
+// one stays as it was. The unchanged movie is not copied again: the new asset's movie is the
+// archived one under a second name. A change of permissions alone copies nothing.
 TEST_F(FolderFactsSync, AnEditInPlaceWithKeptSizeAndTimeIsArchivedBesideTheEarlierVersion) {
     const fs::path photo = library_ / "live" / "IMG_0001.JPG";
     place("exif-date.jpg", photo);
@@ -185,6 +186,38 @@ TEST_F(FolderFactsSync, AnEditInPlaceWithKeptSizeAndTimeIsArchivedBesideTheEarli
     })) << "the new version is archived";
     auto ledger = SQLiteLedgerStore::openIn(archive_, true);
     EXPECT_EQ(ledger->rows("done").size(), 5u);
+
+    // Both Live Photo rows: the earlier one and the edited one.
+    std::vector<LedgerRow> live;
+    for (const LedgerRow& row : ledger->rows("done")) {
+        if (row.filename == "IMG_0001.JPG") {
+            live.push_back(row);
+        }
+    }
+    ASSERT_EQ(live.size(), 2u);
+    ASSERT_TRUE(live[0].pairedRelativePath && live[1].pairedRelativePath);
+    EXPECT_NE(*live[0].pairedRelativePath, *live[1].pairedRelativePath);
+    EXPECT_NE(live[0].relativePath, live[1].relativePath);
+    struct stat movies[2]{};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::lstat((archive_ / *live[i].pairedRelativePath).c_str(), &movies[i]), 0);
+    }
+    EXPECT_EQ(movies[0].st_ino, movies[1].st_ino) << "the unchanged movie is linked, not copied";
+    EXPECT_EQ(movies[0].st_nlink, 2u);
+    struct stat photos[2]{};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::lstat((archive_ / live[i].relativePath).c_str(), &photos[i]), 0);
+    }
+    EXPECT_NE(photos[0].st_ino, photos[1].st_ino);
+    // Each name is recorded with the movie's digest, so verify checks both.
+    std::map<std::string, std::optional<std::string>> digests;
+    for (const ArchivedFile& file : ledger->archivedFiles()) {
+        digests[file.relativePath] = file.digest;
+    }
+    ASSERT_TRUE(digests[*live[0].pairedRelativePath]);
+    EXPECT_EQ(digests[*live[0].pairedRelativePath], digests[*live[1].pairedRelativePath]);
+    test::CliProcess verify({"verify", "--destination", archive_.string()}, home_.path());
+    EXPECT_EQ(verify.wait(), ExitStatus::ended) << verify.out() << verify.err();
 }
 
 // Root reads everything, so the command runs as the unprivileged "nobody", who owns the test's

@@ -205,6 +205,7 @@ TEST_F(FolderSidecarsSync, AnEditedSidecarIsCopiedAloneAndItsEarlierCopyStays) {
     EXPECT_EQ(photoAfter.st_mtim.tv_sec, photoBefore.st_mtim.tv_sec);
     EXPECT_EQ(rawAfter.st_ino, rawBefore.st_ino);
     EXPECT_EQ(rowsByName().at("IMG_1234.JPG").syncedAt, pair.syncedAt);
+    EXPECT_FALSE(rowsByName().at("IMG_1234.JPG").isFavorite) << "three stars now";
 
     std::map<std::string, bool> currentByPath;
     for (const ArchivedSidecar& sidecar : sidecarsOf(pair.id)) {
@@ -228,6 +229,18 @@ TEST_F(FolderSidecarsSync, AnEditedSidecarIsCopiedAloneAndItsEarlierCopyStays) {
     EXPECT_EQ(archived(earlier), ratedXmp(5));
     EXPECT_EQ(archived(SidecarNames::versionedName(raw + ".xmp", 2)),
               ratedXmp(3) + "<!-- history: exposure +0.5 -->");
+
+    // Five stars set later, in a sidecar of an archived asset: a favourite again, and the
+    // photo still not copied again.
+    EXPECT_FALSE(rowsByName().at("IMG_0002.JPG").isFavorite);
+    text(library_ / "camera" / "IMG_0002.DNG.xmp", ratedXmp(5));
+    test::writeFile(xmp, ratedXmp(5) + " ");
+    fs::last_write_time(xmp, fs::file_time_type::clock::now() + std::chrono::seconds(20));
+    ASSERT_EQ(sync(), ExitStatus::ended) << err_;
+    EXPECT_THAT(out_, HasSubstr("Sync complete: 0 downloaded, "));
+    EXPECT_TRUE(rowsByName().at("IMG_1234.JPG").isFavorite);
+    EXPECT_TRUE(rowsByName().at("IMG_0002.JPG").isFavorite) << "a sidecar that is new";
+    EXPECT_EQ(rowsByName().at("IMG_1234.JPG").syncedAt, pair.syncedAt);
 
     // The archive with its sidecars and their earlier versions is intact, and a changed copy of
     // one is found like any archived file.

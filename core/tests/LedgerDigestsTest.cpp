@@ -142,6 +142,45 @@ TEST_F(LedgerDigestsTest, ArchivedFilesListsDoneAssetsOnlyWithTheirOwnDigests) {
     EXPECT_TRUE(store->archivedFiles().empty());
 }
 
+// How an unchanged file of an asset that became a new one is found in the archive: by digest
+// and byte count together, among files a done asset still lists with its own digest row.
+TEST_F(LedgerDigestsTest, ArchivedFilesWithFindsOnlyFilesStillRecordedWithThoseBytes) {
+    auto store = open();
+    store->markDone(livePhoto("a", "IMG_1"), 1);
+    store->markDone(livePhoto("b", "IMG_2"), 2);
+    store->markDone(livePhoto("c", "IMG_3"), 3);
+    store->markFailed("c", "IMG_3.HEIC", std::nullopt, 0, "gone", 4);
+    RawDatabase(ledger()).exec(
+        "UPDATE file_digests SET algorithm='sha-256' WHERE relative_path='2021/IMG_2.HEIC';");
+
+    const struct {
+        const char* name;
+        std::string digest;
+        std::int64_t bytes;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"the video of both done assets, oldest first",
+         digestB,
+         200,
+         {"2021/IMG_1.MOV", "2021/IMG_2.MOV"}},
+        {"same digest, other size", digestB, 201, {}},
+        {"another algorithm's digest is never compared", digestA, 100, {"2021/IMG_1.HEIC"}},
+        {"unknown bytes", digestC, 100, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store->archivedFilesWith(c.digest, c.bytes), c.expected) << c.name;
+    }
+
+    // A path taken over by another asset, whose row no longer lists it, is not offered.
+    RawDatabase(ledger()).exec("UPDATE assets SET paired_path=NULL WHERE id='a';");
+    EXPECT_EQ(store->archivedFilesWith(digestB, 200), std::vector<std::string>{"2021/IMG_2.MOV"});
+    EXPECT_EQ(RawDatabase(ledger()).query("SELECT count(*) FROM sqlite_master WHERE type='index' "
+                                          "AND name='file_digests_content';"),
+              "1");
+    store->close();
+    EXPECT_TRUE(store->archivedFilesWith(digestB, 200).empty());
+}
+
 TEST_F(LedgerDigestsTest, RecordDigestsFillsOnlyFilesOfDoneAssets) {
     auto store = open();
     ExportedAsset old = livePhoto("a", "IMG_1");

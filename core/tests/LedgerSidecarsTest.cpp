@@ -1,5 +1,6 @@
 // The sidecar copies the ledger keeps beside its assets' rows: current copies and earlier
 // versions by path, and the upgrade that adds their table to a ledger of the previous format.
+#include "core/LedgerSchema.h"
 #include "core/SQLiteLedgerStore.h"
 #include "core/tests/RawDatabase.h"
 #include "core/tests/TestSupport.h"
@@ -116,11 +117,35 @@ TEST_F(LedgerSidecarsTest, ALedgerOfTheFactsFormatGainsTheTableAndKeepsItsRows) 
     EXPECT_EQ(RawDatabase(ledger()).query("PRAGMA user_version;"), "3");
 
     auto store = open();
-    EXPECT_EQ(RawDatabase(ledger()).query("PRAGMA user_version;"), "4");
+    EXPECT_EQ(RawDatabase(ledger()).query("PRAGMA user_version;"),
+              std::to_string(LedgerSchema::latestVersion()));
     EXPECT_EQ(store->counts().done, 1);
     const auto copy = sidecar("a", "20230101_120000_a.CR2.xmp", true, "1:1", "d");
     store->recordSidecars({copy});
     EXPECT_EQ(store->sidecarsOf("a"), std::vector<ArchivedSidecar>{copy});
+}
+
+// A rating set later in a sidecar: only the flag of a done row changes, never a failed one.
+TEST_F(LedgerSidecarsTest, SetFavoriteChangesOnlyTheFlagOfADoneRow) {
+    auto store = open();
+    ExportedAsset asset = photo("a");
+    asset.files = {{asset.relativePath, "a", 10, std::string(32, 'd')}};
+    store->markDone(asset, 1);
+    store->markFailed("f", "f.CR2", std::nullopt, 0, "no", 1);
+    const LedgerRow before = *store->doneRow("a");
+    const auto files = store->archivedFiles();
+
+    store->setFavorite("a", true);
+    store->setFavorite("f", true);
+    LedgerRow expected = before;
+    expected.isFavorite = true;
+    EXPECT_EQ(store->doneRow("a"), expected);
+    EXPECT_EQ(store->archivedFiles(), files);
+    EXPECT_FALSE(store->rows("failed").front().isFavorite);
+    store->setFavorite("a", false);
+    EXPECT_EQ(store->doneRow("a"), before);
+
+    EXPECT_THROW(open(true)->setFavorite("a", true), std::exception);
 }
 
 TEST_F(LedgerSidecarsTest, RecordingIntoALedgerThatCannotTakeItThrows) {

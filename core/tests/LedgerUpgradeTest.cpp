@@ -73,6 +73,9 @@ TEST_F(LedgerUpgradeTest, EveryEarlierFormatIsUpgradedWithItsRowsKept) {
                   "assets_edited_path_folded\nassets_paired_path_folded\n"
                   "assets_relative_path_folded");
         EXPECT_EQ(raw.query("SELECT count(*) FROM file_digests;"), "0");
+        EXPECT_EQ(raw.query("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE "
+                            "'file_digests_%' ORDER BY name;"),
+                  "file_digests_asset_id\nfile_digests_content");
 
         EXPECT_EQ(store->counts(), (LedgerCounts{2, 1}));
         EXPECT_EQ(store->doneBytes(), 5'002'048);

@@ -227,6 +227,35 @@ TEST(MediaFacts, HeifWithAGenericBrandGivesItsFacts) {
     }
 }
 
+// The folder listing hands a file's bytes, read once, to the reader: the facts must be those
+// the file itself gives.
+TEST(MediaFacts, FactsFromBytesInMemoryAreThoseOfTheFile) {
+    test::ScopedTimeZone zone("UTC");
+    test::TempDir dir;
+    const fs::path tagged = dir / "tagged.jpg";
+    fs::copy_file(fixture("no-exif.jpg"), tagged);
+    test::writeExif(tagged, {{"Exif.Photo.DateTimeOriginal", "2023:07:15 16:30:12"},
+                             {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
+                             {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                             {"Exif.GPSInfo.GPSLatitude", "33/1 51/1 2448/100"},
+                             {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+                             {"Exif.GPSInfo.GPSLongitude", "70/1 30/1 0/1"},
+                             {"Exif.Image.Rating", "5"}});
+    const std::string heic = test::readFile(fixture("plain-40x30.heic"));
+    test::writeFile(dir / "mif1.heic", test::withBrands(heic, "mif1", "heic", "mif1"));
+    test::writeFile(dir / "noise.jpg", std::string(300, 'x'));
+    test::writeFile(dir / "empty.jpg", "");
+    for (const fs::path& file :
+         {tagged, dir / "mif1.heic", dir / "noise.jpg", dir / "empty.jpg", fixture("exif-date.jpg"),
+          fixture("exif-date-number.jpg"), fixture("plain-40x30.heic"), fixture("plain-40x30.avif"),
+          fixture("grid-120x100.heic"), fixture("bayer-40x30.dng"), fixture("gradient.png"),
+          fixture("gradient.tif"), fixture("gradient.webp")}) {
+        const MediaFacts fromFile = readImage(file, now);
+        EXPECT_EQ(readImageInMemory(test::readFile(file), now), fromFile) << file;
+    }
+    EXPECT_TRUE(readImage(tagged, now).rating) << "the table compares facts, not empty ones";
+}
+
 TEST(MediaFacts, UnreadableFilesGiveNoFacts) {
     test::TempDir dir;
     test::writeFile(dir / "noise.jpg", std::string(300, 'x'));

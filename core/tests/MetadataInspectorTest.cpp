@@ -198,6 +198,31 @@ TEST(MetadataInspector, CopiesMissingTheirLastBytesAreNotTrusted) {
     }
 }
 
+// The folder listing reads each file once and hands its bytes to the reader: every verdict must
+// be the one the file itself gets, for whole files, cut ones and generic HEIF brands alike.
+TEST(MetadataInspector, BytesInMemoryGetTheVerdictOfTheFile) {
+    harbory::test::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const FixtureCase& c : fixtures()) {
+        const std::string bytes = test::readFile(fixture(c.name));
+        inputs.emplace_back(c.name, bytes);
+        for (const std::size_t keep : {std::size_t{0}, std::size_t{16}, bytes.size() / 2,
+                                       bytes.size() - 64, bytes.size() - 1}) {
+            inputs.emplace_back(std::to_string(keep) + "-" + c.name, bytes.substr(0, keep));
+        }
+    }
+    const std::string heic = test::readFile(fixture("plain-40x30.heic"));
+    inputs.emplace_back("mif1.heic", test::withBrands(heic, "mif1", "heic", "mif1"));
+    inputs.emplace_back("movie-brands.heic", test::withBrands(heic, "isom", "heic", "avc1"));
+    inputs.emplace_back("motion.jpg", test::readFile(fixture("exif-date.jpg")) +
+                                          test::readFile(fixture("hevc-index-at-end.mp4")));
+    for (const auto& [name, bytes] : inputs) {
+        const fs::path file = dir / name;
+        test::writeFile(file, bytes);
+        EXPECT_EQ(readBytes(bytes), read(file)) << name;
+    }
+}
+
 TEST(MetadataInspector, HeifVerifiesWhateverItsBrandWhenLibheifOpensIt) {
     harbory::test::TempDir dir;
     const std::string heic = test::readFile(fixture("plain-40x30.heic"));

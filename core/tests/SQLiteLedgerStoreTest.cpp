@@ -64,7 +64,9 @@ const std::string pathIndexLines =
     "    digest TEXT,\n"
     "    recorded_at REAL NOT NULL\n"
     ")\n"
-    "index|file_digests_asset_id|CREATE INDEX file_digests_asset_id ON file_digests (asset_id)\n";
+    "index|file_digests_asset_id|CREATE INDEX file_digests_asset_id ON file_digests (asset_id)\n"
+    "index|file_digests_content|CREATE INDEX file_digests_content ON file_digests (digest, "
+    "bytes)\n";
 
 // Sorted by name, the facts table comes before `assets`.
 const std::string factsTableLines = "table|asset_facts|CREATE TABLE asset_facts (\n"

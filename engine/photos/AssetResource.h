@@ -38,9 +38,21 @@ struct AssetResource {
     std::string originalFilename;
     // Uniform type identifier such as "public.heic"; empty when the library does not say.
     std::string uniformTypeIdentifier;
+    // Camera sensor data (DNG, CR2, NEF, ...), as the library knows it: checked by its size,
+    // since the pixel size the library reports describes the developed image.
+    bool isRaw = false;
     // What the library reports under "fileSize"; absent when it does not know. It may differ
     // from the size of the bytes the library eventually writes.
     std::optional<std::int64_t> fileSize;
+
+    // The bytes the library writes for this resource, when it knows them without reading them
+    // again: their count and ContentHash's digest of them. The engine then finds a file it
+    // archived earlier with the same bytes instead of copying them once more.
+    struct KnownContent {
+        std::int64_t bytes = 0;
+        std::string digest;
+    };
+    std::optional<KnownContent> knownContent;
 };
 
 using ResourcePtr = std::shared_ptr<const AssetResource>;

@@ -1,5 +1,6 @@
 #include "engine/photos/CatalogFile.h"
 
+#include "engine/RawImageTypes.h"
 #include "engine/photos/CatalogError.h"
 #include "engine/photos/UniqueFd.h"
 
@@ -470,6 +471,7 @@ private:
         resource->type = static_cast<int>(*type);
         resource->originalFilename = requiredText(value, "originalFilename", where);
         resource->uniformTypeIdentifier = text(value, "uti", where).value_or("");
+        resource->isRaw = isRawImageType(resource->uniformTypeIdentifier);
         resource->fileSize = integer(value, "fileSize", where);
         // Sizes beyond what a double holds exactly are no file's; the sums stay meaningful.
         constexpr std::int64_t largestSize = std::int64_t{1} << 53;

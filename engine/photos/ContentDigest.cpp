@@ -1,5 +1,6 @@
 #include "engine/photos/ContentDigest.h"
 
+#include "core/ContentHash.h"
 #include "core/PlatformError.h"
 
 #include <cerrno>
@@ -56,14 +57,12 @@ private:
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> context_;
 };
 
-} // namespace
-
-std::string ofFile(int fd, const std::string& what) {
+// Hands every byte of the open file, from offset 0, to `consume`.
+template <typename Consume> void readThrough(int fd, const std::string& what, Consume consume) {
     // Large reads keep the system calls few for big movies; the buffer is not cleared first,
     // which for the many small photos of a library would cost more than reading them.
     constexpr std::size_t bufferSize = 1024 * 1024;
     const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-    Sha256 digest;
     off_t offset = 0;
     for (;;) {
         const ssize_t got = ::pread(fd, buffer.get(), bufferSize, offset);
@@ -79,10 +78,31 @@ std::string ofFile(int fd, const std::string& what) {
         if (got == 0) {
             break;
         }
-        digest.update(buffer.get(), static_cast<std::size_t>(got));
+        consume(buffer.get(), static_cast<std::size_t>(got));
         offset += got;
     }
+}
+
+} // namespace
+
+std::string ofFile(int fd, const std::string& what) {
+    Sha256 digest;
+    readThrough(fd, what, [&](const char* data, std::size_t size) { digest.update(data, size); });
     return digest.hex();
+}
+
+Digests bothOfFile(int fd, const std::string& what) {
+    Sha256 identity;
+    ContentHash content;
+    readThrough(fd, what, [&](const char* data, std::size_t size) {
+        identity.update(data, size);
+        content.update(data, size);
+    });
+    return {identity.hex(), content.hexDigest()};
+}
+
+Digests bothOfBytes(std::string_view bytes) {
+    return {ofBytes(bytes), ContentHash::of(bytes)};
 }
 
 std::string ofBytes(std::string_view bytes) {

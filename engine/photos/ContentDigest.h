@@ -18,4 +18,15 @@ std::string ofFile(int fd, const std::string& what);
 // The digest of `bytes`.
 std::string ofBytes(std::string_view bytes);
 
+// Both digests a listing keeps of a media file, from one read of its bytes: the identity digest
+// above and the ledger's digest of archived files (ContentHash).
+struct Digests {
+    std::string identity;
+    std::string content;
+};
+
+// As ofFile, for both digests.
+Digests bothOfFile(int fd, const std::string& what);
+Digests bothOfBytes(std::string_view bytes);
+
 } // namespace harbory::ContentDigest

@@ -51,6 +51,10 @@ const SqliteMigrations& migrations() {
         // XMP sidecars were read for their date alone; their rating counts now, so they are
         // read once more. Media files keep their rows.
         {4, {"DELETE FROM files WHERE lower(path) LIKE '%.xmp';"}},
+        // The ledger's digest of the same bytes, so an unchanged file of an asset whose other
+        // file was edited is found in the archive instead of copied again. Rows from before
+        // have none: those files are copied as before, and take one when next read.
+        {5, {"ALTER TABLE files ADD COLUMN content_hash TEXT;"}},
     });
     return steps;
 }
@@ -60,28 +64,29 @@ constexpr const char* selectLatestGeneration =
 // Both lookups end with the entry columns in the order entryFrom reads them.
 constexpr const char* selectByPath =
     "SELECT rowid, size, modified_ns, device, inode, changed_ns, digest, capture_wall, "
-    "capture_offset, "
-    "capture_source, pixel_width, pixel_height, latitude, longitude, rating, duration "
-    "FROM files WHERE root = :root AND path = :path;";
+    "capture_offset, capture_source, pixel_width, pixel_height, latitude, longitude, rating, "
+    "duration, content_hash FROM files WHERE root = :root AND path = :path;";
 constexpr const char* touchRow =
     "UPDATE files SET generation = :generation, device = :device, inode = :inode, "
     "changed_ns = :changed_ns WHERE rowid = :row;";
-// Without the change time: a rename moves it, and a file renamed or moved to another folder is
-// the case this lookup is for. Never the row of the same path: that one did not match, and the
-// file may have been rewritten in place.
+// With the change time: moving or renaming a folder leaves its files' change times alone, so
+// such files are taken over without reading them. Renaming a file moves its change time just as
+// rewriting it in place does, and nothing tells the two apart without reading it: a renamed file
+// is read again (its bytes decide whether it is the same asset). A row without a change time
+// (written before they were kept) is taken on size and modification time, as it was then. Never
+// the row of the same path: that one did not match, and the file may have been rewritten there.
 constexpr const char* selectByInode =
     "SELECT digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, "
-    "latitude, longitude, rating, duration FROM files WHERE root = :root AND device = :device "
-    "AND inode = :inode AND size = :size AND modified_ns = :modified_ns AND path <> :path "
-    "LIMIT 1;";
+    "latitude, longitude, rating, duration, content_hash FROM files WHERE root = :root "
+    "AND device = :device AND inode = :inode AND size = :size AND modified_ns = :modified_ns "
+    "AND (changed_ns IS NULL OR changed_ns = :changed_ns) AND path <> :path LIMIT 1;";
 constexpr const char* insertEntry =
     "INSERT OR REPLACE INTO files (root, path, device, inode, size, modified_ns, changed_ns, "
     "generation, digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, "
-    "latitude, "
-    "longitude, rating, duration) VALUES (:root, :path, :device, :inode, :size, :modified_ns, "
-    ":changed_ns, :generation, :digest, :capture_wall, :capture_offset, :capture_source, "
-    ":pixel_width, "
-    ":pixel_height, :latitude, :longitude, :rating, :duration) RETURNING rowid;";
+    "latitude, longitude, rating, duration, content_hash) VALUES (:root, :path, :device, :inode, "
+    ":size, :modified_ns, :changed_ns, :generation, :digest, :capture_wall, :capture_offset, "
+    ":capture_source, :pixel_width, :pixel_height, :latitude, :longitude, :rating, :duration, "
+    ":content_hash) RETURNING rowid;";
 constexpr const char* selectRows = "SELECT rowid FROM files WHERE root = :root;";
 constexpr const char* deleteRow = "DELETE FROM files WHERE rowid = :row;";
 
@@ -110,6 +115,7 @@ IndexedFile entryFrom(const SqliteStatement& row, int first) {
         entry.facts.rating = static_cast<int>(*rating);
     }
     entry.facts.durationSeconds = row.optionalReal(first + 9);
+    entry.contentHash = row.optionalText(first + 10).value_or("");
     return entry;
 }
 
@@ -222,7 +228,8 @@ std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
                 .bind(":device", static_cast<std::int64_t>(stamp.device))
                 .bind(":inode", static_cast<std::int64_t>(stamp.inode))
                 .bind(":size", stamp.size)
-                .bind(":modified_ns", stamp.modifiedNs);
+                .bind(":modified_ns", stamp.modifiedNs)
+                .bind(":changed_ns", stamp.changedNs);
             if (byInode->step()) {
                 entry = entryFrom(*byInode, 0);
             }
@@ -275,6 +282,9 @@ void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
             .bind(":longitude", entry.facts.longitude)
             .bind(":rating", entry.facts.rating)
             .bind(":duration", entry.facts.durationSeconds);
+        if (!entry.contentHash.empty()) {
+            insert->bind(":content_hash", entry.contentHash);
+        }
         if (capture) {
             insert->bind(":capture_wall", capture->wallClock)
                 .bind(":capture_offset", capture->utcOffset)

@@ -6,9 +6,10 @@
 // The change time is what catches a photo manager that rewrites a file in place and then puts
 // its size and modification time back; a change of permissions or owner moves it too, and such
 // a file is read again and keeps its digest. A file found under a new path with the same device,
-// inode, size and modification time (it or its folder was moved or renamed) is taken over
-// without reading it: renaming a file moves its change time, so that match leaves it out. Entries
-// written before change times were kept take the file's change time the first time they are
+// inode, size, modification time and change time (one of its folders was moved or renamed) is
+// taken over without reading it. Renaming the file itself moves its change time, exactly as an
+// edit in place does, so a renamed file is read again: its bytes tell whether it is the same.
+// Entries written before change times were kept take the file's change time the first time they are
 // answered, so an upgrade does not read the whole library again. Entries of the root not seen
 // during a listing are dropped when it finishes. An index file of an older layout is brought up to
 // date where its rows still hold (SqliteMigrations) and started over where they do not; one of a
@@ -46,6 +47,9 @@ struct FileStamp {
 struct IndexedFile {
     // Lower-case hex SHA-256 of the content.
     std::string digest;
+    // ContentHash's digest of the same bytes (what the ledger keeps of archived files); empty
+    // for entries written before the index kept it.
+    std::string contentHash;
     // For a sidecar (an XMP or Takeout JSON file beside a photo): its date as captureTime.
     MediaFacts facts;
 

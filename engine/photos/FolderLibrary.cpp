@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +160,34 @@ PlatformError changedError(const std::string& what) {
                                   ESTALE);
 }
 
+// Images up to this size are read into memory once, for their digests and their facts alike;
+// a larger one (a huge scan or panorama) is streamed for its digests and its facts read from the
+// file itself.
+constexpr std::int64_t largestImageInMemory = 256 * 1024 * 1024;
+
+// The file's first `size` bytes; null when it ends sooner (it is being rewritten). Throws
+// PlatformError when it cannot be read.
+std::unique_ptr<char[]> readWhole(int fd, std::int64_t size, const std::string& what) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.get() + done, static_cast<std::size_t>(size - done),
+                                    static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const int code = errno;
+            throw PlatformError::library("Couldn't read the " + what + ".", code);
+        }
+        if (got == 0) {
+            return nullptr;
+        }
+        done += got;
+    }
+    return bytes;
+}
+
 // Reads the digest and facts of a file that the index does not know. None when the file
 // cannot be read (`error` then holds why) or changes while it is read (a copy still being
 // written; `error` stays 0): it is left out of this listing, and its next change brings a new
@@ -176,12 +205,30 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
         }
         const FileStamp before = stampOfOpen(fd, what);
         IndexedFile indexed;
-        indexed.digest = ContentDigest::ofFile(fd.get(), what);
-        if (type.kind == FolderFileKind::movie) {
-            indexed.facts = MediaFactsReader::readMovie(path, now);
-        } else if (type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw) {
-            indexed.facts = MediaFactsReader::readImage(path, now);
+        const bool image = type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw;
+        ContentDigest::Digests digests;
+        if (image && before.size <= largestImageInMemory) {
+            // One read serves the digests and the facts: the metadata readers work on the bytes
+            // in memory instead of opening the file again.
+            const auto bytes = readWhole(fd.get(), before.size, what);
+            if (!bytes) {
+                return std::nullopt;
+            }
+            const std::string_view view(bytes.get(), static_cast<std::size_t>(before.size));
+            digests = ContentDigest::bothOfBytes(view);
+            indexed.facts = MediaFactsReader::readImageInMemory(view, now);
+        } else {
+            digests = ContentDigest::bothOfFile(fd.get(), what);
+            // A movie's facts are in its container's header and index, which libavformat reads
+            // by itself (a small part of the file, not the whole of it once more).
+            if (type.kind == FolderFileKind::movie) {
+                indexed.facts = MediaFactsReader::readMovie(path, now);
+            } else if (image) {
+                indexed.facts = MediaFactsReader::readImage(path, now);
+            }
         }
+        indexed.digest = std::move(digests.identity);
+        indexed.contentHash = std::move(digests.content);
         if (!sameVersion(before, stampOfOpen(fd, what))) {
             return std::nullopt;
         }
@@ -295,7 +342,12 @@ std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
         resource->type = grouped.type;
         resource->originalFilename = std::string(file.name);
         resource->uniformTypeIdentifier = std::string(file.type.uniformTypeIdentifier);
+        resource->isRaw = file.type.kind == FolderFileKind::raw;
         resource->fileSize = file.stamp.size;
+        if (!file.indexed.contentHash.empty()) {
+            resource->knownContent =
+                AssetResource::KnownContent{file.stamp.size, file.indexed.contentHash};
+        }
         resource->file = file.path;
         resource->stamp = file.stamp;
         asset->resources.push_back(std::move(resource));

@@ -19,8 +19,9 @@
 // Modification date: the newest modification time of the asset's files. Pixel size from the
 // primary file; favourite when the primary file or an XMP sidecar of one of the asset's files
 // rates it 5 stars; location from the first file that holds one.
-// Never hidden. Resources report the file's real size as "fileSize" and the uniform type
-// identifier of its extension.
+// Never hidden. Resources report the file's real size as "fileSize", the uniform type
+// identifier of its extension and, as their known content, the ledger's digest of the file's
+// bytes (so the engine links a file it archived before instead of copying it again).
 //
 // Sidecars. The editors' sidecars (XMP, RawTherapee's .pp3, DxO's .dop, the phone's .AAE) and
 // Takeout JSON files named after one of the asset's files (SidecarNames) are its sidecars. They
@@ -33,13 +34,17 @@
 // roles (SHA-256), never from paths: moving or renaming files and folders inside the library
 // keeps it, and byte-identical assets in several folders are one asset listed in each album.
 // Changing, adding or removing one of an asset's files makes it a new asset, whose files are
-// then copied again (never lost). A file is taken as changed when its size, modification time
-// or inode change time moved (FolderIndex); it is then read again, and only a new digest makes
-// a new asset.
+// then copied again (never lost); the engine links those the archive already holds byte for
+// byte instead. A file is taken as changed when its size, modification time or inode change
+// time moved (FolderIndex; renaming a file moves the latter too); it is then read again, and
+// only a new digest makes a new asset.
 //
 // Speed. Facts and digests are kept in an index (FolderIndex), so listing an unchanged library
-// reads directory entries and file attributes only. A listing holds one folder's file list at
-// a time besides the assets themselves, never file contents or decoders.
+// reads directory entries and file attributes only. A new or changed image is read once: both
+// digests come from the bytes the metadata readers then work on in memory. A movie is streamed
+// once for its digests, and libavformat reads its container's header and index by itself. A
+// listing holds one folder's file list at a time besides the assets themselves, and at most one
+// file's contents (an image being read), never decoders.
 //
 // Unreadable parts. A folder that cannot be listed or entered and a media file that cannot be
 // read (permission denied, a disk error) leave the listing, and unreadableItems names each with

@@ -28,6 +28,7 @@ const FileStamp stampB{.device = 7,
 IndexedFile fullEntry() {
     IndexedFile entry;
     entry.digest = "ab12";
+    entry.contentHash = "0f1e";
     entry.facts.captureTime = CaptureTime{
         .wallClock = 1689431412.5, .utcOffset = -7 * 3600, .source = DateSource::sidecar};
     entry.facts.pixelWidth = 4032;
@@ -100,10 +101,12 @@ TEST_F(FolderIndexTest, ChangedStampsAreNotAnsweredAndMovedFilesAreFoundByInode)
     EXPECT_EQ(FolderIndex(file(), "/elsewhere").find("a/one.jpg", stampA), std::nullopt)
         << "another root's entries are not this root's";
 
-    // Renaming a file moves its change time, so a move is known without it.
-    EXPECT_EQ(index.find("b/one.jpg", rewritten), fullEntry()) << "same inode, size and time";
+    // Renaming the file itself moves its change time as an edit in place does: it is read again.
+    // A folder moved or renamed leaves its files' change times as they were.
+    EXPECT_EQ(index.find("b/one.jpg", rewritten), std::nullopt) << "renamed, perhaps edited too";
+    EXPECT_EQ(index.find("c/one.jpg", stampA), fullEntry()) << "its folder moved";
     index.finish();
-    EXPECT_EQ(RawDatabase(file()).query("SELECT path FROM files ORDER BY path;"), "b/one.jpg");
+    EXPECT_EQ(RawDatabase(file()).query("SELECT path FROM files ORDER BY path;"), "c/one.jpg");
 }
 
 TEST_F(FolderIndexTest, FinishDropsOnlyTheUnseenEntriesOfItsRoot) {
@@ -161,7 +164,7 @@ TEST_F(FolderIndexTest, IndexOfAnotherLayoutIsStartedOver) {
             EXPECT_EQ(index.find("old.jpg", stampA), std::nullopt);
             index.remember("new.jpg", stampB, fullEntry());
         }
-        EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "4");
+        EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "5");
         EXPECT_EQ(RawDatabase(file()).query("SELECT path FROM files;"), "new.jpg");
         EXPECT_EQ(FolderIndex(file(), "/photos").find("new.jpg", stampB), fullEntry());
     }
@@ -188,7 +191,7 @@ TEST_F(FolderIndexTest, RowsFromBeforeChangeTimesTakeTheFilesOnTheirFirstMatch) 
         EXPECT_EQ(index.find("kept.jpg", stampA), bareEntry());
         EXPECT_EQ(index.find("elsewhere/moved.jpg", stampB), bareEntry()) << "by inode";
     }
-    EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "4");
+    EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "5");
     EXPECT_EQ(RawDatabase(file()).query("SELECT changed_ns FROM files WHERE path = 'kept.jpg';"),
               std::to_string(stampA.changedNs));
 

@@ -112,10 +112,12 @@ struct ResourceView {
     std::string name;
     std::string uti;
     std::int64_t size;
+    bool raw;
 
     bool operator==(const ResourceView&) const = default;
     friend std::ostream& operator<<(std::ostream& out, const ResourceView& r) {
-        return out << r.type << " " << r.name << " " << r.uti << " " << r.size;
+        return out << r.type << " " << r.name << " " << r.uti << " " << r.size
+                   << (r.raw ? " RAW" : "");
     }
 };
 
@@ -123,13 +125,15 @@ std::vector<ResourceView> resourcesOf(const FolderLibrary& library, const PhotoA
     std::vector<ResourceView> views;
     for (const auto& resource : library.resources(asset)) {
         views.push_back({resource->type, resource->originalFilename,
-                         resource->uniformTypeIdentifier, resource->fileSize.value_or(-1)});
+                         resource->uniformTypeIdentifier, resource->fileSize.value_or(-1),
+                         resource->isRaw});
     }
     return views;
 }
 
-ResourceView file(int type, const fs::path& path, const std::string& uti) {
-    return {type, path.filename().string(), uti, static_cast<std::int64_t>(fs::file_size(path))};
+ResourceView file(int type, const fs::path& path, const std::string& uti, bool raw = false) {
+    return {type, path.filename().string(), uti, static_cast<std::int64_t>(fs::file_size(path)),
+            raw};
 }
 
 // Assets by their primary file's name.
@@ -267,8 +271,9 @@ TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
                                                               std::chrono::system_clock::now())
                                       .captureTime->instant())
         << "the JPEG has no date, the RAW beside it has";
-    EXPECT_THAT(resourcesOf(*library, *pair), ElementsAre(file(1, pairJpeg, "public.jpeg"),
-                                                          file(4, pairRaw, "com.nikon.raw-image")));
+    EXPECT_THAT(resourcesOf(*library, *pair),
+                ElementsAre(file(1, pairJpeg, "public.jpeg"),
+                            file(4, pairRaw, "com.nikon.raw-image", true)));
 
     const AssetPtr video = assets.at("clip.mp4");
     EXPECT_EQ(video->mediaType, MediaType::video);
@@ -618,7 +623,9 @@ TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotRe
     for (const auto& [name, asset] : byPrimaryName(*library)) {
         after[name] = asset->localIdentifier;
     }
-    EXPECT_EQ(library->lastListing().filesRead, 0u) << "moved files are known by their inode";
+    // Files of a moved folder are known by their inode; the renamed file is read again (its
+    // rename moved its change time, as an edit in place would) and is still the same asset.
+    EXPECT_EQ(library->lastListing().filesRead, 1u);
     EXPECT_EQ(after.at("IMG_1.JPG"), before.at("IMG_1.JPG"));
     EXPECT_EQ(after.at("IMG_2.JPG"), before.at("IMG_2.JPG"));
     EXPECT_EQ(after.at("renamed.jpg"), before.at("IMG_3.JPG"));
@@ -830,6 +837,43 @@ TEST(FolderLibraryTest, AnEditInPlaceThatKeepsSizeAndTimeIsNoticed) {
     EXPECT_EQ(test::readFile(out / "photo"), bytes);
     library->writeResourceData(*resources[1], out / "movie", {});
     EXPECT_EQ(test::readFile(out / "movie"), test::readFile(movie));
+}
+
+// A file renamed and also rewritten in place with its size and modification time put back
+// cannot be taken over by its inode: it is read again, and only its bytes decide. A renamed
+// file with the same bytes stays the same asset.
+TEST(FolderLibraryTest, ARenamedFileIsReadAgainAndKeepsItsIdentityOnlyWhenItsBytesDo) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "renamed and edited" : "renamed");
+        PhotoFolder folder;
+        const fs::path photo = folder.jpeg("a/IMG_1.JPG", {}, "first version");
+        folder.jpeg("b/IMG_2.JPG");
+        setModified(photo, july15Utc);
+        std::string before;
+        {
+            auto library = folder.open();
+            before = byPrimaryName(*library).at("IMG_1.JPG")->localIdentifier;
+        }
+
+        const fs::path renamed = folder.root() / "a" / "renamed.jpg";
+        fs::rename(photo, renamed);
+        if (edited) {
+            std::string bytes = test::readFile(renamed);
+            const auto at = bytes.find("first version");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 13, "other version");
+            test::writeFile(renamed, bytes);
+            setModified(renamed, july15Utc);
+        }
+        // Moving a folder alone keeps its files' change times: nothing is read for it.
+        fs::rename(folder.root() / "b", folder.root() / "c");
+
+        auto library = folder.open();
+        const auto assets = byPrimaryName(*library);
+        ASSERT_EQ(assets.size(), 2u);
+        EXPECT_EQ(assets.at("renamed.jpg")->localIdentifier != before, edited);
+        EXPECT_EQ(library->lastListing().filesRead, 1u) << "only the renamed file";
+    }
 }
 
 TEST(FolderLibraryTest, WritesResourceDataAndFailsOnTheLibrarySideWhenFilesChanged) {
