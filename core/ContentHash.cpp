@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 #include <xxhash.h>
@@ -49,11 +50,12 @@ std::string ContentHash::of(std::string_view bytes) {
 
 std::string ContentHash::ofFile(int fd, const std::string& what, std::int64_t& bytesRead) {
     constexpr std::size_t bufferSize = 1 << 20;
-    std::vector<char> buffer(bufferSize);
+    // Not zeroed first: every file read back would otherwise cost a megabyte of memset.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     ContentHash hash;
     bytesRead = 0;
     for (;;) {
-        const ssize_t count = ::pread(fd, buffer.data(), buffer.size(), bytesRead);
+        const ssize_t count = ::pread(fd, buffer.get(), bufferSize, bytesRead);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -63,7 +65,7 @@ std::string ContentHash::ofFile(int fd, const std::string& what, std::int64_t& b
         if (count == 0) {
             break;
         }
-        hash.update(buffer.data(), static_cast<std::size_t>(count));
+        hash.update(buffer.get(), static_cast<std::size_t>(count));
         bytesRead += count;
     }
     return hash.hexDigest();

@@ -13,6 +13,7 @@
 #include "core/ArchivedFile.h"
 #include "core/ArchivedSidecar.h"
 #include "core/ExportedAsset.h"
+#include "core/LedgerEntry.h"
 #include "core/LedgerReport.h"
 #include "core/LedgerRow.h"
 
@@ -109,6 +110,9 @@ public:
     // Records sidecar copies (by their relative path, replacing what was recorded for that path)
     // in one transaction. Throws like markDone.
     virtual void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) = 0;
+    // Records every entry as markDone and recordSidecars would, all in one transaction: every
+    // entry or, when it throws, none. Throws like markDone.
+    virtual void recordAll(const std::vector<LedgerEntry>& entries, double syncedAt) = 0;
 
     // Rows with the given status (all rows when none), by ascending creation date, rows without
     // a date first.

@@ -544,23 +544,27 @@ void SQLiteLedgerStore::markDone(const ExportedAsset& asset, double syncedAt) {
     requireOpen();
     try {
         SqliteTransaction transaction(db_);
-        writeAsset(markDoneSQL, asset, "done", std::nullopt, syncedAt);
-        writeFacts(asset.id, asset.facts, syncedAt);
-        // The asset's earlier files may have had other names or other bytes.
-        auto remove = db_.cached(deleteDigestsSQL);
-        remove->bind(":asset_id", asset.id).run();
-        const std::vector<std::string> paths = pathsOf(asset);
-        for (const ArchivedFile& file : asset.files) {
-            const bool known = file.bytes || file.digest;
-            // A digest only ever describes one of the paths the row lists.
-            if (known && !file.relativePath.empty() &&
-                std::find(paths.begin(), paths.end(), file.relativePath) != paths.end()) {
-                writeDigest(file, asset.id, syncedAt);
-            }
-        }
+        writeDone(asset, syncedAt);
         transaction.commit();
     } catch (const SQLiteError& error) {
         throw LedgerError::writeFailed(error);
+    }
+}
+
+void SQLiteLedgerStore::writeDone(const ExportedAsset& asset, double syncedAt) {
+    writeAsset(markDoneSQL, asset, "done", std::nullopt, syncedAt);
+    writeFacts(asset.id, asset.facts, syncedAt);
+    // The asset's earlier files may have had other names or other bytes.
+    auto remove = db_.cached(deleteDigestsSQL);
+    remove->bind(":asset_id", asset.id).run();
+    const std::vector<std::string> paths = pathsOf(asset);
+    for (const ArchivedFile& file : asset.files) {
+        const bool known = file.bytes || file.digest;
+        // A digest only ever describes one of the paths the row lists.
+        if (known && !file.relativePath.empty() &&
+            std::find(paths.begin(), paths.end(), file.relativePath) != paths.end()) {
+            writeDigest(file, asset.id, syncedAt);
+        }
     }
 }
 
@@ -762,25 +766,45 @@ std::vector<ArchivedSidecar> SQLiteLedgerStore::sidecarsOf(const std::string& as
 void SQLiteLedgerStore::recordSidecars(const std::vector<ArchivedSidecar>& sidecars) {
     requireOpen();
     try {
-        const double now = secondsNow();
         SqliteTransaction transaction(db_);
-        for (const ArchivedSidecar& sidecar : sidecars) {
-            auto s = db_.cached(writeSidecarSQL);
-            s->bind(":relative_path", sidecar.relativePath)
-                .bind(":asset_id", sidecar.assetId)
-                .bind(":describes_path", sidecar.describesPath)
-                .bind(":source_name", sidecar.sourceName)
-                .bind(":source_version", sidecar.sourceVersion)
-                .bind(":is_current", sidecar.current)
-                .bind(":bytes", sidecar.bytes)
-                .bind(":algorithm", std::string(ContentHash::algorithm))
-                .bind(":digest", sidecar.digest)
-                .bind(":recorded_at", now);
-            s->run();
+        writeSidecars(sidecars, secondsNow());
+        transaction.commit();
+    } catch (const SQLiteError& error) {
+        throw LedgerError::writeFailed(error);
+    }
+}
+
+void SQLiteLedgerStore::recordAll(const std::vector<LedgerEntry>& entries, double syncedAt) {
+    requireOpen();
+    try {
+        SqliteTransaction transaction(db_);
+        for (const LedgerEntry& entry : entries) {
+            if (entry.done) {
+                writeDone(*entry.done, syncedAt);
+            }
+            writeSidecars(entry.sidecars, syncedAt);
         }
         transaction.commit();
     } catch (const SQLiteError& error) {
         throw LedgerError::writeFailed(error);
+    }
+}
+
+void SQLiteLedgerStore::writeSidecars(const std::vector<ArchivedSidecar>& sidecars,
+                                      double recordedAt) {
+    for (const ArchivedSidecar& sidecar : sidecars) {
+        auto s = db_.cached(writeSidecarSQL);
+        s->bind(":relative_path", sidecar.relativePath)
+            .bind(":asset_id", sidecar.assetId)
+            .bind(":describes_path", sidecar.describesPath)
+            .bind(":source_name", sidecar.sourceName)
+            .bind(":source_version", sidecar.sourceVersion)
+            .bind(":is_current", sidecar.current)
+            .bind(":bytes", sidecar.bytes)
+            .bind(":algorithm", std::string(ContentHash::algorithm))
+            .bind(":digest", sidecar.digest)
+            .bind(":recorded_at", recordedAt);
+        s->run();
     }
 }
 

@@ -89,6 +89,7 @@ public:
     std::optional<LedgerRow> doneRow(const std::string& id) override;
     std::vector<ArchivedSidecar> sidecarsOf(const std::string& assetId) override;
     void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) override;
+    void recordAll(const std::vector<LedgerEntry>& entries, double syncedAt) override;
     // Fails (and leaves any existing report untouched) when the rows cannot be read completely,
     // so an unreadable ledger never yields a report that looks empty. Refuses with LedgerError,
     // before writing anything, a target that is the ledger or one of its companion files
@@ -123,6 +124,9 @@ private:
     void writeAsset(const char* sql, const ExportedAsset& asset, const std::string& status,
                     const std::optional<std::string>& error, double syncedAt);
     void writeFacts(const std::string& assetId, const AssetFacts& facts, double recordedAt);
+    // The writes of markDone and recordSidecars, inside a transaction the caller holds.
+    void writeDone(const ExportedAsset& asset, double syncedAt);
+    void writeSidecars(const std::vector<ArchivedSidecar>& sidecars, double recordedAt);
     void writeDigest(const ArchivedFile& file, const std::string& assetId, double recordedAt);
     void refuseLedgerTarget(const std::filesystem::path& to) const;
 

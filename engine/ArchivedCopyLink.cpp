@@ -77,9 +77,8 @@ std::optional<PlacedFile> linkArchivedCopy(const std::filesystem::path& root,
             return std::nullopt;
         }
         if (result == LinkResult::linked) {
-            // The bytes were durable already; the new name must be too before it is recorded.
-            // A folder that refuses a flush still holds the name; a lost one is copied again.
-            ::fsync(folder.fd());
+            // The bytes were durable already; the new name becomes so with its batch
+            // (DurableBatch) before it is recorded.
             return placed;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/RunInterruption.h"
 #include "engine/ArchiveFolder.h"
 #include "engine/ArchivedCopyLink.h"
+#include "engine/DurableBatch.h"
 #include "engine/ExportError.h"
 #include "engine/ExportPaths.h"
 #include "engine/ResourceSelection.h"
@@ -512,18 +513,6 @@ ActivityItem makeItem(long long itemId, const std::string& name, const PhotoAsse
     return item;
 }
 
-// A ledger that can't take the row stops the run; a full disk is said as such, since freeing
-// space is then all it takes to go on.
-AssetOutcome ledgerStop(const std::exception& error) {
-    const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
-    const auto* ledger = dynamic_cast<const LedgerError*>(&error);
-    const bool diskFull =
-        (sqlite && sqlite->diskFull()) || (ledger && ledger->kind() == LedgerError::Kind::diskFull);
-    const InterruptReason reason =
-        diskFull ? InterruptReason::diskFull : InterruptReason::ledgerWriteFailed;
-    return AssetOutcomes::Aborted{reason, error.what()};
-}
-
 constexpr const char* sidecarNote = "sidecar not copied — will retry";
 
 std::string joined(const std::vector<std::string>& sentences) {
@@ -534,9 +523,9 @@ std::string joined(const std::vector<std::string>& sentences) {
     return text;
 }
 
-// Copies the asset's new and changed sidecars beside its archived files and records them; none
-// when the asset has no sidecars. The copying runs without the engine's mutex. Throws when the
-// ledger cannot take the record.
+// Copies the asset's new and changed sidecars beside its archived files; none when the asset
+// has no sidecars. The copying runs without the engine's mutex. The copies are recorded with
+// their batch (copies.recorded).
 std::optional<SidecarCopies> copySidecars(AssetJob& job, const ArchivedAssetPaths& archived) {
     const SidecarList sidecars = job.library.sidecars(job.asset);
     if (sidecars.empty()) {
@@ -548,9 +537,6 @@ std::optional<SidecarCopies> copySidecars(AssetJob& job, const ArchivedAssetPath
         Released released(job.lock);
         copies = archiveSidecars(job.library, job.asset.localIdentifier, job.resources, sidecars,
                                  archived, known, job.root);
-    }
-    if (!copies.recorded.empty()) {
-        job.ledger.recordSidecars(copies.recorded);
     }
     return copies;
 }
@@ -617,16 +603,9 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
                                             asset.localIdentifier, file.bytes, file.digest});
     }
 
-    try {
-        job.ledger.markDone(record, secondsSince1970(now()));
-    } catch (const std::exception& error) {
-        // Counting the asset without its row would let the archive and the ledger part ways.
-        // The files stay: identical bytes are adopted by the next run.
-        return ledgerStop(error);
-    }
-
-    AssetOutcomes::Processed processed{
-        makeItem(itemId, name, asset, record.relativePath, record.bytes), expectedBytes};
+    AssetOutcomes::Processed processed;
+    processed.item = makeItem(itemId, name, asset, record.relativePath, record.bytes);
+    processed.size = expectedBytes;
     ArchivedAssetPaths archived;
     archived.main = record.relativePath;
     archived.original = relative(paths.original);
@@ -636,17 +615,19 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
     archived.editedPairedVideo = record.editedPairedRelativePath;
     // The asset is in the archive and recorded: a sidecar that cannot follow it is said, not
     // counted against the asset, and tried again at the next sync.
-    std::optional<SidecarCopies> copies;
-    try {
-        copies = copySidecars(job, archived);
-    } catch (const std::exception& error) {
-        return ledgerStop(error);
+    const std::optional<SidecarCopies> copies = copySidecars(job, archived);
+    LedgerEntry entry{std::move(record), {}};
+    if (copies) {
+        entry.sidecars = copies->recorded;
+        if (!copies->failures.empty()) {
+            processed.sidecarFailures = static_cast<long long>(copies->failures.size());
+            processed.item.note = sidecarNote;
+            processed.item.errorDetail = joined(copies->failures);
+        }
     }
-    if (copies && !copies->failures.empty()) {
-        processed.sidecarFailures = static_cast<long long>(copies->failures.size());
-        processed.item.note = sidecarNote;
-        processed.item.errorDetail = joined(copies->failures);
-    }
+    // Counting the asset without its row would let the archive and the ledger part ways: it is
+    // counted once its batch is durable and recorded.
+    processed.toRecord = std::move(entry);
     return processed;
 }
 
@@ -670,7 +651,10 @@ AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long i
     item.failed = true;
     item.note = failedNote;
     item.errorDetail = error.description;
-    return AssetOutcomes::Processed{std::move(item), expectedBytes};
+    AssetOutcomes::Processed failed;
+    failed.item = std::move(item);
+    failed.size = expectedBytes;
+    return failed;
 }
 
 // A failure is the destination's when its error says so or when the destination cannot be
@@ -765,18 +749,27 @@ public:
     ClaimRelease(EngineState& state, const std::string& identifier)
         : state_(state), identifier_(identifier) {}
     ~ClaimRelease() {
-        std::erase_if(state_.inFlightPaths,
-                      [&](const auto& claim) { return claim.second == identifier_; });
+        if (!kept_) {
+            releaseClaims(state_, identifier_);
+        }
     }
+    // The claims stay until the asset's batch is recorded (the engine releases them then), so
+    // no other asset plans a name whose file the ledger does not list yet.
+    void keep() { kept_ = true; }
     ClaimRelease(const ClaimRelease&) = delete;
     ClaimRelease& operator=(const ClaimRelease&) = delete;
 
 private:
     EngineState& state_;
     const std::string& identifier_;
+    bool kept_ = false;
 };
 
 } // namespace
+
+void releaseClaims(EngineState& state, const std::string& assetId) {
+    std::erase_if(state.inFlightPaths, [&](const auto& claim) { return claim.second == assetId; });
+}
 
 AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& lock,
                              PhotoLibrary& library, const PhotoAsset& asset,
@@ -791,12 +784,7 @@ AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& l
         }
         const ResourceList resources = library.resources(asset);
         AssetJob job{state, lock, library, asset, resources, root, ledger};
-        std::optional<SidecarCopies> copies;
-        try {
-            copies = copySidecars(job, ArchivedAssetPaths::of(*row));
-        } catch (const std::exception& error) {
-            return ledgerStop(error);
-        }
+        const std::optional<SidecarCopies> copies = copySidecars(job, ArchivedAssetPaths::of(*row));
         // A rating set in a sidecar after the asset was archived makes it a favourite (or no
         // longer one); recorded once its sidecars are in the archive, so the next sync looks
         // again while one of them could not be copied.
@@ -807,8 +795,21 @@ AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& l
                 return ledgerStop(error);
             }
         }
-        if (!copies || (copies->written.empty() && copies->failures.empty())) {
+        if (!copies) {
             return AssetOutcomes::Skipped{};
+        }
+        if (copies->written.empty()) {
+            // No new file: unchanged bytes with a new source version need only their record.
+            if (!copies->recorded.empty()) {
+                try {
+                    ledger.recordSidecars(copies->recorded);
+                } catch (const std::exception& error) {
+                    return ledgerStop(error);
+                }
+            }
+            if (copies->failures.empty()) {
+                return AssetOutcomes::Skipped{};
+            }
         }
         const std::string name = copies->written.empty()
                                      ? row->filename
@@ -827,8 +828,13 @@ AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& l
                             ? std::string("sidecar updated")
                             : std::to_string(copies->written.size()) + " sidecars updated";
         }
-        return AssetOutcomes::SidecarsOnly{std::move(item),
-                                           static_cast<long long>(copies->failures.size())};
+        AssetOutcomes::SidecarsOnly outcome;
+        outcome.item = std::move(item);
+        outcome.failures = static_cast<long long>(copies->failures.size());
+        if (!copies->written.empty()) {
+            outcome.toRecord = LedgerEntry{std::nullopt, copies->recorded};
+        }
+        return outcome;
     } catch (const std::exception&) {
         // Nothing of the asset itself is at stake; the next sync looks again.
         return AssetOutcomes::Skipped{};
@@ -845,7 +851,12 @@ AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
 
     ClaimRelease claims(state, asset.localIdentifier);
     AssetJob job{state, lock, library, asset, resources, root, ledger};
-    return attemptExport(job, generation, itemId, name, expectedBytes);
+    AssetOutcome outcome = attemptExport(job, generation, itemId, name, expectedBytes);
+    if (const auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome);
+        processed && processed->toRecord) {
+        claims.keep();
+    }
+    return outcome;
 }
 
 } // namespace harbory

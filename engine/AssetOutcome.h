@@ -1,10 +1,12 @@
 // How exporting one asset went, as the run's workers act on it. Plain values.
 #pragma once
 
+#include "core/LedgerEntry.h"
 #include "core/RunInterruption.h"
 #include "engine/ActivityItem.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -17,6 +19,9 @@ struct Processed {
     std::int64_t size = 0;
     // Sidecars of a copied asset that could not be copied (the asset itself counts as copied).
     long long sidecarFailures = 0;
+    // What the ledger must record once the written files are durable (DurableBatch); until then
+    // the asset is neither counted nor reported. None when it was recorded already (a failure).
+    std::optional<LedgerEntry> toRecord;
 };
 // The destination is full, gone or refuses writes, or the ledger failed: the run must stop.
 struct Aborted {
@@ -32,6 +37,8 @@ struct SidecarsOnly {
     ActivityItem item;
     // Sidecars that could not be copied.
     long long failures = 0;
+    // As Processed::toRecord.
+    std::optional<LedgerEntry> toRecord;
 };
 // The run's generation was cancelled.
 struct Cancelled {};

@@ -7,6 +7,7 @@
 #include "core/ResourcePolicy.h"
 #include "core/RunInterruption.h"
 #include "engine/AlbumMap.h"
+#include "engine/DurableBatch.h"
 #include "engine/ExportEvent.h"
 #include "engine/photos/AssetFetchResult.h"
 
@@ -50,6 +51,13 @@ struct EngineState {
     // unmounted mid-run leaves its empty mount point behind; the path then leads to another
     // filesystem, and writing there would put the archive on the wrong disk.
     std::optional<std::uint64_t> destinationDevice;
+    // Copied assets whose files wait to be made durable and recorded together.
+    DurableBatch batch;
+    DurableBatch::Limits batchLimits;
+    // Tests watch (and interrupt) the batches' commits through this.
+    BatchObserver batchObserver;
+    // The archive's root folder, open for the whole run (makeDurable).
+    int archiveFd = -1;
     // Claimed relative path → identifier of the asset writing it.
     std::unordered_map<std::string, std::string> inFlightPaths;
 

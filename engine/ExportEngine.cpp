@@ -1,11 +1,14 @@
 #include "engine/ExportEngine.h"
 
 #include "core/ArchiveLock.h"
+#include "core/PlatformError.h"
 #include "core/SQLiteLedgerStore.h"
 #include "engine/AssetExport.h"
 #include "engine/ResourceSelection.h"
+#include "engine/photos/UniqueFd.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -54,6 +57,16 @@ void ExportEngine::setRetryBaseDelay(std::chrono::milliseconds delay) {
     state_.retryBaseDelay = delay;
 }
 
+void ExportEngine::setBatchLimits(DurableBatch::Limits limits) {
+    std::lock_guard lock(mutex_);
+    state_.batchLimits = limits;
+}
+
+void ExportEngine::setBatchObserver(BatchObserver observer) {
+    std::lock_guard lock(mutex_);
+    state_.batchObserver = std::move(observer);
+}
+
 long long ExportEngine::lastSequence() const {
     std::lock_guard lock(mutex_);
     return state_.seq;
@@ -88,6 +101,20 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
         state_.emitEvent = nullptr;
         return;
     }
+
+    // Opened before anything is written: its flushes report every write-back error of the run.
+    UniqueFd archive(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!archive.valid()) {
+        const PlatformError error =
+            PlatformError::posix(errno, "Couldn't open " + destination.string());
+        state_.ledger->close();
+        state_.ledger.reset();
+        emitLocked(ExportEvents::FailedToStart{error.what()});
+        state_.emitEvent = nullptr;
+        return;
+    }
+    state_.archiveFd = archive.get();
+    state_.batch = DurableBatch(state_.batchLimits);
 
     // The ledger opened, so the destination is there: remember which filesystem holds it.
     state_.destinationDevice.reset();
@@ -125,6 +152,10 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
         }
     }
     lock.lock();
+    // What the workers finished since the last batch: stopped, cancelled or complete, a copied
+    // asset is recorded.
+    flushBatch(lock, destination);
+    state_.archiveFd = -1;
 
     state_.currentAssets.reset();
     const bool cancelled = state_.cancelledGeneration == generation;
@@ -140,8 +171,8 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     const std::int64_t onDisk = ledger.doneBytes();
     emitLocked(ExportEvents::Finished{cancelled, state_.runInterruption, state_.runDownloaded,
                                       counts.failed, onDisk, state_.runInterruptionDetail,
-                                      counts.datedByFileTime, counts.damaged,
-                                      std::move(unreadable), state_.runSidecarFailures});
+                                      counts.datedByFileTime, counts.damaged, std::move(unreadable),
+                                      state_.runSidecarFailures});
     ledger.checkpoint();
     ledger.close();
     state_.ledger.reset();
@@ -154,13 +185,27 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
         if (state_.cancelledGeneration == generation || state_.runInterruption) {
             return;
         }
+        if (state_.batch.due(DurableBatch::Clock::now())) {
+            flushBatch(lock, root);
+            continue;
+        }
         if (state_.paused) {
+            // A paused run shows (and keeps) everything copied so far.
+            if (!state_.batch.empty()) {
+                flushBatch(lock, root);
+                continue;
+            }
             lock.unlock();
             std::this_thread::sleep_for(pausePollInterval);
             lock.lock();
             continue;
         }
         if (state_.runNextIndex >= state_.runLibraryTotal) {
+            // Nothing left to start: what is finished need not wait for the slowest worker.
+            if (!state_.batch.empty()) {
+                flushBatch(lock, root);
+                continue;
+            }
             return;
         }
         const auto index = static_cast<std::size_t>(state_.runNextIndex++);
@@ -184,33 +229,93 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
                                   root, *state_.ledger);
         }
 
-        if (auto* sidecars = std::get_if<AssetOutcomes::SidecarsOnly>(&outcome)) {
-            state_.runSidecarFailures += sidecars->failures;
-            emitLocked(ExportEvents::Advanced{state_.runProcessed, state_.runCopied,
-                                              std::move(sidecars->item)});
-        } else if (auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome)) {
-            state_.runProcessed += 1;
-            state_.runSidecarFailures += processed->sidecarFailures;
-            if (!processed->item.failed) {
-                state_.runCopied += processed->size;
-                state_.runDownloaded += 1;
-            }
-            emitLocked(ExportEvents::Advanced{state_.runProcessed, state_.runCopied,
-                                              std::move(processed->item)});
-            if (state_.runProcessed % checkpointEvery == 0 && state_.ledger) {
-                state_.ledger->checkpoint();
-            }
-        } else if (auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome)) {
-            if (!state_.runInterruption) {
-                // The first reason wins: a worker stopping after it is a consequence.
-                state_.runInterruption = aborted->reason;
-                state_.runInterruptionDetail = aborted->detail;
-            }
-            return;
-        } else if (std::holds_alternative<AssetOutcomes::Cancelled>(outcome)) {
+        std::optional<LedgerEntry>* toRecord = nullptr;
+        std::int64_t bytes = 0;
+        if (auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome)) {
+            toRecord = &processed->toRecord;
+            bytes = processed->item.bytes;
+        } else if (auto* sidecars = std::get_if<AssetOutcomes::SidecarsOnly>(&outcome)) {
+            toRecord = &sidecars->toRecord;
+            bytes = sidecars->item.bytes;
+        }
+        if (toRecord && *toRecord) {
+            PendingWork work{asset->localIdentifier, std::move(**toRecord), {}, bytes};
+            toRecord->reset();
+            work.outcome = std::move(outcome);
+            state_.batch.add(std::move(work), DurableBatch::Clock::now());
+            continue;
+        }
+        if (!account(outcome)) {
             return;
         }
     }
+}
+
+void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,
+                              const std::filesystem::path& root) {
+    std::vector<PendingWork> work = state_.batch.take();
+    if (work.empty() || !state_.ledger) {
+        return;
+    }
+    std::optional<AssetOutcomes::Aborted> stop;
+    {
+        // The other workers go on copying meanwhile; their files join the next batch.
+        const BatchObserver observe = state_.batchObserver;
+        const int archiveFd = state_.archiveFd;
+        lock.unlock();
+        if (observe) {
+            observe(BatchStage::written);
+        }
+        stop = makeDurable(archiveFd, root);
+        if (!stop && observe) {
+            observe(BatchStage::durable);
+        }
+        lock.lock();
+    }
+    if (!stop) {
+        stop = recordBatch(*state_.ledger, work);
+    }
+    for (const PendingWork& item : work) {
+        releaseClaims(state_, item.assetId);
+    }
+    if (stop) {
+        AssetOutcome aborted = std::move(*stop);
+        account(aborted);
+        return;
+    }
+    for (PendingWork& item : work) {
+        account(item.outcome);
+    }
+}
+
+bool ExportEngine::account(AssetOutcome& outcome) {
+    if (auto* sidecars = std::get_if<AssetOutcomes::SidecarsOnly>(&outcome)) {
+        state_.runSidecarFailures += sidecars->failures;
+        emitLocked(ExportEvents::Advanced{state_.runProcessed, state_.runCopied,
+                                          std::move(sidecars->item)});
+    } else if (auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome)) {
+        state_.runProcessed += 1;
+        state_.runSidecarFailures += processed->sidecarFailures;
+        if (!processed->item.failed) {
+            state_.runCopied += processed->size;
+            state_.runDownloaded += 1;
+        }
+        emitLocked(ExportEvents::Advanced{state_.runProcessed, state_.runCopied,
+                                          std::move(processed->item)});
+        if (state_.runProcessed % checkpointEvery == 0 && state_.ledger) {
+            state_.ledger->checkpoint();
+        }
+    } else if (auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome)) {
+        if (!state_.runInterruption) {
+            // The first reason wins: a worker stopping after it is a consequence.
+            state_.runInterruption = aborted->reason;
+            state_.runInterruptionDetail = aborted->detail;
+        }
+        return false;
+    } else if (std::holds_alternative<AssetOutcomes::Cancelled>(outcome)) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace harbory

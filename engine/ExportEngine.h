@@ -1,7 +1,8 @@
 // The engine that copies a photo library into an archive. One instance lives as long as the
 // application (or the headless command). A run fetches the library in creation-date order and
 // lets three worker threads export the assets not yet on disk, reporting everything through an
-// ordered stream of ExportEvent values.
+// ordered stream of ExportEvent values. Copied assets are made durable and recorded in batches
+// (DurableBatch); an asset is reported copied only once it is recorded.
 //
 // Thread safety: every public function may be called from any thread. All state sits behind one
 // mutex, the engine's serialized context; the workers hold it for each non-suspending step and
@@ -48,11 +49,19 @@ public:
 
     // Shortens the retry waits (tests).
     void setRetryBaseDelay(std::chrono::milliseconds delay);
+    // The limits of the runs' batches and an observer of their commits (tests).
+    void setBatchLimits(DurableBatch::Limits limits);
+    void setBatchObserver(BatchObserver observer);
     // The last activity item id handed out.
     long long lastSequence() const;
 
 private:
     void workerLoop(long long generation, const std::filesystem::path& root);
+    // Makes the pending batch durable (without the mutex) and records it, then reports its
+    // assets; a failure stops the run and leaves the batch unrecorded.
+    void flushBatch(std::unique_lock<std::mutex>& lock, const std::filesystem::path& root);
+    // Counts and reports an asset's outcome; false when the worker must stop.
+    bool account(AssetOutcome& outcome);
     void emitLocked(const ExportEvent& event);
 
     mutable std::mutex mutex_;

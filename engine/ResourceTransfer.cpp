@@ -130,10 +130,9 @@ PartFile writePart(const ArchiveFolder& folder, const std::string& name,
                                     std::to_string(result.bytes) + " of the " +
                                     std::to_string(*vouched) + " bytes read from the library.");
         }
-        // The name must never point at data that a power loss can still take away.
-        if (::fsync(result.fd.get()) != 0) {
-            throw PlatformError::posix(errno, "Couldn't write " + partPath.string());
-        }
+        // Starts writing the bytes out now, so the batch's flush (DurableBatch) finds little
+        // left to wait for. Only a hint: a failure here is reported by that flush.
+        ::sync_file_range(result.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     } catch (...) {
         removeEntryQuietly(folder, part);
         throw;
@@ -182,9 +181,6 @@ std::optional<PlacedFile> commitPart(const ArchiveFolder& folder, const std::str
     if (int code = part.fd.close(); code != 0) {
         throw PlatformError::posix(code, "Couldn't write " + (folder / name).string());
     }
-    // Makes the new name itself durable. Some file systems refuse to sync a folder; the data is
-    // already safe then, and a lost name only means the file is fetched again.
-    ::fsync(folder.fd());
     PlacedFile result;
     result.location = folder / name;
     result.bytes = part.bytes;

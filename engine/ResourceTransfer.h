@@ -83,9 +83,12 @@ using PartProducer = std::function<std::optional<std::int64_t>(const std::filesy
 
 // Creates the ".part" sibling of `name` exclusively (a stale one is removed first), runs
 // `producer` with it as its target, reads the result back for its byte count and digest,
-// checks the count against the producer's, flushes it and moves it under `name` (over a file
-// there only with `replace`). On failure neither the ".part" file nor a new file under `name`
-// remains. None when `name` was taken meanwhile and `replace` is false.
+// checks the count against the producer's, starts its write-back and moves it under `name`
+// (over a file there only with `replace`). On failure neither the ".part" file nor a new file
+// under `name` remains. None when `name` was taken meanwhile and `replace` is false.
+//
+// The file is not yet durable when this returns: the caller makes it so (DurableBatch) before
+// anything records it.
 std::optional<PlacedFile> writeViaPartFile(const ArchiveFolder& folder, const std::string& name,
                                            bool replace, const PartProducer& producer);
 

@@ -147,7 +147,6 @@ public:
                 throw PlatformError(ErrorDomain::posix, EEXIST,
                                     "The name " + name + " was taken while it was written.");
             }
-            ::fsync(folder.fd());
         } catch (...) {
             removeScratch(folder, scratch);
             throw;

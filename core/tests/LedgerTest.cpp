@@ -49,6 +49,7 @@ public:
     std::optional<LedgerRow> doneRow(const std::string&) override { return std::nullopt; }
     std::vector<ArchivedSidecar> sidecarsOf(const std::string&) override { return {}; }
     void recordSidecars(const std::vector<ArchivedSidecar>&) override {}
+    void recordAll(const std::vector<LedgerEntry>&, double) override {}
     void recordDigests(const std::vector<ArchivedFile>&) override {}
     std::unordered_map<std::string, AssetFacts> assetFacts() override { return {}; }
     void exportCSV(const fs::path&, LedgerReport::Columns) override { calls.push_back("export"); }

@@ -4,13 +4,16 @@
 #include "core/ContentHash.h"
 #include "core/LedgerError.h"
 #include "core/SQLiteLedgerStore.h"
+#include "engine/DurableBatch.h"
 #include "engine/ResourceSelection.h"
 #include "engine/photos/CatalogLibrary.h"
+#include "engine/photos/UniqueFd.h"
 #include "engine/tests/CatalogTestSupport.h"
 #include "engine/tests/ExportTestSupport.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -114,6 +117,17 @@ public:
         }
         lastDone = asset;
         inner_.markDone(asset, syncedAt);
+    }
+    void recordAll(const std::vector<LedgerEntry>& entries, double syncedAt) override {
+        if (failWrites) {
+            failIfAsked();
+        }
+        for (const LedgerEntry& entry : entries) {
+            if (entry.done) {
+                lastDone = entry.done;
+            }
+        }
+        inner_.recordAll(entries, syncedAt);
     }
     void markFailed(const std::string& id, const std::string& filename,
                     std::optional<double> creationDate, std::int64_t bytes,
@@ -224,8 +238,30 @@ protected:
         const ResourceList resources = library->resources(*asset);
         std::unique_lock lock(mutex);
         const std::int64_t bytes = expectedBytes(*asset, resources, state.policy);
-        return exportAsset(state, lock, through ? *through : *library, generation, *asset,
-                           resources, bytes, root, ledger);
+        AssetOutcome outcome = exportAsset(state, lock, through ? *through : *library, generation,
+                                           *asset, resources, bytes, root, ledger);
+        return recorded(std::move(outcome), asset->localIdentifier, root, ledger);
+    }
+
+    // What the engine does with a copied asset's batch of one: flush, record, release claims.
+    AssetOutcome recorded(AssetOutcome outcome, const std::string& id, const fs::path& root,
+                          LedgerStore& ledger) {
+        auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome);
+        if (processed == nullptr || !processed->toRecord) {
+            return outcome;
+        }
+        const PendingWork work{id, *processed->toRecord, {}, 0};
+        processed->toRecord.reset();
+        const UniqueFd archive(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        std::optional<AssetOutcomes::Aborted> stop = makeDurable(archive.get(), root);
+        if (!stop) {
+            stop = recordBatch(ledger, {work});
+        }
+        releaseClaims(state, id);
+        if (stop) {
+            return *stop;
+        }
+        return outcome;
     }
 
     static std::vector<std::string> archiveFiles(const fs::path& root) {

@@ -4,6 +4,7 @@
 
 #include "core/ArchiveLayout.h"
 #include "core/ArchiveLock.h"
+#include "core/ContentHash.h"
 #include "core/SQLiteLedgerStore.h"
 #include "engine/RemainingWork.h"
 #include "engine/photos/CatalogLibrary.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -525,9 +527,18 @@ TEST_F(ExportEngineTest, StoppedRunResumesWithoutDownloadingCompleteFilesAgain) 
     }
     load(assets);
     // The stop arrives while P3 downloads: the assets in flight finish, no other one starts.
-    auto stopping = std::make_shared<HookedLibrary>(*library, [this](const std::string& asset) {
+    // Later assets wait for it, so that quick workers cannot finish them all first.
+    std::mutex stopLock;
+    std::condition_variable stopSent;
+    bool stopped = false;
+    auto stopping = std::make_shared<HookedLibrary>(*library, [&](const std::string& asset) {
+        std::unique_lock lock(stopLock);
         if (asset == "P3") {
             engine.stop(1);
+            stopped = true;
+            stopSent.notify_all();
+        } else if (asset > "P3") {
+            stopSent.wait(lock, [&] { return stopped; });
         }
     });
 
@@ -632,6 +643,66 @@ TEST_F(ExportEngineTest, WorkersGiveCollidingAssetsDistinctNames) {
         expected.push_back(path);
     }
     EXPECT_THAT(archiveFiles(destination.path()), UnorderedElementsAreArray(expected));
+}
+
+// Copied files are made durable and recorded in batches. A process killed after a batch's files
+// are written but before they are flushed, or after the flush but before the ledger transaction,
+// leaves rows only for complete files; the next run adopts the unrecorded ones (their bytes are
+// the library's) instead of copying them again, and completes.
+TEST_F(ExportEngineTest, AProcessKilledInTheMiddleOfABatchLeavesNothingRecordedShort) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const BatchStage stage : {BatchStage::written, BatchStage::durable}) {
+        SCOPED_TRACE(stage == BatchStage::written ? "killed before the flush"
+                                                  : "killed before the ledger transaction");
+        TempDir archive;
+        std::vector<json> assets;
+        for (int i = 0; i < 6; ++i) {
+            assets.push_back(jpeg("K" + std::to_string(i), july15 + i));
+        }
+        load(assets);
+
+        // The forked child has none of this process's threads, so it makes its own library and
+        // engine and never destroys an object whose thread stayed behind.
+        EXPECT_EXIT(
+            {
+                ExportEngine killed;
+                killed.setBatchLimits({2, std::int64_t{1} << 40, std::chrono::hours(1)});
+                int batches = 0;
+                killed.setBatchObserver([&](BatchStage reached) {
+                    if (reached == stage && ++batches == 2) {
+                        ::raise(SIGKILL);
+                    }
+                });
+                killed.prepareRun(std::make_shared<CatalogLibrary>(folder.catalogPath()),
+                                  ResourcePolicy::both, {}, {});
+                EventLog log;
+                killed.run(1, archive.path(), estimatedTotal, estimatedBytes, log.callback());
+                ::_exit(0);
+            },
+            testing::KilledBySignal(SIGKILL), "");
+
+        // The batch being committed is in the archive unrecorded; every file a row names is
+        // whole.
+        const auto rows = rowsOf(archive.path());
+        EXPECT_LT(rows.size(), 6U);
+        EXPECT_GT(archiveFiles(archive.path()).size(), rows.size());
+        auto ledger = SQLiteLedgerStore::openIn(archive.path(), true);
+        for (const ArchivedFile& file : ledger->archivedFiles()) {
+            SCOPED_TRACE(file.relativePath);
+            const std::string bytes = readFile(archive.path() / file.relativePath);
+            EXPECT_EQ(file.bytes, static_cast<std::int64_t>(bytes.size()));
+            EXPECT_EQ(file.digest, ContentHash::of(bytes));
+        }
+        ledger.reset();
+
+        const RunEvents next = sync(archive.path(), 2, loadDoneOnDiskIDs(archive.path()));
+
+        EXPECT_EQ(next.finished().interruption, std::nullopt);
+        EXPECT_EQ(rowsOf(archive.path()).size(), 6U);
+        // The files the killed run wrote were adopted under their own names: no second copy.
+        expectArchiveMatchesLedger(archive.path());
+        EXPECT_EQ(archiveFiles(archive.path()).size(), 6U);
+    }
 }
 
 TEST_F(ExportEngineTest, FullDiskEndsTheRunAndALaterRunWithRoomCompletes) {
