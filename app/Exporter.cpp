@@ -2,6 +2,7 @@
 
 #include "app/ControllerRules.h"
 #include "app/QmlValues.h"
+#include "core/DiskSpace.h"
 #include "core/SettingsStore.h"
 #include "core/StatsCache.h"
 #include "engine/photos/LibraryLocation.h"
@@ -30,6 +31,16 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     if (!options_.openLibrary) {
         options_.openLibrary = openPhotoLibrary;
     }
+    if (!options_.disk.freeBytes) {
+        options_.disk.freeBytes = [](const std::filesystem::path& at) {
+            return DiskSpace::freeBytes(at);
+        };
+    }
+    if (!options_.disk.name) {
+        options_.disk.name = [](const std::filesystem::path& at) {
+            return DiskSpace::displayName(at);
+        };
+    }
     if (options_.retryBaseDelay) {
         engine_.setRetryBaseDelay(*options_.retryBaseDelay);
     }
@@ -37,6 +48,7 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     // their own so they keep their order and are never queued behind a scan.
     runPool_.setMaxThreadCount(1);
     controlPool_.setMaxThreadCount(1);
+    settingsPool_.setMaxThreadCount(1);
     backgroundPool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
 
     libraryChangeDebounce_.setSingleShot(true);
@@ -76,6 +88,7 @@ Exporter::~Exporter() {
     controlPool_.waitForDone();
     runPool_.waitForDone();
     backgroundPool_.waitForDone();
+    settingsPool_.waitForDone();
 }
 
 Exporter* Exporter::current() {
@@ -202,7 +215,7 @@ QVariant Exporter::spaceVerdictValue() const {
 
 bool Exporter::canSync() const {
     // A library being opened again (just chosen, or retried) can't be read by a run yet.
-    return library_ != nullptr &&
+    return library_ != nullptr && !resetRunning_ &&
            ControllerRules::canSync({.accessGranted = accessGranted_,
                                      .hasDestination = destination_.has_value(),
                                      .destinationNeedsConfirmation = destinationNeedsConfirmation_,

@@ -55,6 +55,12 @@ struct LedgerSummary;
 
 // What the controller is built with besides its platform services. The defaults are the
 // application's; tests give their own stores, clock and library opener.
+// Facts about the disk that holds a folder (DiskSpace's by default); any thread, may block.
+struct DiskProbe {
+    std::function<std::optional<std::int64_t>(const std::filesystem::path&)> freeBytes;
+    std::function<std::string(const std::filesystem::path&)> name;
+};
+
 struct ExporterOptions {
     // Null: SettingsStore::shared() / StatsCache::shared().
     SettingsStore* settings = nullptr;
@@ -69,6 +75,8 @@ struct ExporterOptions {
     std::chrono::milliseconds destinationPollInterval{2000};
     // How long the library must be quiet after a change before it is scanned again.
     std::chrono::milliseconds libraryChangeQuietPeriod{1000};
+    // Empty members: DiskSpace's.
+    DiskProbe disk;
     // The engine's retry waits (tests shorten them); none keeps the engine's own.
     std::optional<std::chrono::milliseconds> retryBaseDelay;
 };
@@ -159,6 +167,9 @@ public:
     // Resolves the saved bookmark; `done` runs on the main thread when the restore is over
     // (at once when there is nothing to restore).
     void restoreSavedDestination(std::function<void()> done = {});
+    // Takes `folder` as the destination once its disk was read off the main thread;
+    // destinationApplied follows. Refused while a run, a reset or an archive check goes on.
+    void useDestination(const std::filesystem::path& folder);
     Q_INVOKABLE void confirmDestination();
     Q_INVOKABLE void refreshFreeBytes();
     Q_INVOKABLE void openArchive();
@@ -189,6 +200,8 @@ public:
     Q_INVOKABLE void syncAgain();
     // Blocks the main thread until the engine checkpointed its ledger, at most 2 seconds.
     void checkpointBeforeExit();
+    // Blocks until the settings given so far are written (tests, and the end of the process).
+    void waitForSavedSettings();
     // One event of the current run's stream, in order; the run pipeline calls it. Outside a run
     // (tests) the first event starts a fresh buffer.
     void handleEvent(const ExportEvent& event);
@@ -290,6 +303,7 @@ public:
     double accumulatedPause() const { return accumulatedPause_; }
     long long runGeneration() const { return runGeneration_; }
     bool isRunActive() const { return runActive_; }
+    bool isResetting() const { return resetRunning_; }
     // The photo library's display name, empty before a library is open.
     std::string sourceName() const { return library_ ? library_->displayName() : std::string(); }
     const std::optional<std::vector<std::uint8_t>>& savedBookmark() const { return savedBookmark_; }
@@ -345,6 +359,10 @@ signals:
     void remainingWorkApplied();
     // The run's event stream ended.
     void runEnded();
+    // A chosen destination was read and shown.
+    void destinationApplied();
+    // Reset progress removed the ledger (or said why it could not).
+    void resetApplied();
 
 private:
     using Signal = void (Exporter::*)();
@@ -380,6 +398,10 @@ private:
     // Destination (ExporterDestination.cpp).
     void applyLedgerSummary(const LedgerSummary& summary);
     void clearSpaceStatusIfFixed();
+    // Reads the free space (and after an absence, the name) of the destination's disk off the
+    // main thread; `always` also when a read is already on its way.
+    void readDestinationDisk(const std::filesystem::path& folder, bool always);
+    const DiskProbe& diskProbe() const { return options_.disk; }
 
     // Scan (ExporterScan.cpp).
     void applyScanProgress(long long scanned, long long total, std::int64_t bytes);
@@ -405,6 +427,12 @@ private:
     ResourcePolicy resourcePolicy_ = defaultResourcePolicy;
     std::optional<std::vector<std::uint8_t>> savedBookmark_;
     std::optional<std::filesystem::path> destination_;
+    // Made off the main thread when the destination was chosen (or the saved one).
+    std::optional<std::vector<std::uint8_t>> destinationBookmark_;
+    // Counts the destination choices: a slower read for an earlier one is dropped.
+    long long destinationChoice_ = 0;
+    bool resetRunning_ = false;
+    bool exportRunning_ = false;
     std::string destinationName_;
     std::optional<std::int64_t> freeBytes_;
     bool destinationNeedsConfirmation_ = false;
@@ -464,6 +492,10 @@ private:
     // it cannot be opened.
     std::optional<std::vector<std::uint8_t>> libraryBookmark_;
     std::shared_ptr<PhotoLibrary> library_;
+    // Where the last check found the library (also when it could not be read).
+    std::optional<std::filesystem::path> libraryLocation_;
+    // Counts the library choices: a check of an earlier one is dropped.
+    long long libraryChoice_ = 0;
     std::optional<LibraryProblem> libraryProblem_;
 
     // Background work: one pool for the scans and estimates, one thread for the engine's run,
@@ -471,6 +503,7 @@ private:
     QThreadPool backgroundPool_;
     QThreadPool runPool_;
     QThreadPool controlPool_;
+    QThreadPool settingsPool_;
 
     ArchiveCheck archiveCheck_;
 };

@@ -283,39 +283,53 @@ void Exporter::checkpointBeforeExit() {
 }
 
 void Exporter::resetProgress() {
-    if (!destination_ || isSyncing_) {
+    if (!destination_ || isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
         return;
     }
-    std::optional<ArchiveLock> writer; // held while the ledger goes
-    try {
-        writer.emplace(ArchiveLock::acquire(*destination_, "Harbory",
-                                            std::chrono::duration_cast<std::chrono::seconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count()));
-    } catch (const std::exception& refusal) {
-        setStatus(refusal.what());
-        return;
-    }
+    const fs::path folder = *destination_;
+    resetRunning_ = true;
     // Any read of the old ledger still on its way must not bring its rows back.
     ++ledgerReadGeneration_;
     Ledger::shared().close();
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::error_code ignored;
-        fs::remove(*destination_ / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);
-    }
-    publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
-    publish(failedRows_, std::vector<LedgerRow>(), &Exporter::failedRowsChanged);
-    spaceStatusShown_ = false;
-    doneBytesInLedger_ = 0;
-    completedTotal_.reset();
-    lastSyncedAt_.reset();
-    publish(completion_, std::nullopt, &Exporter::completionChanged);
-    if (stats_) {
-        remainingCount_ = stats_->totalAssets;
-        remainingBytesValue_ = stats_->totalBytes;
-    }
-    refreshPreflight();
-    setStatus("Progress reset — next sync starts from scratch.");
+    QtConcurrent::run(&backgroundPool_, [folder]() -> std::optional<std::string> {
+        try {
+            // Held while the ledger goes, so no other writer sees it half removed.
+            const ArchiveLock writer =
+                ArchiveLock::acquire(folder, "Harbory",
+                                     std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                std::error_code ignored;
+                fs::remove(folder / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);
+            }
+        } catch (const std::exception& refusal) {
+            return std::string(refusal.what());
+        }
+        return std::nullopt;
+    }).then(this, [this, folder](std::optional<std::string> refusal) {
+        resetRunning_ = false;
+        emit derivedValuesChanged();
+        if (refusal) {
+            setStatus(std::move(*refusal));
+            return;
+        }
+        ++ledgerReadGeneration_;
+        publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
+        publish(failedRows_, std::vector<LedgerRow>(), &Exporter::failedRowsChanged);
+        spaceStatusShown_ = false;
+        doneBytesInLedger_ = 0;
+        completedTotal_.reset();
+        lastSyncedAt_.reset();
+        publish(completion_, std::nullopt, &Exporter::completionChanged);
+        if (stats_ && destination_ == folder) {
+            remainingCount_ = stats_->totalAssets;
+            remainingBytesValue_ = stats_->totalBytes;
+        }
+        refreshPreflight();
+        setStatus("Progress reset — next sync starts from scratch.");
+        emit resetApplied();
+    });
 }
 
 void Exporter::syncAgain() {
@@ -331,7 +345,7 @@ void Exporter::syncAgain() {
 }
 
 void Exporter::checkArchive() {
-    if (!destination_ || isSyncing_ || runActive_ || archiveCheck_.isRunning()) {
+    if (!destination_ || isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
         return;
     }
     archiveCheck_.start(*destination_);
@@ -346,38 +360,49 @@ void Exporter::dismissArchiveCheck() {
 }
 
 void Exporter::exportReport() {
-    if (!destination_) {
+    if (!destination_ || exportRunning_) {
         return;
     }
     const fs::path folder = *destination_;
-    std::error_code error;
-    if (!fs::exists(folder / SQLiteLedgerStore::fileName, error)) {
-        setStatus("Nothing to report yet — run a sync first.");
-        return;
-    }
-    QPointer<Exporter> self(this);
-    platform_.chooseSaveLocation(
-        {"Harbory-report.csv", "text/csv"}, [self, folder](std::optional<fs::path> chosen) {
-            if (!self || !chosen) {
-                return;
-            }
-            // A connection of its own on a background thread: a large ledger, or one the engine
-            // holds busy, never stalls the window.
-            QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> std::string {
-                try {
-                    auto store = SQLiteLedgerStore::openIn(folder, true);
-                    store->exportCSV(to);
-                    store->close();
-                } catch (const std::exception& failure) {
-                    return std::string("Could not export report: ") + failure.what();
+    exportRunning_ = true;
+    QtConcurrent::run(&backgroundPool_, [folder] {
+        std::error_code error;
+        return fs::exists(folder / SQLiteLedgerStore::fileName, error);
+    }).then(this, [this, folder](bool hasLedger) {
+        if (!hasLedger) {
+            exportRunning_ = false;
+            setStatus("Nothing to report yet — run a sync first.");
+            return;
+        }
+        QPointer<Exporter> self(this);
+        platform_.chooseSaveLocation(
+            {"Harbory-report.csv", "text/csv"}, [self, folder](std::optional<fs::path> chosen) {
+                if (!self) {
+                    return;
                 }
-                return "Report saved to " + to.filename().string() + ".";
-            }).then(self.data(), [self](const std::string& message) {
-                if (self) {
-                    self->setStatus(message);
+                if (!chosen) {
+                    self->exportRunning_ = false;
+                    return;
                 }
+                // A connection of its own on a background thread: a large ledger, or one the
+                // engine holds busy, never stalls the window.
+                QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> std::string {
+                    try {
+                        auto store = SQLiteLedgerStore::openIn(folder, true);
+                        store->exportCSV(to);
+                        store->close();
+                    } catch (const std::exception& failure) {
+                        return std::string("Could not export report: ") + failure.what();
+                    }
+                    return "Report saved to " + to.filename().string() + ".";
+                }).then(self.data(), [self](const std::string& message) {
+                    if (self) {
+                        self->exportRunning_ = false;
+                        self->setStatus(message);
+                    }
+                });
             });
-        });
+    });
 }
 
 } // namespace harbory

@@ -235,7 +235,13 @@ TEST_F(ExporterSyncTest, ResetProgressStartsOver) {
     runToEnd(exporter);
     ASSERT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
     QSignalSpy status(&exporter, &Exporter::statusChanged);
+    QSignalSpy applied(&exporter, &Exporter::resetApplied);
     exporter.resetProgress();
+    // The ledger goes off the main thread; no sync can start meanwhile.
+    EXPECT_TRUE(exporter.isResetting());
+    EXPECT_FALSE(exporter.canSync());
+    ASSERT_TRUE(waitFor([&] { return applied.count() == 1; }));
+    EXPECT_FALSE(exporter.isResetting());
     EXPECT_EQ(status.count(), 1);
     EXPECT_EQ(exporter.status(), "Progress reset — next sync starts from scratch.");
     for (const char* suffix : {"", "-wal", "-shm"}) {
