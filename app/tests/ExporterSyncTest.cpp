@@ -329,3 +329,81 @@ TEST_F(ExporterSyncTest, SyncAgainStartsOnlyWhenTheWorkFits) {
 
 } // namespace
 } // namespace harbory
+
+namespace harbory {
+namespace {
+
+// Each action checks its own rules when it arrives, whatever the screen showed: the cases are
+// the states a button could be pressed in while they no longer allow it.
+TEST_F(ExporterSyncTest, EachActionChecksItsOwnRules) {
+    Exporter& exporter = ready(2);
+    runToEnd(exporter);
+    ASSERT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+
+    // While the ledger is being removed: no run, no check, no other destination, no second reset.
+    QSignalSpy resets(&exporter, &Exporter::resetApplied);
+    exporter.resetProgress();
+    ASSERT_TRUE(exporter.isResetting());
+    exporter.startSync();
+    exporter.checkArchive();
+    exporter.resetProgress();
+    platform.folderAnswers.push_back(dir / "Elsewhere");
+    exporter.chooseDestination();
+    EXPECT_EQ(exporter.runGeneration(), 1);
+    EXPECT_FALSE(exporter.archiveCheck().isRunning());
+    EXPECT_TRUE(platform.foldersShown.empty());
+    ASSERT_TRUE(waitFor([&] { return resets.count() == 1; }));
+    settle();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(exporter.destination(), destinationFolder);
+    platform.folderAnswers.clear();
+
+    // An empty folder needs no confirmation: confirming it writes nothing into it.
+    exporter.confirmDestination();
+    settle();
+    EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+
+    // A scan asked for under a run waits for the run's end instead of wiping its figures.
+    ASSERT_TRUE(waitFor([&] { return exporter.canSync(); }));
+    exporter.startSync();
+    ASSERT_TRUE(exporter.isSyncing());
+    exporter.scanLibrary();
+    EXPECT_FALSE(exporter.isScanning());
+    EXPECT_TRUE(exporter.pendingFullRescan());
+    QSignalSpy scans(&exporter, &Exporter::isScanningChanged);
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
+    EXPECT_GE(scans.count(), 1);
+    EXPECT_FALSE(exporter.pendingFullRescan());
+
+    // One report at a time.
+    exporter.exportReport();
+    exporter.exportReport();
+    ASSERT_TRUE(waitFor([&] { return platform.savesShown.size() == 1u; }));
+    settle();
+    EXPECT_EQ(platform.savesShown.size(), 1u);
+}
+
+// Limited access can only be accepted from a library that answered "limited".
+TEST_F(ExporterSyncTest, LimitedAccessIsAcceptedOnlyWhenLimited) {
+    useCatalog(catalogJson(2, 0, 0));
+    Exporter& exporter = make();
+    launch();
+    ASSERT_EQ(exporter.authState(), AuthState::notDetermined);
+    exporter.acceptLimitedAccess();
+    EXPECT_FALSE(exporter.limitedAccepted());
+    EXPECT_FALSE(exporter.accessGranted());
+    EXPECT_FALSE(exporter.isScanning());
+
+    useCatalog(catalogJson(2, 4, 4));
+    Exporter& limited = make();
+    launch();
+    ASSERT_EQ(limited.authState(), AuthState::limited);
+    limited.acceptLimitedAccess();
+    EXPECT_TRUE(limited.limitedAccepted());
+    EXPECT_TRUE(limited.accessGranted());
+    settle();
+}
+
+} // namespace
+} // namespace harbory
