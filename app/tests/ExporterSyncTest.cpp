@@ -184,6 +184,37 @@ TEST_F(ExporterSyncTest, KeepsTheNewestHundredItems) {
     }
 }
 
+// Failures never drop out of the run's log: every one of them stays listable while the run goes
+// on, as many as the run counted, whole reasons included.
+TEST_F(ExporterSyncTest, KeepsEveryFailureBeyondTheNewestHundred) {
+    Exporter& exporter = make();
+    const std::string reason(300, 'r');
+    for (int i = 1; i <= 250; ++i) {
+        ActivityItem entry = item(i, i % 10 == 0);
+        if (entry.failed) {
+            entry.errorDetail = reason + std::to_string(i);
+        }
+        exporter.handleEvent(Advanced{i, i * 100, entry});
+        advanceClock(0.05);
+    }
+    exporter.handleEvent(Finished{false, std::nullopt, 225, 25, 22500});
+    EXPECT_EQ(exporter.failedCount(), 25);
+    // The newest 100, then the 15 failures older than those, newest first.
+    ASSERT_EQ(exporter.recentActivity().size(), 115u);
+    EXPECT_EQ(exporter.recentActivity()[99].id, 151);
+    std::vector<long long> failedIDs;
+    for (const ActivityItem& entry : exporter.recentActivity()) {
+        if (entry.failed) {
+            failedIDs.push_back(entry.id);
+            EXPECT_EQ(entry.errorDetail, reason + std::to_string(entry.id));
+        }
+    }
+    ASSERT_EQ(static_cast<qint64>(failedIDs.size()), exporter.failedCount());
+    EXPECT_EQ(failedIDs.front(), 250);
+    EXPECT_EQ(failedIDs.back(), 10);
+    EXPECT_TRUE(std::is_sorted(failedIDs.rbegin(), failedIDs.rend()));
+}
+
 TEST_F(ExporterSyncTest, FailuresAndDownloadsAndTotalsThatGrow) {
     Exporter& exporter = make();
     exporter.handleEvent(Started{1, 1000});

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -190,6 +191,21 @@ protected:
     QQuickWindow* window = nullptr;
 };
 
+// A reason too long for one line of the activity log.
+const std::string longReason =
+    "The library folder could not be read: the disk answered with an input/output error while "
+    "the file was copied, so the copy was removed and nothing was written to the archive.";
+
+// The visible items with this object name, anywhere below `root`.
+void collectVisible(QQuickItem* root, const QString& objectName, std::vector<QQuickItem*>& found) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == objectName && child->isVisible()) {
+            found.push_back(child);
+        }
+        collectVisible(child, objectName, found);
+    }
+}
+
 ScreenFacts syncing() {
     ScreenFacts facts = test::readyFacts();
     facts.isSyncing = true;
@@ -203,7 +219,7 @@ ScreenFacts syncing() {
     for (long long i = 0; i < 100; ++i) {
         ActivityItem row = test::item(i, "IMG_" + std::to_string(1000 + i) + ".HEIC", i % 10 == 3);
         if (row.failed) {
-            row.errorDetail = "Network unreachable";
+            row.errorDetail = i == 3 ? longReason : "Network unreachable";
         } else {
             row.date = Timestamp(Seconds(test::march5));
         }
@@ -351,6 +367,15 @@ TEST_F(SmokeTest, SyncingPausedAndExpandedLog) {
     EXPECT_EQ(text("failedSegment"), QString::fromUtf8("Failed · 10"));
     EXPECT_EQ(text("hiddenText"), QString::fromUtf8("…and 150 more"));
     EXPECT_EQ(checkedStates({"allSegment", "failedSegment"}), (std::vector<bool>{true, false}));
+    // A failure's reason is shown whole, on as many lines as it needs.
+    std::vector<QQuickItem*> reasons;
+    collectVisible(window->contentItem(), QStringLiteral("activityReason"), reasons);
+    const auto whole = std::find_if(reasons.begin(), reasons.end(), [](QQuickItem* reason) {
+        return reason->property("text").toString() == QString::fromStdString(longReason);
+    });
+    ASSERT_NE(whole, reasons.end());
+    EXPECT_FALSE((*whole)->property("truncated").toBool());
+    EXPECT_GT((*whole)->property("lineCount").toInt(), 1);
     screenshot(QStringLiteral("syncing-expanded-log"));
 }
 
