@@ -8,7 +8,9 @@
 // results come back to the main thread through QFuture::then(this, …) or queued invocations; the
 // engine's events cross over the same way, in order, none dropped. Every observable field emits
 // its change signal each time it is assigned (also with an equal value), followed by
-// derivedValuesChanged for the computed values.
+// derivedValuesChanged for the computed values; the run's progress figures (counts, bytes, the
+// estimate, downloads, the activity) are followed by runProgressChanged instead, as nothing
+// computed depends on them and they change many times a second.
 #pragma once
 
 #include "app/ActivityFilter.h"
@@ -354,6 +356,8 @@ signals:
     // A read of the destination's ledger was applied.
     void ledgerSummaryApplied();
     void derivedValuesChanged();
+    // One of the run's progress figures was assigned.
+    void runProgressChanged();
     // A scan or a recomputation of the remaining work finished on the main thread (tests and
     // screens that wait for quiet).
     void remainingWorkApplied();
@@ -372,6 +376,12 @@ private:
         field = std::forward<V>(value);
         emit(this->*signal)();
         emit derivedValuesChanged();
+    }
+    // Like publish, for the run's progress figures.
+    template <typename T, typename V> void publishProgress(T& field, V&& value, Signal signal) {
+        field = std::forward<V>(value);
+        emit(this->*signal)();
+        emit runProgressChanged();
     }
     void setStatus(std::string text) {
         publish(status_, std::move(text), &Exporter::statusChanged);

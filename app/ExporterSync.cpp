@@ -122,64 +122,69 @@ void Exporter::handleEvent(const ExportEvent& event) {
     if (!runBuffer_) {
         runBuffer_ = RunBuffer{};
     }
-    std::visit(
-        Overloaded{
-            [this](const ExportEvents::FailedToStart& failed) {
-                publish(isSyncing_, false, &Exporter::isSyncingChanged);
-                publish(isPaused_, false, &Exporter::isPausedChanged);
-                publish(completion_, std::nullopt, &Exporter::completionChanged);
-                setStatus(failedToStartMessage(failed));
-            },
-            [this](const ExportEvents::Started& started) {
-                publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
-                publish(totalBytesToSync_, started.totalBytes, &Exporter::totalBytesToSyncChanged);
-            },
-            [this](const ExportEvents::Advanced& advanced) {
-                runBuffer_->take(advanced);
-                if (advanced.item) {
-                    publish(activityLogged_, activityLogged_ + 1, &Exporter::activityLoggedChanged);
-                }
-                if (runBuffer_->isDue(now())) {
-                    flushProgress();
-                }
-            },
-            [this](const ExportEvents::AssetProgress& progress) {
-                auto downloads = activeDownloads_;
-                if (progress.fraction >= 1.0) {
-                    downloads.erase(progress.filename);
-                } else {
-                    downloads[progress.filename] = progress.fraction;
-                }
-                publish(activeDownloads_, std::move(downloads), &Exporter::activeDownloadsChanged);
-            },
-            [this](const ExportEvents::Finished& finished) {
-                flushProgress();
-                finishRun(finished);
-            },
-        },
-        event);
+    std::visit(Overloaded{
+                   [this](const ExportEvents::FailedToStart& failed) {
+                       publish(isSyncing_, false, &Exporter::isSyncingChanged);
+                       publish(isPaused_, false, &Exporter::isPausedChanged);
+                       publish(completion_, std::nullopt, &Exporter::completionChanged);
+                       setStatus(failedToStartMessage(failed));
+                   },
+                   [this](const ExportEvents::Started& started) {
+                       publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
+                       publish(totalBytesToSync_, started.totalBytes,
+                               &Exporter::totalBytesToSyncChanged);
+                   },
+                   [this](const ExportEvents::Advanced& advanced) {
+                       runBuffer_->take(advanced);
+                       if (advanced.item) {
+                           publishProgress(activityLogged_, activityLogged_ + 1,
+                                           &Exporter::activityLoggedChanged);
+                       }
+                       if (runBuffer_->isDue(now())) {
+                           flushProgress();
+                       }
+                   },
+                   [this](const ExportEvents::AssetProgress& progress) {
+                       auto downloads = activeDownloads_;
+                       if (progress.fraction >= 1.0) {
+                           downloads.erase(progress.filename);
+                       } else {
+                           downloads[progress.filename] = progress.fraction;
+                       }
+                       publishProgress(activeDownloads_, std::move(downloads),
+                                       &Exporter::activeDownloadsChanged);
+                   },
+                   [this](const ExportEvents::Finished& finished) {
+                       flushProgress();
+                       finishRun(finished);
+                   },
+               },
+               event);
 }
 
 void Exporter::flushProgress() {
     RunBuffer& buffer = *runBuffer_;
-    publish(syncedCount_, buffer.pendingSynced, &Exporter::syncedCountChanged);
-    publish(copiedBytes_, buffer.pendingCopied, &Exporter::copiedBytesChanged);
-    publish(failedCount_, failedCount_ + buffer.pendingFailed, &Exporter::failedCountChanged);
-    publish(failedBytes_, failedBytes_ + buffer.pendingFailedBytes, &Exporter::failedBytesChanged);
+    publishProgress(syncedCount_, buffer.pendingSynced, &Exporter::syncedCountChanged);
+    publishProgress(copiedBytes_, buffer.pendingCopied, &Exporter::copiedBytesChanged);
+    publishProgress(failedCount_, failedCount_ + buffer.pendingFailed,
+                    &Exporter::failedCountChanged);
+    publishProgress(failedBytes_, failedBytes_ + buffer.pendingFailedBytes,
+                    &Exporter::failedBytesChanged);
     buffer.pendingFailed = 0;
     buffer.pendingFailedBytes = 0;
     if (totalToSync_ < syncedCount_) {
-        publish(totalToSync_, syncedCount_, &Exporter::totalToSyncChanged);
+        publishProgress(totalToSync_, syncedCount_, &Exporter::totalToSyncChanged);
     }
     if (totalBytesToSync_ < copiedBytes_ + failedBytes_) {
-        publish(totalBytesToSync_, copiedBytes_ + failedBytes_, &Exporter::totalBytesToSyncChanged);
+        publishProgress(totalBytesToSync_, copiedBytes_ + failedBytes_,
+                        &Exporter::totalBytesToSyncChanged);
     }
     if (!buffer.pendingItems.empty()) {
         auto recent = recentActivity_;
         ActivityLog::publish(recent, buffer.pendingItems);
-        publish(recentActivity_, std::move(recent), &Exporter::recentActivityChanged);
-        publish(currentRelativePath_, buffer.pendingItems.front().relativePath,
-                &Exporter::currentRelativePathChanged);
+        publishProgress(recentActivity_, std::move(recent), &Exporter::recentActivityChanged);
+        publishProgress(currentRelativePath_, buffer.pendingItems.front().relativePath,
+                        &Exporter::currentRelativePathChanged);
         buffer.pendingItems.clear();
     }
     updateETA();
@@ -197,7 +202,7 @@ void Exporter::updateETA() {
                                                 .failedBytes = failedBytes_,
                                                 .totalBytesToSync = totalBytesToSync_});
     if (text) {
-        publish(etaText_, *text, &Exporter::etaTextChanged);
+        publishProgress(etaText_, *text, &Exporter::etaTextChanged);
     }
 }
 

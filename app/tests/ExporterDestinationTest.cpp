@@ -168,7 +168,9 @@ TEST_F(ExporterDestinationTest, AFolderChosenDuringTheRestoreStays) {
     exporter.restoreSavedDestination([&] { restored = true; });
     platform.folderAnswers.push_back(chosen);
     exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return restored; }));
+    // The chosen folder's disk is read off the main thread too: either may land first.
+    ASSERT_TRUE(waitFor([&] { return restored && exporter.destination() == chosen; }));
+    settle();
     EXPECT_EQ(exporter.destination(), chosen);
 }
 

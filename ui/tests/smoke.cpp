@@ -20,6 +20,7 @@
 #include "ui/tests/QuickItemSearch.h"
 #include "ui/tests/ReadabilityCheck.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -30,6 +31,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
@@ -758,6 +760,26 @@ TEST_F(SmokeTest, FailuresListFromEveryPlace) {
     EXPECT_TRUE(failures->isVisible());
     failures->close();
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+}
+
+// The run's progress announces the sync screen only; the other screens are not read again for it,
+// and the activity lists refill only when the activity itself changed.
+TEST_F(SmokeTest, ProgressAnnouncesOnlyTheSyncScreen) {
+    QSignalSpy changed(&screens, &ScreenModel::changed);
+    QSignalSpy sync(&screens, &ScreenModel::syncChanged);
+    auto* recent = qobject_cast<QAbstractItemModel*>(screens.recentRows());
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->rowCount(), 0);
+
+    exporter.handleEvent(ExportEvents::Advanced{1, 100, test::item(1, "IMG_0001.HEIC")});
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_GE(sync.count(), 1);
+    EXPECT_EQ(recent->rowCount(), 1);
+    EXPECT_EQ(screens.sync().value("countsText").toString(), "1 / 1 photos");
+
+    // A change the other screens show still reaches them.
+    exporter.setShowAllActivity(true);
+    EXPECT_GE(changed.count(), 1);
 }
 
 // Closing the window during a sync asks first; keeping on syncing leaves the window open.
