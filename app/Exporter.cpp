@@ -65,6 +65,15 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&destinationPoll_, &QTimer::timeout, this, &Exporter::pollDestination);
     destinationPoll_.start();
 
+    // The activity's own signals stand for the controller's activity properties.
+    connect(&activity_, &ActivityController::itemsChanged, this, &Exporter::recentActivityChanged);
+    connect(&activity_, &ActivityController::loggedChanged, this, &Exporter::activityLoggedChanged);
+    connect(&activity_, &ActivityController::showAllChanged, this,
+            &Exporter::showAllActivityChanged);
+    connect(&activity_, &ActivityController::filterChanged, this, &Exporter::activityFilterChanged);
+    connect(&activity_, &ActivityController::searchChanged, this, &Exporter::activitySearchChanged);
+    connect(&activity_, &ActivityController::progressChanged, this, &Exporter::runProgressChanged);
+    connect(&activity_, &ActivityController::changed, this, &Exporter::derivedValuesChanged);
     connect(&archiveCheck_, &ArchiveCheck::changed, this, &Exporter::derivedValuesChanged);
     connect(&archiveCheck_, &ArchiveCheck::ledgerChanged, this, [this] {
         // The marked items are failures now, and work for the next sync.
@@ -139,37 +148,6 @@ QVariantMap Exporter::activeDownloadsValue() const {
         map.insert(QString::fromStdString(name), fraction);
     }
     return map;
-}
-
-QVariantList Exporter::recentActivityValue() const {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(recentActivity_.size()));
-    for (const ActivityItem& item : recentActivity_) {
-        list.append(QmlValues::toMap(item));
-    }
-    return list;
-}
-
-void Exporter::setShowAllActivity(bool value) {
-    publish(showAllActivity_, value, &Exporter::showAllActivityChanged);
-}
-
-QString Exporter::activityFilterName() const {
-    return QString::fromLatin1(harbory::activityFilterName(activityFilter_).data());
-}
-
-void Exporter::setActivityFilter(ActivityFilter filter) {
-    publish(activityFilter_, filter, &Exporter::activityFilterChanged);
-}
-
-void Exporter::setActivityFilterName(const QString& name) {
-    if (auto filter = activityFilterFromName(name.toStdString())) {
-        setActivityFilter(*filter);
-    }
-}
-
-void Exporter::setActivitySearchText(const QString& text) {
-    publish(activitySearch_, text.toStdString(), &Exporter::activitySearchChanged);
 }
 
 QVariantMap Exporter::preflightValue() const {

@@ -13,6 +13,7 @@
 // computed depends on them and they change many times a second.
 #pragma once
 
+#include "app/ActivityController.h"
 #include "app/ActivityFilter.h"
 #include "app/ArchiveCheck.h"
 #include "app/CompletionSummary.h"
@@ -137,6 +138,8 @@ class Exporter : public QObject {
     Q_PROPERTY(QVariant spaceVerdict READ spaceVerdictValue NOTIFY derivedValuesChanged)
     Q_PROPERTY(qint64 neededBytes READ neededBytes NOTIFY derivedValuesChanged)
     Q_PROPERTY(QObject* archiveCheck READ archiveCheckObject CONSTANT)
+    // The run's activity log with its own properties; the activity properties above read it.
+    Q_PROPERTY(QObject* activity READ activityObject CONSTANT)
 
 public:
     Exporter(PlatformServices& platform, ExporterOptions options = {}, QObject* parent = nullptr);
@@ -218,6 +221,9 @@ public:
     Q_INVOKABLE void dismissArchiveCheck();
     const ArchiveCheck& archiveCheck() const { return archiveCheck_; }
     QObject* archiveCheckObject() { return &archiveCheck_; }
+    const ActivityController& activity() const { return activity_; }
+    ActivityController& activity() { return activity_; }
+    QObject* activityObject() { return &activity_; }
 
     // Library changes.
     void registerLibraryObserver();
@@ -262,18 +268,18 @@ public:
     QString etaTextValue() const { return QString::fromStdString(etaText_); }
     const std::map<std::string, double>& activeDownloads() const { return activeDownloads_; }
     QVariantMap activeDownloadsValue() const;
-    const std::vector<ActivityItem>& recentActivity() const { return recentActivity_; }
-    QVariantList recentActivityValue() const;
-    qint64 activityLogged() const { return activityLogged_; }
-    bool showAllActivity() const { return showAllActivity_; }
-    void setShowAllActivity(bool value);
-    ActivityFilter activityFilter() const { return activityFilter_; }
-    QString activityFilterName() const;
-    void setActivityFilter(ActivityFilter filter);
-    void setActivityFilterName(const QString& name);
-    const std::string& activitySearch() const { return activitySearch_; }
-    QString activitySearchText() const { return QString::fromStdString(activitySearch_); }
-    void setActivitySearchText(const QString& text);
+    const std::vector<ActivityItem>& recentActivity() const { return activity_.items(); }
+    QVariantList recentActivityValue() const { return activity_.itemsValue(); }
+    qint64 activityLogged() const { return activity_.logged(); }
+    bool showAllActivity() const { return activity_.showAll(); }
+    void setShowAllActivity(bool value) { activity_.setShowAll(value); }
+    ActivityFilter activityFilter() const { return activity_.filter(); }
+    QString activityFilterName() const { return activity_.filterName(); }
+    void setActivityFilter(ActivityFilter filter) { activity_.setFilter(filter); }
+    void setActivityFilterName(const QString& name) { activity_.setFilterName(name); }
+    const std::string& activitySearch() const { return activity_.search(); }
+    QString activitySearchText() const { return activity_.searchText(); }
+    void setActivitySearchText(const QString& text) { activity_.setSearchText(text); }
     qint64 failedInLedger() const { return failedInLedger_; }
     // What the library's latest listing could not read (after a scan or a run).
     const std::vector<UnreadableItem>& unreadable() const { return unreadable_; }
@@ -468,11 +474,7 @@ private:
     std::map<std::string, double> activeDownloads_;
     double accumulatedPause_ = 0;
     std::optional<Timestamp> pauseStartedAt_;
-    std::vector<ActivityItem> recentActivity_;
-    qint64 activityLogged_ = 0;
-    bool showAllActivity_ = false;
-    ActivityFilter activityFilter_ = ActivityFilter::all;
-    std::string activitySearch_;
+    ActivityController activity_;
     qint64 failedInLedger_ = 0;
     std::vector<UnreadableItem> unreadable_;
     std::vector<LedgerRow> failedRows_;

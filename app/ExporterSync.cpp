@@ -1,6 +1,5 @@
 // A sync run from the controller's side: starting it, turning the engine's events into
 // published progress, pause, stop, checkpoints, reset and the end of a run; and the report.
-#include "app/ActivityLog.h"
 #include "app/ControllerRules.h"
 #include "app/Exporter.h"
 #include "core/ArchiveLock.h"
@@ -67,11 +66,7 @@ void Exporter::beginRunState() {
     publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
     publish(etaText_, std::string(), &Exporter::etaTextChanged);
     setStatus({});
-    publish(recentActivity_, std::vector<ActivityItem>(), &Exporter::recentActivityChanged);
-    publish(activityLogged_, 0, &Exporter::activityLoggedChanged);
-    publish(showAllActivity_, false, &Exporter::showAllActivityChanged);
-    publish(activityFilter_, ActivityFilter::all, &Exporter::activityFilterChanged);
-    publish(activitySearch_, std::string(), &Exporter::activitySearchChanged);
+    activity_.startRun();
     publish(completion_, std::nullopt, &Exporter::completionChanged);
     accumulatedPause_ = 0;
     pauseStartedAt_.reset();
@@ -137,8 +132,7 @@ void Exporter::handleEvent(const ExportEvent& event) {
                    [this](const ExportEvents::Advanced& advanced) {
                        runBuffer_->take(advanced);
                        if (advanced.item) {
-                           publishProgress(activityLogged_, activityLogged_ + 1,
-                                           &Exporter::activityLoggedChanged);
+                           activity_.countLogged();
                        }
                        if (runBuffer_->isDue(now())) {
                            flushProgress();
@@ -180,9 +174,7 @@ void Exporter::flushProgress() {
                         &Exporter::totalBytesToSyncChanged);
     }
     if (!buffer.pendingItems.empty()) {
-        auto recent = recentActivity_;
-        ActivityLog::publish(recent, buffer.pendingItems);
-        publishProgress(recentActivity_, std::move(recent), &Exporter::recentActivityChanged);
+        activity_.publish(buffer.pendingItems);
         publishProgress(currentRelativePath_, buffer.pendingItems.front().relativePath,
                         &Exporter::currentRelativePathChanged);
         buffer.pendingItems.clear();
