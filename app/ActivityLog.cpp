@@ -5,17 +5,20 @@ namespace harbory::ActivityLog {
 void publish(std::vector<ActivityItem>& recent, const std::deque<ActivityItem>& newestFirst) {
     std::vector<ActivityItem> merged;
     merged.reserve(std::min(limit, newestFirst.size() + recent.size()));
-    for (const ActivityItem& item : newestFirst) {
-        if (merged.size() == limit) {
-            break;
+    std::size_t newest = 0;
+    auto keep = [&](const ActivityItem& item) {
+        if (newest < limit) {
+            newest += 1;
+            merged.push_back(item);
+        } else if (item.failed) {
+            merged.push_back(item);
         }
-        merged.push_back(item);
+    };
+    for (const ActivityItem& item : newestFirst) {
+        keep(item);
     }
     for (const ActivityItem& item : recent) {
-        if (merged.size() == limit) {
-            break;
-        }
-        merged.push_back(item);
+        keep(item);
     }
     recent = std::move(merged);
 }

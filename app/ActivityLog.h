@@ -1,5 +1,7 @@
-// The rule that keeps a run's recent-activity list short: newly published items go to the front
-// in the order given (newest first) and only the newest `limit` items stay. Pure; any thread.
+// The rule that keeps a run's recent-activity list short without losing a failure: newly
+// published items go to the front in the order given (newest first); the newest `limit` items
+// stay, and so does every failed item older than those, so the run's failures can all be looked
+// at while it runs. Pure; any thread.
 #pragma once
 
 #include "engine/ActivityItem.h"

@@ -2,7 +2,7 @@
 // URL handler (xdg-open), bookmarks are FolderBookmark records, and the choosers are shown by the
 // user interface, which installs them here when its window exists.
 //
-// Main thread only, except resolveBookmark (any thread).
+// Main thread only, except the bookmark calls (any thread).
 #pragma once
 
 #include "app/PlatformServices.h"

@@ -2,6 +2,7 @@
 
 #include "app/ControllerRules.h"
 #include "app/QmlValues.h"
+#include "core/DiskSpace.h"
 #include "core/SettingsStore.h"
 #include "core/StatsCache.h"
 #include "engine/photos/LibraryLocation.h"
@@ -30,6 +31,16 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     if (!options_.openLibrary) {
         options_.openLibrary = openPhotoLibrary;
     }
+    if (!options_.disk.freeBytes) {
+        options_.disk.freeBytes = [](const std::filesystem::path& at) {
+            return DiskSpace::freeBytes(at);
+        };
+    }
+    if (!options_.disk.name) {
+        options_.disk.name = [](const std::filesystem::path& at) {
+            return DiskSpace::displayName(at);
+        };
+    }
     if (options_.retryBaseDelay) {
         engine_.setRetryBaseDelay(*options_.retryBaseDelay);
     }
@@ -37,6 +48,7 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     // their own so they keep their order and are never queued behind a scan.
     runPool_.setMaxThreadCount(1);
     controlPool_.setMaxThreadCount(1);
+    settingsPool_.setMaxThreadCount(1);
     backgroundPool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
 
     libraryChangeDebounce_.setSingleShot(true);
@@ -53,6 +65,15 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&destinationPoll_, &QTimer::timeout, this, &Exporter::pollDestination);
     destinationPoll_.start();
 
+    // The activity's own signals stand for the controller's activity properties.
+    connect(&activity_, &ActivityController::itemsChanged, this, &Exporter::recentActivityChanged);
+    connect(&activity_, &ActivityController::loggedChanged, this, &Exporter::activityLoggedChanged);
+    connect(&activity_, &ActivityController::showAllChanged, this,
+            &Exporter::showAllActivityChanged);
+    connect(&activity_, &ActivityController::filterChanged, this, &Exporter::activityFilterChanged);
+    connect(&activity_, &ActivityController::searchChanged, this, &Exporter::activitySearchChanged);
+    connect(&activity_, &ActivityController::progressChanged, this, &Exporter::runProgressChanged);
+    connect(&activity_, &ActivityController::changed, this, &Exporter::derivedValuesChanged);
     connect(&archiveCheck_, &ArchiveCheck::changed, this, &Exporter::derivedValuesChanged);
     connect(&archiveCheck_, &ArchiveCheck::ledgerChanged, this, [this] {
         // The marked items are failures now, and work for the next sync.
@@ -76,6 +97,7 @@ Exporter::~Exporter() {
     controlPool_.waitForDone();
     runPool_.waitForDone();
     backgroundPool_.waitForDone();
+    settingsPool_.waitForDone();
 }
 
 Exporter* Exporter::current() {
@@ -128,37 +150,6 @@ QVariantMap Exporter::activeDownloadsValue() const {
     return map;
 }
 
-QVariantList Exporter::recentActivityValue() const {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(recentActivity_.size()));
-    for (const ActivityItem& item : recentActivity_) {
-        list.append(QmlValues::toMap(item));
-    }
-    return list;
-}
-
-void Exporter::setShowAllActivity(bool value) {
-    publish(showAllActivity_, value, &Exporter::showAllActivityChanged);
-}
-
-QString Exporter::activityFilterName() const {
-    return QString::fromLatin1(harbory::activityFilterName(activityFilter_).data());
-}
-
-void Exporter::setActivityFilter(ActivityFilter filter) {
-    publish(activityFilter_, filter, &Exporter::activityFilterChanged);
-}
-
-void Exporter::setActivityFilterName(const QString& name) {
-    if (auto filter = activityFilterFromName(name.toStdString())) {
-        setActivityFilter(*filter);
-    }
-}
-
-void Exporter::setActivitySearchText(const QString& text) {
-    publish(activitySearch_, text.toStdString(), &Exporter::activitySearchChanged);
-}
-
 QVariantMap Exporter::preflightValue() const {
     return QmlValues::toMap(preflight_);
 }
@@ -202,7 +193,7 @@ QVariant Exporter::spaceVerdictValue() const {
 
 bool Exporter::canSync() const {
     // A library being opened again (just chosen, or retried) can't be read by a run yet.
-    return library_ != nullptr &&
+    return library_ != nullptr && !resetRunning_ &&
            ControllerRules::canSync({.accessGranted = accessGranted_,
                                      .hasDestination = destination_.has_value(),
                                      .destinationNeedsConfirmation = destinationNeedsConfirmation_,

@@ -8,9 +8,12 @@
 // results come back to the main thread through QFuture::then(this, …) or queued invocations; the
 // engine's events cross over the same way, in order, none dropped. Every observable field emits
 // its change signal each time it is assigned (also with an equal value), followed by
-// derivedValuesChanged for the computed values.
+// derivedValuesChanged for the computed values; the run's progress figures (counts, bytes, the
+// estimate, downloads, the activity) are followed by runProgressChanged instead, as nothing
+// computed depends on them and they change many times a second.
 #pragma once
 
+#include "app/ActivityController.h"
 #include "app/ActivityFilter.h"
 #include "app/ArchiveCheck.h"
 #include "app/CompletionSummary.h"
@@ -57,6 +60,12 @@ struct LedgerSummary;
 
 // What the controller is built with besides its platform services. The defaults are the
 // application's; tests give their own stores, clock and library opener.
+// Facts about the disk that holds a folder (DiskSpace's by default); any thread, may block.
+struct DiskProbe {
+    std::function<std::optional<std::int64_t>(const std::filesystem::path&)> freeBytes;
+    std::function<std::string(const std::filesystem::path&)> name;
+};
+
 struct ExporterOptions {
     // Null: SettingsStore::shared() / StatsCache::shared().
     SettingsStore* settings = nullptr;
@@ -71,6 +80,8 @@ struct ExporterOptions {
     std::chrono::milliseconds destinationPollInterval{2000};
     // How long the library must be quiet after a change before it is scanned again.
     std::chrono::milliseconds libraryChangeQuietPeriod{1000};
+    // Empty members: DiskSpace's.
+    DiskProbe disk;
     // The engine's retry waits (tests shorten them); none keeps the engine's own.
     std::optional<std::chrono::milliseconds> retryBaseDelay;
 };
@@ -129,6 +140,8 @@ class Exporter : public QObject {
     Q_PROPERTY(QVariant spaceVerdict READ spaceVerdictValue NOTIFY derivedValuesChanged)
     Q_PROPERTY(qint64 neededBytes READ neededBytes NOTIFY derivedValuesChanged)
     Q_PROPERTY(QObject* archiveCheck READ archiveCheckObject CONSTANT)
+    // The run's activity log with its own properties; the activity properties above read it.
+    Q_PROPERTY(QObject* activity READ activityObject CONSTANT)
 
 public:
     Exporter(PlatformServices& platform, ExporterOptions options = {}, QObject* parent = nullptr);
@@ -161,6 +174,9 @@ public:
     // Resolves the saved bookmark; `done` runs on the main thread when the restore is over
     // (at once when there is nothing to restore).
     void restoreSavedDestination(std::function<void()> done = {});
+    // Takes `folder` as the destination once its disk was read off the main thread;
+    // destinationApplied follows. Refused while a run, a reset or an archive check goes on.
+    void useDestination(const std::filesystem::path& folder);
     Q_INVOKABLE void confirmDestination();
     Q_INVOKABLE void refreshFreeBytes();
     Q_INVOKABLE void openArchive();
@@ -191,6 +207,8 @@ public:
     Q_INVOKABLE void syncAgain();
     // Blocks the main thread until the engine checkpointed its ledger, at most 2 seconds.
     void checkpointBeforeExit();
+    // Blocks until the settings given so far are written (tests, and the end of the process).
+    void waitForSavedSettings();
     // One event of the current run's stream, in order; the run pipeline calls it. Outside a run
     // (tests) the first event starts a fresh buffer.
     void handleEvent(const ExportEvent& event);
@@ -205,6 +223,9 @@ public:
     Q_INVOKABLE void dismissArchiveCheck();
     const ArchiveCheck& archiveCheck() const { return archiveCheck_; }
     QObject* archiveCheckObject() { return &archiveCheck_; }
+    const ActivityController& activity() const { return activity_; }
+    ActivityController& activity() { return activity_; }
+    QObject* activityObject() { return &activity_; }
 
     // Library changes.
     void registerLibraryObserver();
@@ -254,18 +275,18 @@ public:
     QString etaTextValue() const { return QString::fromStdString(etaText()); }
     const std::map<std::string, double>& activeDownloads() const { return activeDownloads_; }
     QVariantMap activeDownloadsValue() const;
-    const std::vector<ActivityItem>& recentActivity() const { return recentActivity_; }
-    QVariantList recentActivityValue() const;
-    qint64 activityLogged() const { return activityLogged_; }
-    bool showAllActivity() const { return showAllActivity_; }
-    void setShowAllActivity(bool value);
-    ActivityFilter activityFilter() const { return activityFilter_; }
-    QString activityFilterName() const;
-    void setActivityFilter(ActivityFilter filter);
-    void setActivityFilterName(const QString& name);
-    const std::string& activitySearch() const { return activitySearch_; }
-    QString activitySearchText() const { return QString::fromStdString(activitySearch_); }
-    void setActivitySearchText(const QString& text);
+    const std::vector<ActivityItem>& recentActivity() const { return activity_.items(); }
+    QVariantList recentActivityValue() const { return activity_.itemsValue(); }
+    qint64 activityLogged() const { return activity_.logged(); }
+    bool showAllActivity() const { return activity_.showAll(); }
+    void setShowAllActivity(bool value) { activity_.setShowAll(value); }
+    ActivityFilter activityFilter() const { return activity_.filter(); }
+    QString activityFilterName() const { return activity_.filterName(); }
+    void setActivityFilter(ActivityFilter filter) { activity_.setFilter(filter); }
+    void setActivityFilterName(const QString& name) { activity_.setFilterName(name); }
+    const std::string& activitySearch() const { return activity_.search(); }
+    QString activitySearchText() const { return activity_.searchText(); }
+    void setActivitySearchText(const QString& text) { activity_.setSearchText(text); }
     qint64 failedInLedger() const { return failedInLedger_; }
     // What the library's latest listing could not read (after a scan or a run).
     const std::vector<UnreadableItem>& unreadable() const { return unreadable_; }
@@ -300,6 +321,7 @@ public:
     double accumulatedPause() const { return accumulatedPause_; }
     long long runGeneration() const { return runGeneration_; }
     bool isRunActive() const { return runActive_; }
+    bool isResetting() const { return resetRunning_; }
     // The photo library's display name, empty before a library is open.
     std::string sourceName() const { return library_ ? library_->displayName() : std::string(); }
     const std::optional<std::vector<std::uint8_t>>& savedBookmark() const { return savedBookmark_; }
@@ -350,11 +372,17 @@ signals:
     // A read of the destination's ledger was applied.
     void ledgerSummaryApplied();
     void derivedValuesChanged();
+    // One of the run's progress figures was assigned.
+    void runProgressChanged();
     // A scan or a recomputation of the remaining work finished on the main thread (tests and
     // screens that wait for quiet).
     void remainingWorkApplied();
     // The run's event stream ended.
     void runEnded();
+    // A chosen destination was read and shown.
+    void destinationApplied();
+    // Reset progress removed the ledger (or said why it could not).
+    void resetApplied();
 
 private:
     using Signal = void (Exporter::*)();
@@ -364,6 +392,12 @@ private:
         field = std::forward<V>(value);
         emit(this->*signal)();
         emit derivedValuesChanged();
+    }
+    // Like publish, for the run's progress figures.
+    template <typename T, typename V> void publishProgress(T& field, V&& value, Signal signal) {
+        field = std::forward<V>(value);
+        emit(this->*signal)();
+        emit runProgressChanged();
     }
     // A lower layer's sentence, shown as it is.
     void setStatus(std::string text) { setStatus(StatusLine::verbatim(std::move(text))); }
@@ -390,6 +424,10 @@ private:
     // Destination (ExporterDestination.cpp).
     void applyLedgerSummary(const LedgerSummary& summary);
     void clearSpaceStatusIfFixed();
+    // Reads the free space (and after an absence, the name) of the destination's disk off the
+    // main thread; `always` also when a read is already on its way.
+    void readDestinationDisk(const std::filesystem::path& folder, bool always);
+    const DiskProbe& diskProbe() const { return options_.disk; }
 
     // Scan (ExporterScan.cpp).
     void applyScanProgress(long long scanned, long long total, std::int64_t bytes);
@@ -415,6 +453,12 @@ private:
     ResourcePolicy resourcePolicy_ = defaultResourcePolicy;
     std::optional<std::vector<std::uint8_t>> savedBookmark_;
     std::optional<std::filesystem::path> destination_;
+    // Made off the main thread when the destination was chosen (or the saved one).
+    std::optional<std::vector<std::uint8_t>> destinationBookmark_;
+    // Counts the destination choices: a slower read for an earlier one is dropped.
+    long long destinationChoice_ = 0;
+    bool resetRunning_ = false;
+    bool exportRunning_ = false;
     std::string destinationName_;
     std::optional<std::int64_t> freeBytes_;
     bool destinationNeedsConfirmation_ = false;
@@ -440,11 +484,7 @@ private:
     std::map<std::string, double> activeDownloads_;
     double accumulatedPause_ = 0;
     std::optional<Timestamp> pauseStartedAt_;
-    std::vector<ActivityItem> recentActivity_;
-    qint64 activityLogged_ = 0;
-    bool showAllActivity_ = false;
-    ActivityFilter activityFilter_ = ActivityFilter::all;
-    std::string activitySearch_;
+    ActivityController activity_;
     qint64 failedInLedger_ = 0;
     std::vector<UnreadableItem> unreadable_;
     std::vector<LedgerRow> failedRows_;
@@ -474,6 +514,10 @@ private:
     // it cannot be opened.
     std::optional<std::vector<std::uint8_t>> libraryBookmark_;
     std::shared_ptr<PhotoLibrary> library_;
+    // Where the last check found the library (also when it could not be read).
+    std::optional<std::filesystem::path> libraryLocation_;
+    // Counts the library choices: a check of an earlier one is dropped.
+    long long libraryChoice_ = 0;
     std::optional<LibraryProblem> libraryProblem_;
 
     // Background work: one pool for the scans and estimates, one thread for the engine's run,
@@ -481,6 +525,7 @@ private:
     QThreadPool backgroundPool_;
     QThreadPool runPool_;
     QThreadPool controlPool_;
+    QThreadPool settingsPool_;
 
     ArchiveCheck archiveCheck_;
 };

@@ -4,7 +4,6 @@
 #include "app/LedgerSummary.h"
 #include "core/ArchiveLock.h"
 #include "core/DestinationSafety.h"
-#include "core/DiskSpace.h"
 #include "core/Ledger.h"
 #include "core/SQLiteLedgerStore.h"
 
@@ -21,16 +20,20 @@ bool ledgerExists(const fs::path& folder) {
     return fs::exists(folder / SQLiteLedgerStore::fileName, error);
 }
 
-struct RestoredDestination {
+// What is read from a destination's disk off the main thread before it is shown.
+struct DestinationFacts {
     fs::path folder;
     std::string name;
     std::optional<std::int64_t> freeBytes;
+    std::optional<std::vector<std::uint8_t>> bookmark;
+    // Set when the folder can't hold the archive; the rest is then empty.
+    std::optional<std::string> refusal;
 };
 
 } // namespace
 
 void Exporter::chooseDestination() {
-    if (isSyncing_) {
+    if (isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
         return;
     }
     QPointer<Exporter> self(this);
@@ -40,37 +43,58 @@ void Exporter::chooseDestination() {
                            "Choose the folder where Harbory will save your photo archive"),
          destination_},
         [self](std::optional<fs::path> chosen) {
-            if (!self || !chosen || self->isSyncing_) {
+            if (!self || !chosen) {
                 return;
             }
-            Exporter& exporter = *self;
-            exporter.spaceStatusShown_ = false;
-            const fs::path folder = *chosen;
-            // An archive in, at or around the library folder would be read back as photos.
-            const auto library =
-                exporter.libraryBookmark_
-                    ? exporter.platform_.resolveBookmark(*exporter.libraryBookmark_)
-                    : std::nullopt;
-            if (auto problem = DestinationSafety::libraryLocationOverlap(
-                    folder, library ? library->string() : std::string())) {
-                exporter.setStatus(std::move(*problem));
-                return;
-            }
-            exporter.publish(exporter.destination_, folder, &Exporter::destinationURLChanged);
-            exporter.publish(exporter.destinationName_, DiskSpace::displayName(folder),
-                             &Exporter::destinationNameChanged);
-            exporter.publish(exporter.freeBytes_, DiskSpace::freeBytes(folder),
-                             &Exporter::freeBytesChanged);
-            exporter.saveSettings();
-            exporter.refreshLedgerSummary(folder);
-            exporter.refreshPreflight();
-            exporter.recomputeRemaining();
-            exporter.checkDestinationSafety(folder);
-            if (!exporter.stats_ && exporter.accessGranted_ && !exporter.isScanning_ &&
-                !exporter.isSyncing_) {
-                exporter.scanLibrary();
-            }
+            self->useDestination(*chosen);
         });
+}
+
+void Exporter::useDestination(const fs::path& folder) {
+    if (isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
+        return;
+    }
+    const long long choice = ++destinationChoice_;
+    PlatformServices* platform = &platform_;
+    const auto library = libraryLocation_;
+    const DiskProbe disk = diskProbe();
+    QtConcurrent::run(&backgroundPool_, [platform, folder, library, disk] {
+        DestinationFacts facts;
+        facts.folder = folder;
+        // An archive in, at or around the library folder would be read back as photos.
+        if (auto problem = DestinationSafety::libraryLocationOverlap(
+                folder, library ? library->string() : std::string())) {
+            facts.refusal = std::move(problem);
+            return facts;
+        }
+        facts.name = disk.name(folder);
+        facts.freeBytes = disk.freeBytes(folder);
+        facts.bookmark = platform->createBookmark(folder);
+        return facts;
+    }).then(this, [this, choice](DestinationFacts facts) {
+        // A later choice wins, and a run that started meanwhile keeps its destination.
+        if (choice != destinationChoice_ || isSyncing_ || runActive_ || resetRunning_) {
+            return;
+        }
+        spaceStatusShown_ = false;
+        if (facts.refusal) {
+            setStatus(std::move(*facts.refusal));
+            return;
+        }
+        destinationBookmark_ = facts.bookmark;
+        publish(destination_, facts.folder, &Exporter::destinationURLChanged);
+        publish(destinationName_, facts.name, &Exporter::destinationNameChanged);
+        publish(freeBytes_, facts.freeBytes, &Exporter::freeBytesChanged);
+        saveSettings();
+        refreshLedgerSummary(facts.folder);
+        refreshPreflight();
+        recomputeRemaining();
+        checkDestinationSafety(facts.folder);
+        if (!stats_ && accessGranted_ && !isScanning_ && !isSyncing_) {
+            scanLibrary();
+        }
+        emit destinationApplied();
+    });
 }
 
 void Exporter::restoreSavedDestination(std::function<void()> done) {
@@ -82,22 +106,25 @@ void Exporter::restoreSavedDestination(std::function<void()> done) {
         return;
     }
     PlatformServices* platform = &platform_;
+    const DiskProbe disk = diskProbe();
+    const long long choice = destinationChoice_;
     QtConcurrent::run(
         &backgroundPool_,
-        [platform, bookmark = *savedBookmark_]() -> std::optional<RestoredDestination> {
+        [platform, disk, bookmark = *savedBookmark_]() -> std::optional<DestinationFacts> {
             const auto folder = platform->resolveBookmark(bookmark);
             if (!folder) {
                 return std::nullopt;
             }
-            return RestoredDestination{*folder, DiskSpace::displayName(*folder),
-                                       DiskSpace::freeBytes(*folder)};
+            return DestinationFacts{*folder, disk.name(*folder), disk.freeBytes(*folder), bookmark,
+                                    std::nullopt};
         })
-        .then(this, [this, done](std::optional<RestoredDestination> restored) {
+        .then(this, [this, done, choice](std::optional<DestinationFacts> restored) {
             // The user may have chosen a folder while the bookmark resolved: theirs stays.
-            if (!restored || destination_) {
+            if (!restored || destination_ || choice != destinationChoice_) {
                 done();
                 return;
             }
+            destinationBookmark_ = restored->bookmark;
             publish(destination_, restored->folder, &Exporter::destinationURLChanged);
             publish(destinationName_, restored->name, &Exporter::destinationNameChanged);
             publish(freeBytes_, restored->freeBytes, &Exporter::freeBytesChanged);
@@ -113,31 +140,26 @@ void Exporter::restoreSavedDestination(std::function<void()> done) {
 }
 
 void Exporter::checkDestinationSafety(const fs::path& folder) {
-    if (ledgerExists(folder)) {
-        publish(destinationSafetyChecking_, false, &Exporter::destinationSafetyCheckingChanged);
-        publish(destinationNeedsConfirmation_, false,
-                &Exporter::destinationNeedsConfirmationChanged);
-        return;
-    }
     publish(destinationSafetyChecking_, true, &Exporter::destinationSafetyCheckingChanged);
     publish(destinationNeedsConfirmation_, false, &Exporter::destinationNeedsConfirmationChanged);
     QtConcurrent::run(&backgroundPool_, [folder] {
-        return DestinationSafety::hasUserVisibleFiles(folder);
-    }).then(this, [this, folder](bool hasVisibleFiles) {
+        // A folder that already holds a ledger is an archive: nothing to confirm.
+        return DestinationSafety::needsConfirmation(
+            ledgerExists(folder),
+            !ledgerExists(folder) && DestinationSafety::hasUserVisibleFiles(folder));
+    }).then(this, [this, folder](bool needsConfirmation) {
         // A result for a folder that is no longer the destination is dropped.
         if (!destination_ || *destination_ != folder) {
             return;
         }
         publish(destinationSafetyChecking_, false, &Exporter::destinationSafetyCheckingChanged);
-        // Asked again: a ledger created meanwhile wins.
-        publish(destinationNeedsConfirmation_,
-                DestinationSafety::needsConfirmation(ledgerExists(folder), hasVisibleFiles),
+        publish(destinationNeedsConfirmation_, needsConfirmation,
                 &Exporter::destinationNeedsConfirmationChanged);
     });
 }
 
 void Exporter::confirmDestination() {
-    if (!destination_ || isSyncing_) {
+    if (!destination_ || isSyncing_ || !destinationNeedsConfirmation_) {
         return;
     }
     const fs::path folder = *destination_;
@@ -177,7 +199,7 @@ void Exporter::confirmDestination() {
 
 void Exporter::refreshFreeBytes() {
     if (destination_) {
-        publish(freeBytes_, DiskSpace::freeBytes(*destination_), &Exporter::freeBytesChanged);
+        readDestinationDisk(*destination_, true);
     }
 }
 
@@ -214,24 +236,35 @@ void Exporter::applyLedgerSummary(const LedgerSummary& summary) {
 }
 
 void Exporter::pollDestination() {
-    if (!destination_ || isSyncing_ || destinationPollRunning_) {
+    if (destination_ && !isSyncing_) {
+        readDestinationDisk(*destination_, false);
+    }
+}
+
+void Exporter::readDestinationDisk(const fs::path& folder, bool always) {
+    if (destinationPollRunning_ && !always) {
         return;
     }
     destinationPollRunning_ = true;
-    const fs::path folder = *destination_;
-    QtConcurrent::run(&backgroundPool_, [folder] {
-        return DiskSpace::freeBytes(folder);
-    }).then(this, [this, folder](std::optional<std::int64_t> free) {
+    const DiskProbe disk = diskProbe();
+    // The name is read again only for a disk that was away: it may come back with another.
+    const bool wasAway = !freeBytes_.has_value();
+    QtConcurrent::run(&backgroundPool_, [disk, folder, wasAway] {
+        const auto free = disk.freeBytes(folder);
+        return std::make_pair(free, free && wasAway ? disk.name(folder) : std::string());
+    }).then(this, [this, folder](std::pair<std::optional<std::int64_t>, std::string> read) {
         destinationPollRunning_ = false;
-        if (!destination_ || *destination_ != folder || isSyncing_ || free == freeBytes_) {
+        const auto& [free, name] = read;
+        if (!destination_ || *destination_ != folder || free == freeBytes_) {
             return;
         }
         const bool reconnected = free && !freeBytes_;
         publish(freeBytes_, free, &Exporter::freeBytesChanged);
-        if (reconnected) {
+        if (reconnected && !isSyncing_) {
             // The disk came back: everything read from it is read again.
-            publish(destinationName_, DiskSpace::displayName(folder),
-                    &Exporter::destinationNameChanged);
+            if (!name.empty()) {
+                publish(destinationName_, name, &Exporter::destinationNameChanged);
+            }
             refreshLedgerSummary(folder);
             recomputeRemaining();
             checkDestinationSafety(folder);

@@ -151,9 +151,9 @@ void Exporter::refreshAuthStatus(std::function<void()> done) {
                           }
                           return checkLibrary(open, *location, existing, false);
                       })
-        .then(this, [this, done, bookmark = *libraryBookmark_](std::optional<LibraryCheck> check) {
+        .then(this, [this, done, choice = libraryChoice_](std::optional<LibraryCheck> check) {
             // A library chosen meanwhile replaces this answer.
-            if (libraryBookmark_ == bookmark) {
+            if (libraryChoice_ == choice) {
                 if (check) {
                     adoptLibrary(*check);
                 }
@@ -166,6 +166,7 @@ void Exporter::refreshAuthStatus(std::function<void()> done) {
 }
 
 void Exporter::adoptLibrary(const LibraryCheck& check) {
+    libraryLocation_ = check.location;
     if (library_ != check.library) {
         library_ = check.library;
         libraryObserved_ = false;
@@ -197,7 +198,7 @@ void Exporter::applyAuthStatus(long raw) {
 }
 
 void Exporter::requestPhotosAccess() {
-    if (isSyncing_) {
+    if (isSyncing_ || runActive_) {
         return;
     }
     publish(didAttemptPhotosRequest_, true, &Exporter::didAttemptPhotosRequestChanged);
@@ -212,8 +213,8 @@ void Exporter::requestPhotosAccess() {
     if (libraryProblem_) {
         // The folder that is gone can't be opened; its parent is the nearest place to look.
         startAt = libraryProblem_->location.parent_path();
-    } else if (libraryBookmark_) {
-        startAt = platform_.resolveBookmark(*libraryBookmark_);
+    } else {
+        startAt = libraryLocation_;
     }
     if (!startAt) {
         startAt = picturesFolder();
@@ -242,27 +243,36 @@ void Exporter::chooseLibrary() {
 
 void Exporter::useLibraryLocation(const std::filesystem::path& chosen) {
     // A run reads the library it started with; another can't take its place meanwhile.
-    if (isSyncing_) {
+    if (isSyncing_ || runActive_) {
         return;
     }
-    libraryBookmark_ = platform_.createBookmark(chosen);
-    saveSettings();
+    const long long choice = ++libraryChoice_;
     library_.reset();
     libraryObserved_ = false;
+    emit derivedValuesChanged();
     // Statistics of another library must not stay on screen.
     if (stats_) {
         pendingFullRescan_ = true;
     }
     const LibraryOpener open = options_.openLibrary;
-    QtConcurrent::run(&backgroundPool_, [open, chosen] {
-        return checkLibrary(open, chosen, nullptr, true);
-    }).then(this, [this, bookmark = libraryBookmark_](LibraryCheck check) {
-        if (libraryBookmark_ != bookmark) {
-            return;
-        }
-        adoptLibrary(check);
-        applyAuthorizationCallback(check.library ? check.status : AuthorizationStatus::denied);
-    });
+    PlatformServices* platform = &platform_;
+    QtConcurrent::run(&backgroundPool_,
+                      [open, platform, chosen] {
+                          auto bookmark = platform->createBookmark(chosen);
+                          return std::make_pair(std::move(bookmark),
+                                                checkLibrary(open, chosen, nullptr, true));
+                      })
+        .then(this, [this, choice](
+                        std::pair<std::optional<std::vector<std::uint8_t>>, LibraryCheck> answer) {
+            if (libraryChoice_ != choice) {
+                return;
+            }
+            auto& [bookmark, check] = answer;
+            libraryBookmark_ = std::move(bookmark);
+            saveSettings();
+            adoptLibrary(check);
+            applyAuthorizationCallback(check.library ? check.status : AuthorizationStatus::denied);
+        });
 }
 
 void Exporter::applyAuthorizationCallback(long raw) {
@@ -301,12 +311,16 @@ void Exporter::acknowledgeWelcome() {
 }
 
 void Exporter::acceptLimitedAccess() {
+    // Only a library that answered "limited" has something to accept.
+    if (authState_ != AuthState::limited) {
+        return;
+    }
     publish(limitedAccepted_, true, &Exporter::limitedAcceptedChanged);
     markAccessGranted();
 }
 
 void Exporter::retryLibrary() {
-    if (!isSyncing_) {
+    if (!isSyncing_ && !runActive_) {
         refreshAuthStatus();
     }
 }
@@ -318,7 +332,13 @@ void Exporter::setResourcePolicy(ResourcePolicy policy) {
         return;
     }
     saveSettings();
-    if (accessGranted_ && !isScanning_ && !isSyncing_) {
+    if (!accessGranted_) {
+        return;
+    }
+    // Counted again under the new policy; a scan or run going on is followed by one.
+    if (isScanning_) {
+        pendingFullRescan_ = true;
+    } else {
         scanLibrary();
     }
 }
@@ -326,11 +346,15 @@ void Exporter::setResourcePolicy(ResourcePolicy policy) {
 void Exporter::saveSettings() {
     AppSettings settings;
     settings.resourcePolicy = resourcePolicy_;
-    if (destination_) {
-        settings.destinationBookmark = platform_.createBookmark(*destination_);
-    }
+    // A saved destination not restored yet stays saved.
+    settings.destinationBookmark = destination_ ? destinationBookmark_ : savedBookmark_;
     settings.libraryBookmark = libraryBookmark_;
-    options_.settings->save(settings);
+    // One thread writes them, in the order they were made.
+    settingsPool_.start([store = options_.settings, settings] { store->save(settings); });
+}
+
+void Exporter::waitForSavedSettings() {
+    settingsPool_.waitForDone();
 }
 
 } // namespace harbory

@@ -16,6 +16,7 @@ namespace {
 struct ScanStart {
     std::unordered_set<std::string> doneIDs;
     LibrarySignature signature;
+    std::optional<CachedStats> cached;
 };
 
 } // namespace
@@ -23,6 +24,15 @@ struct ScanStart {
 void Exporter::scanLibrary() {
     if (!accessGranted_) {
         setStatus(StatusLine{QT_TRANSLATE_NOOP("Harbory", "Choose your photo folder first.")});
+        return;
+    }
+    // One scan at a time; under a run it waits for the run's end, whose figures it would
+    // otherwise overwrite.
+    if (isScanning_) {
+        return;
+    }
+    if (isSyncing_) {
+        pendingFullRescan_ = true;
         return;
     }
     publish(isScanning_, true, &Exporter::isScanningChanged);
@@ -42,10 +52,12 @@ void Exporter::scanLibrary() {
         return;
     }
     const auto sizeCache = sizeCachePath();
-    QtConcurrent::run(&backgroundPool_, [library, policy, path] {
-        return ScanStart{loadDoneOnDiskIDs(path), librarySignature(*library, policy)};
-    }).then(this, [this, library, policy, path, sizeCache](ScanStart start) {
-        const auto cached = options_.statsCache->load();
+    StatsCache* statsCache = options_.statsCache;
+    QtConcurrent::run(&backgroundPool_, [library, policy, path, statsCache] {
+        return ScanStart{loadDoneOnDiskIDs(path), librarySignature(*library, policy),
+                         statsCache->load()};
+    }).then(this, [this, library, policy, path, sizeCache, statsCache](ScanStart start) {
+        const auto& cached = start.cached;
         if (cached && cached->signature == start.signature) {
             // Unchanged library: only the remaining work is counted again, without progress.
             QtConcurrent::run(&backgroundPool_, [library, policy,
@@ -58,21 +70,20 @@ void Exporter::scanLibrary() {
         }
         const Timestamp started = now();
         QtConcurrent::run(&backgroundPool_, [this, library, policy,
-                                             doneIDs = std::move(start.doneIDs), started,
-                                             sizeCache] {
+                                             doneIDs = std::move(start.doneIDs), started, sizeCache,
+                                             statsCache, signature = start.signature] {
             auto progress = [this](long long scanned, long long total, std::int64_t bytes) {
                 QMetaObject::invokeMethod(
                     this,
                     [this, scanned, total, bytes] { applyScanProgress(scanned, total, bytes); },
                     Qt::QueuedConnection);
             };
-            return fullScan(*library, policy, doneIDs, started, progress, sizeCache);
-        }).then(this, [this, signature = start.signature, path](ScanResult result) {
+            ScanResult result = fullScan(*library, policy, doneIDs, started, progress, sizeCache);
             // The signature taken before the scan: a change during the scan shows up as a
             // mismatch next time.
-            options_.statsCache->save({signature, result.stats});
-            applyScanResult(result, path);
-        });
+            statsCache->save({signature, result.stats});
+            return result;
+        }).then(this, [this, path](ScanResult result) { applyScanResult(result, path); });
     });
 }
 

@@ -1,6 +1,5 @@
 // A sync run from the controller's side: starting it, turning the engine's events into
 // published progress, pause, stop, checkpoints, reset and the end of a run; and the report.
-#include "app/ActivityLog.h"
 #include "app/ControllerRules.h"
 #include "app/Exporter.h"
 #include "core/ArchiveLock.h"
@@ -66,11 +65,7 @@ void Exporter::beginRunState() {
     publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
     publish(etaMinutes_, std::nullopt, &Exporter::etaTextChanged);
     setStatus(StatusLine{});
-    publish(recentActivity_, std::vector<ActivityItem>(), &Exporter::recentActivityChanged);
-    publish(activityLogged_, 0, &Exporter::activityLoggedChanged);
-    publish(showAllActivity_, false, &Exporter::showAllActivityChanged);
-    publish(activityFilter_, ActivityFilter::all, &Exporter::activityFilterChanged);
-    publish(activitySearch_, std::string(), &Exporter::activitySearchChanged);
+    activity_.startRun();
     publish(completion_, std::nullopt, &Exporter::completionChanged);
     accumulatedPause_ = 0;
     pauseStartedAt_.reset();
@@ -121,64 +116,66 @@ void Exporter::handleEvent(const ExportEvent& event) {
     if (!runBuffer_) {
         runBuffer_ = RunBuffer{};
     }
-    std::visit(
-        Overloaded{
-            [this](const ExportEvents::FailedToStart& failed) {
-                publish(isSyncing_, false, &Exporter::isSyncingChanged);
-                publish(isPaused_, false, &Exporter::isPausedChanged);
-                publish(completion_, std::nullopt, &Exporter::completionChanged);
-                setStatus(StatusLines::failedToStart(failed));
-            },
-            [this](const ExportEvents::Started& started) {
-                publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
-                publish(totalBytesToSync_, started.totalBytes, &Exporter::totalBytesToSyncChanged);
-            },
-            [this](const ExportEvents::Advanced& advanced) {
-                runBuffer_->take(advanced);
-                if (advanced.item) {
-                    publish(activityLogged_, activityLogged_ + 1, &Exporter::activityLoggedChanged);
-                }
-                if (runBuffer_->isDue(now())) {
-                    flushProgress();
-                }
-            },
-            [this](const ExportEvents::AssetProgress& progress) {
-                auto downloads = activeDownloads_;
-                if (progress.fraction >= 1.0) {
-                    downloads.erase(progress.filename);
-                } else {
-                    downloads[progress.filename] = progress.fraction;
-                }
-                publish(activeDownloads_, std::move(downloads), &Exporter::activeDownloadsChanged);
-            },
-            [this](const ExportEvents::Finished& finished) {
-                flushProgress();
-                finishRun(finished);
-            },
-        },
-        event);
+    std::visit(Overloaded{
+                   [this](const ExportEvents::FailedToStart& failed) {
+                       publish(isSyncing_, false, &Exporter::isSyncingChanged);
+                       publish(isPaused_, false, &Exporter::isPausedChanged);
+                       publish(completion_, std::nullopt, &Exporter::completionChanged);
+                       setStatus(StatusLines::failedToStart(failed));
+                   },
+                   [this](const ExportEvents::Started& started) {
+                       publish(totalToSync_, started.total, &Exporter::totalToSyncChanged);
+                       publish(totalBytesToSync_, started.totalBytes,
+                               &Exporter::totalBytesToSyncChanged);
+                   },
+                   [this](const ExportEvents::Advanced& advanced) {
+                       runBuffer_->take(advanced);
+                       if (advanced.item) {
+                           activity_.countLogged();
+                       }
+                       if (runBuffer_->isDue(now())) {
+                           flushProgress();
+                       }
+                   },
+                   [this](const ExportEvents::AssetProgress& progress) {
+                       auto downloads = activeDownloads_;
+                       if (progress.fraction >= 1.0) {
+                           downloads.erase(progress.filename);
+                       } else {
+                           downloads[progress.filename] = progress.fraction;
+                       }
+                       publishProgress(activeDownloads_, std::move(downloads),
+                                       &Exporter::activeDownloadsChanged);
+                   },
+                   [this](const ExportEvents::Finished& finished) {
+                       flushProgress();
+                       finishRun(finished);
+                   },
+               },
+               event);
 }
 
 void Exporter::flushProgress() {
     RunBuffer& buffer = *runBuffer_;
-    publish(syncedCount_, buffer.pendingSynced, &Exporter::syncedCountChanged);
-    publish(copiedBytes_, buffer.pendingCopied, &Exporter::copiedBytesChanged);
-    publish(failedCount_, failedCount_ + buffer.pendingFailed, &Exporter::failedCountChanged);
-    publish(failedBytes_, failedBytes_ + buffer.pendingFailedBytes, &Exporter::failedBytesChanged);
+    publishProgress(syncedCount_, buffer.pendingSynced, &Exporter::syncedCountChanged);
+    publishProgress(copiedBytes_, buffer.pendingCopied, &Exporter::copiedBytesChanged);
+    publishProgress(failedCount_, failedCount_ + buffer.pendingFailed,
+                    &Exporter::failedCountChanged);
+    publishProgress(failedBytes_, failedBytes_ + buffer.pendingFailedBytes,
+                    &Exporter::failedBytesChanged);
     buffer.pendingFailed = 0;
     buffer.pendingFailedBytes = 0;
     if (totalToSync_ < syncedCount_) {
-        publish(totalToSync_, syncedCount_, &Exporter::totalToSyncChanged);
+        publishProgress(totalToSync_, syncedCount_, &Exporter::totalToSyncChanged);
     }
     if (totalBytesToSync_ < copiedBytes_ + failedBytes_) {
-        publish(totalBytesToSync_, copiedBytes_ + failedBytes_, &Exporter::totalBytesToSyncChanged);
+        publishProgress(totalBytesToSync_, copiedBytes_ + failedBytes_,
+                        &Exporter::totalBytesToSyncChanged);
     }
     if (!buffer.pendingItems.empty()) {
-        auto recent = recentActivity_;
-        ActivityLog::publish(recent, buffer.pendingItems);
-        publish(recentActivity_, std::move(recent), &Exporter::recentActivityChanged);
-        publish(currentRelativePath_, buffer.pendingItems.front().relativePath,
-                &Exporter::currentRelativePathChanged);
+        activity_.publish(buffer.pendingItems);
+        publishProgress(currentRelativePath_, buffer.pendingItems.front().relativePath,
+                        &Exporter::currentRelativePathChanged);
         buffer.pendingItems.clear();
     }
     updateETA();
@@ -196,7 +193,7 @@ void Exporter::updateETA() {
                                                       .failedBytes = failedBytes_,
                                                       .totalBytesToSync = totalBytesToSync_});
     if (minutes) {
-        publish(etaMinutes_, *minutes, &Exporter::etaTextChanged);
+        publishProgress(etaMinutes_, *minutes, &Exporter::etaTextChanged);
     }
 }
 
@@ -282,40 +279,54 @@ void Exporter::checkpointBeforeExit() {
 }
 
 void Exporter::resetProgress() {
-    if (!destination_ || isSyncing_) {
+    if (!destination_ || isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
         return;
     }
-    std::optional<ArchiveLock> writer; // held while the ledger goes
-    try {
-        writer.emplace(ArchiveLock::acquire(*destination_, "Harbory",
-                                            std::chrono::duration_cast<std::chrono::seconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count()));
-    } catch (const std::exception& refusal) {
-        setStatus(refusal.what());
-        return;
-    }
+    const fs::path folder = *destination_;
+    resetRunning_ = true;
     // Any read of the old ledger still on its way must not bring its rows back.
     ++ledgerReadGeneration_;
     Ledger::shared().close();
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::error_code ignored;
-        fs::remove(*destination_ / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);
-    }
-    publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
-    publish(failedRows_, std::vector<LedgerRow>(), &Exporter::failedRowsChanged);
-    spaceStatusShown_ = false;
-    doneBytesInLedger_ = 0;
-    completedTotal_.reset();
-    lastSyncedAt_.reset();
-    publish(completion_, std::nullopt, &Exporter::completionChanged);
-    if (stats_) {
-        remainingCount_ = stats_->totalAssets;
-        remainingBytesValue_ = stats_->totalBytes;
-    }
-    refreshPreflight();
-    setStatus(StatusLine{
-        QT_TRANSLATE_NOOP("Harbory", "Progress reset — next sync starts from scratch.")});
+    QtConcurrent::run(&backgroundPool_, [folder]() -> std::optional<std::string> {
+        try {
+            // Held while the ledger goes, so no other writer sees it half removed.
+            const ArchiveLock writer =
+                ArchiveLock::acquire(folder, "Harbory",
+                                     std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                std::error_code ignored;
+                fs::remove(folder / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);
+            }
+        } catch (const std::exception& refusal) {
+            return std::string(refusal.what());
+        }
+        return std::nullopt;
+    }).then(this, [this, folder](std::optional<std::string> refusal) {
+        resetRunning_ = false;
+        emit derivedValuesChanged();
+        if (refusal) {
+            setStatus(std::move(*refusal));
+            return;
+        }
+        ++ledgerReadGeneration_;
+        publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
+        publish(failedRows_, std::vector<LedgerRow>(), &Exporter::failedRowsChanged);
+        spaceStatusShown_ = false;
+        doneBytesInLedger_ = 0;
+        completedTotal_.reset();
+        lastSyncedAt_.reset();
+        publish(completion_, std::nullopt, &Exporter::completionChanged);
+        if (stats_ && destination_ == folder) {
+            remainingCount_ = stats_->totalAssets;
+            remainingBytesValue_ = stats_->totalBytes;
+        }
+        refreshPreflight();
+        setStatus(StatusLine{
+            QT_TRANSLATE_NOOP("Harbory", "Progress reset — next sync starts from scratch.")});
+        emit resetApplied();
+    });
 }
 
 void Exporter::syncAgain() {
@@ -331,7 +342,7 @@ void Exporter::syncAgain() {
 }
 
 void Exporter::checkArchive() {
-    if (!destination_ || isSyncing_ || runActive_ || archiveCheck_.isRunning()) {
+    if (!destination_ || isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
         return;
     }
     archiveCheck_.start(*destination_);
@@ -346,41 +357,53 @@ void Exporter::dismissArchiveCheck() {
 }
 
 void Exporter::exportReport() {
-    if (!destination_) {
+    if (!destination_ || exportRunning_) {
         return;
     }
     const fs::path folder = *destination_;
-    std::error_code error;
-    if (!fs::exists(folder / SQLiteLedgerStore::fileName, error)) {
-        setStatus(
-            StatusLine{QT_TRANSLATE_NOOP("Harbory", "Nothing to report yet — run a sync first.")});
-        return;
-    }
-    QPointer<Exporter> self(this);
-    platform_.chooseSaveLocation(
-        {"Harbory-report.csv", "text/csv"}, [self, folder](std::optional<fs::path> chosen) {
-            if (!self || !chosen) {
-                return;
-            }
-            // A connection of its own on a background thread: a large ledger, or one the engine
-            // holds busy, never stalls the window.
-            QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> StatusLine {
-                try {
-                    auto store = SQLiteLedgerStore::openIn(folder, true);
-                    store->exportCSV(to);
-                    store->close();
-                } catch (const std::exception& failure) {
-                    return StatusLine{QT_TRANSLATE_NOOP("Harbory", "Could not export report: %1"),
-                                      {std::string(failure.what())}};
+    exportRunning_ = true;
+    QtConcurrent::run(&backgroundPool_, [folder] {
+        std::error_code error;
+        return fs::exists(folder / SQLiteLedgerStore::fileName, error);
+    }).then(this, [this, folder](bool hasLedger) {
+        if (!hasLedger) {
+            exportRunning_ = false;
+            setStatus(StatusLine{
+                QT_TRANSLATE_NOOP("Harbory", "Nothing to report yet — run a sync first.")});
+            return;
+        }
+        QPointer<Exporter> self(this);
+        platform_.chooseSaveLocation(
+            {"Harbory-report.csv", "text/csv"}, [self, folder](std::optional<fs::path> chosen) {
+                if (!self) {
+                    return;
                 }
-                return StatusLine{QT_TRANSLATE_NOOP("Harbory", "Report saved to %1."),
-                                  {to.filename().string()}};
-            }).then(self.data(), [self](const StatusLine& message) {
-                if (self) {
-                    self->setStatus(message);
+                if (!chosen) {
+                    self->exportRunning_ = false;
+                    return;
                 }
+                // A connection of its own on a background thread: a large ledger, or one the
+                // engine holds busy, never stalls the window.
+                QtConcurrent::run(&self->backgroundPool_, [folder, to = *chosen]() -> StatusLine {
+                    try {
+                        auto store = SQLiteLedgerStore::openIn(folder, true);
+                        store->exportCSV(to);
+                        store->close();
+                    } catch (const std::exception& failure) {
+                        return StatusLine{
+                            QT_TRANSLATE_NOOP("Harbory", "Could not export report: %1"),
+                            {std::string(failure.what())}};
+                    }
+                    return StatusLine{QT_TRANSLATE_NOOP("Harbory", "Report saved to %1."),
+                                      {to.filename().string()}};
+                }).then(self.data(), [self](const StatusLine& message) {
+                    if (self) {
+                        self->exportRunning_ = false;
+                        self->setStatus(message);
+                    }
+                });
             });
-        });
+    });
 }
 
 } // namespace harbory

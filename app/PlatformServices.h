@@ -3,8 +3,9 @@
 // in a later process. The application gives the
 // controller one implementation (DesktopPlatformServices); tests give a scripted one.
 //
-// Main thread only. The choosers answer through their callback exactly once, on the main thread,
-// possibly before they return.
+// The choosers and openFolder: main thread only; they answer through their callback exactly
+// once, on the main thread, possibly before they return. The bookmark calls touch the disks and
+// may block, so the controller makes them on its background threads; any thread may call them.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,7 @@ public:
     virtual void chooseSaveLocation(const SavePanel& panel, ChosenPath done) = 0;
     virtual void openFolder(const std::filesystem::path& folder) = 0;
 
-    // None when the location cannot be bookmarked (it does not exist).
+    // None when the location cannot be bookmarked (it does not exist). Any thread.
     virtual std::optional<std::vector<std::uint8_t>>
     createBookmark(const std::filesystem::path& location) = 0;
     // None when the bytes cannot be resolved. May be called from any thread.

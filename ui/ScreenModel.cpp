@@ -42,24 +42,41 @@ QString policyName(ResourcePolicy policy) {
 ScreenModel::ScreenModel(Exporter* exporter, QObject* parent)
     : QObject(parent), exporter_(exporter) {
     if (exporter) {
-        // Every observable assignment of the controller ends with this signal.
+        // Every observable assignment of the controller ends with one of these two signals.
         connect(exporter, &Exporter::derivedValuesChanged, this, &ScreenModel::invalidate);
+        connect(exporter, &Exporter::runProgressChanged, this, &ScreenModel::invalidateProgress);
+        for (auto signal : {&Exporter::recentActivityChanged, &Exporter::activityFilterChanged,
+                            &Exporter::activitySearchChanged}) {
+            connect(exporter, signal, this, &ScreenModel::refreshLists);
+        }
     }
+    refreshLists();
     invalidate();
 }
 
 void ScreenModel::setFacts(std::optional<ScreenFacts> facts) {
     pinned_ = std::move(facts);
+    refreshLists();
     invalidate();
 }
 
 void ScreenModel::invalidate() {
     cached_.reset();
+    emit changed();
+    emit syncChanged();
+}
+
+void ScreenModel::invalidateProgress() {
+    cached_.reset();
+    emit syncChanged();
+}
+
+void ScreenModel::refreshLists() {
+    cached_.reset();
     // The lists are models so that their views keep their place; they follow at once.
     SyncScreen view = SyncScreenPresenter::present(facts());
     recentRows_.update(std::move(view.recentRows));
     filteredRows_.update(std::move(view.filteredRows));
-    emit changed();
 }
 
 const ScreenFacts& ScreenModel::facts() const {

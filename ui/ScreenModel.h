@@ -1,6 +1,9 @@
 // What the QML screens read: every presenter's answer for the controller's current values, as
 // maps QML binds to. It follows the controller's change signals and recomputes lazily on the
-// next read. Tests may pin the values (setFacts) to show a screen in any state.
+// next read: the run's progress announces only the sync screen (syncChanged) and refills the
+// activity lists only when the activity, its filter or its search changed, so the other screens
+// are not read again many times a second. Tests may pin the values (setFacts) to show a screen
+// in any state.
 //
 // Main thread only.
 #pragma once
@@ -25,7 +28,7 @@ class ScreenModel : public QObject {
     Q_PROPERTY(QString screen READ screen NOTIFY changed)
     Q_PROPERTY(QVariantMap onboarding READ onboarding NOTIFY changed)
     Q_PROPERTY(QVariantMap ready READ ready NOTIFY changed)
-    Q_PROPERTY(QVariantMap sync READ sync NOTIFY changed)
+    Q_PROPERTY(QVariantMap sync READ sync NOTIFY syncChanged)
     Q_PROPERTY(QVariantMap completion READ completion NOTIFY changed)
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
     Q_PROPERTY(QVariantMap failures READ failures NOTIFY changed)
@@ -69,11 +72,16 @@ public:
     QString aboutDescription() const;
 
 signals:
+    // Anything but the run's progress changed (every property but sync follows it).
     void changed();
+    // The sync screen's values changed: with every change, and with the run's progress.
+    void syncChanged();
 
 private:
     const ScreenFacts& facts() const;
     void invalidate();
+    void invalidateProgress();
+    void refreshLists();
 
     QPointer<Exporter> exporter_;
     std::optional<ScreenFacts> pinned_;

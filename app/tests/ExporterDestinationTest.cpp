@@ -40,12 +40,14 @@ TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
     EXPECT_EQ(platform.foldersShown[0].prompt, "Choose");
     EXPECT_EQ(platform.foldersShown[0].message,
               "Choose the folder where Harbory will save your photo archive");
-    EXPECT_EQ(exporter.destination(), destinationFolder);
+    // Its disk is read off this thread first.
+    ASSERT_TRUE(waitFor([&] { return exporter.destination() == destinationFolder; }));
     EXPECT_EQ(exporter.destinationName(), "Archive");
     // The check runs off this thread and may already be over on a busy machine; either way the
     // folder is not yet one to sync into.
     EXPECT_TRUE(exporter.destinationSafetyChecking() || exporter.destinationNeedsConfirmation());
     EXPECT_FALSE(exporter.canSync());
+    exporter.waitForSavedSettings();
     EXPECT_EQ(settingsStore.load().destinationBookmark,
               test::ScriptedPlatformServices::bookmarkFor(destinationFolder));
 
@@ -166,7 +168,9 @@ TEST_F(ExporterDestinationTest, AFolderChosenDuringTheRestoreStays) {
     exporter.restoreSavedDestination([&] { restored = true; });
     platform.folderAnswers.push_back(chosen);
     exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return restored; }));
+    // The chosen folder's disk is read off the main thread too: either may land first.
+    ASSERT_TRUE(waitFor([&] { return restored && exporter.destination() == chosen; }));
+    settle();
     EXPECT_EQ(exporter.destination(), chosen);
 }
 
@@ -176,6 +180,7 @@ TEST_F(ExporterDestinationTest, OpenArchiveNeedsADestination) {
     EXPECT_TRUE(platform.openedFolders.empty());
     platform.folderAnswers.push_back(destinationFolder);
     exporter.chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().has_value(); }));
     exporter.openArchive();
     EXPECT_EQ(platform.openedFolders, std::vector<fs::path>{destinationFolder});
     settle();

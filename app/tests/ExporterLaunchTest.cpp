@@ -110,6 +110,7 @@ TEST_F(ExporterLaunchTest, RequestShowsTheLibraryChooserAndGrantsAccess) {
     EXPECT_EQ(exporter.authState(), AuthState::authorized);
     ASSERT_EQ(platform.foldersShown.size(), 1u);
     EXPECT_EQ(platform.foldersShown[0].prompt, "Choose");
+    exporter.waitForSavedSettings();
     EXPECT_EQ(settingsStore.load().libraryBookmark,
               test::ScriptedPlatformServices::bookmarkFor(catalog.catalogPath()));
     ASSERT_TRUE(exporter.stats().has_value());
@@ -206,6 +207,7 @@ TEST_F(ExporterLaunchTest, PolicyChangesAreSavedAndRescanned) {
     exporter.setResourcePolicyName("originals");
     EXPECT_EQ(changed.count(), 2);
     EXPECT_GE(scanning.count(), 1); // the scan may already have ended, as above
+    exporter.waitForSavedSettings();
     const AppSettings saved = settingsStore.load();
     EXPECT_EQ(saved.resourcePolicy, ResourcePolicy::originals);
     EXPECT_EQ(saved.destinationBookmark,

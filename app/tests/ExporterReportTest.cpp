@@ -24,6 +24,8 @@ TEST_F(ExporterReportTest, NothingToReportWithoutALedger) {
 
     Exporter& chosen = withDestination();
     chosen.exportReport();
+    // The archive is looked at off the main thread.
+    ASSERT_TRUE(test::waitFor([&] { return !chosen.status().empty(); }));
     EXPECT_EQ(chosen.status(), "Nothing to report yet — run a sync first.");
     EXPECT_TRUE(platform.savesShown.empty());
 }
@@ -33,8 +35,8 @@ TEST_F(ExporterReportTest, SavesTheReportWhereTheUserSays) {
     SQLiteLedgerStore::openIn(destinationFolder, false)->close();
 
     exporter.exportReport(); // dismissed
+    ASSERT_TRUE(test::waitFor([&] { return platform.savesShown.size() == 1u; }));
     EXPECT_EQ(exporter.status(), "");
-    ASSERT_EQ(platform.savesShown.size(), 1u);
     EXPECT_EQ(platform.savesShown[0].proposedName, "Harbory-report.csv");
     EXPECT_EQ(platform.savesShown[0].contentType, "text/csv");
 

@@ -184,6 +184,37 @@ TEST_F(ExporterSyncTest, KeepsTheNewestHundredItems) {
     }
 }
 
+// Failures never drop out of the run's log: every one of them stays listable while the run goes
+// on, as many as the run counted, whole reasons included.
+TEST_F(ExporterSyncTest, KeepsEveryFailureBeyondTheNewestHundred) {
+    Exporter& exporter = make();
+    const std::string reason(300, 'r');
+    for (int i = 1; i <= 250; ++i) {
+        ActivityItem entry = item(i, i % 10 == 0);
+        if (entry.failed) {
+            entry.errorDetail = reason + std::to_string(i);
+        }
+        exporter.handleEvent(Advanced{i, i * 100, entry});
+        advanceClock(0.05);
+    }
+    exporter.handleEvent(Finished{false, std::nullopt, 225, 25, 22500});
+    EXPECT_EQ(exporter.failedCount(), 25);
+    // The newest 100, then the 15 failures older than those, newest first.
+    ASSERT_EQ(exporter.recentActivity().size(), 115u);
+    EXPECT_EQ(exporter.recentActivity()[99].id, 151);
+    std::vector<long long> failedIDs;
+    for (const ActivityItem& entry : exporter.recentActivity()) {
+        if (entry.failed) {
+            failedIDs.push_back(entry.id);
+            EXPECT_EQ(entry.errorDetail, reason + std::to_string(entry.id));
+        }
+    }
+    ASSERT_EQ(static_cast<qint64>(failedIDs.size()), exporter.failedCount());
+    EXPECT_EQ(failedIDs.front(), 250);
+    EXPECT_EQ(failedIDs.back(), 10);
+    EXPECT_TRUE(std::is_sorted(failedIDs.rbegin(), failedIDs.rend()));
+}
+
 TEST_F(ExporterSyncTest, FailuresAndDownloadsAndTotalsThatGrow) {
     Exporter& exporter = make();
     exporter.handleEvent(Started{1, 1000});
@@ -235,7 +266,13 @@ TEST_F(ExporterSyncTest, ResetProgressStartsOver) {
     runToEnd(exporter);
     ASSERT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
     QSignalSpy status(&exporter, &Exporter::statusChanged);
+    QSignalSpy applied(&exporter, &Exporter::resetApplied);
     exporter.resetProgress();
+    // The ledger goes off the main thread; no sync can start meanwhile.
+    EXPECT_TRUE(exporter.isResetting());
+    EXPECT_FALSE(exporter.canSync());
+    ASSERT_TRUE(waitFor([&] { return applied.count() == 1; }));
+    EXPECT_FALSE(exporter.isResetting());
     EXPECT_EQ(status.count(), 1);
     EXPECT_EQ(exporter.status(), "Progress reset — next sync starts from scratch.");
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -319,6 +356,84 @@ TEST_F(ExporterSyncTest, SyncAgainStartsOnlyWhenTheWorkFits) {
     tight.syncAgain();
     EXPECT_FALSE(tight.isSyncing());
     EXPECT_EQ(tight.completion(), std::nullopt);
+}
+
+} // namespace
+} // namespace harbory
+
+namespace harbory {
+namespace {
+
+// Each action checks its own rules when it arrives, whatever the screen showed: the cases are
+// the states a button could be pressed in while they no longer allow it.
+TEST_F(ExporterSyncTest, EachActionChecksItsOwnRules) {
+    Exporter& exporter = ready(2);
+    runToEnd(exporter);
+    ASSERT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+
+    // While the ledger is being removed: no run, no check, no other destination, no second reset.
+    QSignalSpy resets(&exporter, &Exporter::resetApplied);
+    exporter.resetProgress();
+    ASSERT_TRUE(exporter.isResetting());
+    exporter.startSync();
+    exporter.checkArchive();
+    exporter.resetProgress();
+    platform.folderAnswers.push_back(dir / "Elsewhere");
+    exporter.chooseDestination();
+    EXPECT_EQ(exporter.runGeneration(), 1);
+    EXPECT_FALSE(exporter.archiveCheck().isRunning());
+    EXPECT_TRUE(platform.foldersShown.empty());
+    ASSERT_TRUE(waitFor([&] { return resets.count() == 1; }));
+    settle();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(exporter.destination(), destinationFolder);
+    platform.folderAnswers.clear();
+
+    // An empty folder needs no confirmation: confirming it writes nothing into it.
+    exporter.confirmDestination();
+    settle();
+    EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
+
+    // A scan asked for under a run waits for the run's end instead of wiping its figures.
+    ASSERT_TRUE(waitFor([&] { return exporter.canSync(); }));
+    exporter.startSync();
+    ASSERT_TRUE(exporter.isSyncing());
+    exporter.scanLibrary();
+    EXPECT_FALSE(exporter.isScanning());
+    EXPECT_TRUE(exporter.pendingFullRescan());
+    QSignalSpy scans(&exporter, &Exporter::isScanningChanged);
+    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    settle();
+    EXPECT_GE(scans.count(), 1);
+    EXPECT_FALSE(exporter.pendingFullRescan());
+
+    // One report at a time.
+    exporter.exportReport();
+    exporter.exportReport();
+    ASSERT_TRUE(waitFor([&] { return platform.savesShown.size() == 1u; }));
+    settle();
+    EXPECT_EQ(platform.savesShown.size(), 1u);
+}
+
+// Limited access can only be accepted from a library that answered "limited".
+TEST_F(ExporterSyncTest, LimitedAccessIsAcceptedOnlyWhenLimited) {
+    useCatalog(catalogJson(2, 0, 0));
+    Exporter& exporter = make();
+    launch();
+    ASSERT_EQ(exporter.authState(), AuthState::notDetermined);
+    exporter.acceptLimitedAccess();
+    EXPECT_FALSE(exporter.limitedAccepted());
+    EXPECT_FALSE(exporter.accessGranted());
+    EXPECT_FALSE(exporter.isScanning());
+
+    useCatalog(catalogJson(2, 4, 4));
+    Exporter& limited = make();
+    launch();
+    ASSERT_EQ(limited.authState(), AuthState::limited);
+    limited.acceptLimitedAccess();
+    EXPECT_TRUE(limited.limitedAccepted());
+    EXPECT_TRUE(limited.accessGranted());
+    settle();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace harbory::test {
@@ -20,6 +21,9 @@ public:
     std::vector<SavePanel> savesShown;
     std::vector<std::filesystem::path> openedFolders;
     std::atomic<bool> resolveFails{false};
+    // Runs inside every bookmark call, on the caller's thread (tests slow the calls down or
+    // watch where they are made).
+    std::function<void()> onBookmark;
 
     static std::vector<std::uint8_t> bookmarkFor(const std::filesystem::path& location) {
         const std::string text = "bookmark:" + location.string();
@@ -39,6 +43,9 @@ public:
     }
     std::optional<std::vector<std::uint8_t>>
     createBookmark(const std::filesystem::path& location) override {
+        if (onBookmark) {
+            onBookmark();
+        }
         std::error_code error;
         if (!std::filesystem::exists(location, error)) {
             return std::nullopt;
@@ -47,6 +54,9 @@ public:
     }
     std::optional<std::filesystem::path>
     resolveBookmark(const std::vector<std::uint8_t>& bookmark) override {
+        if (onBookmark) {
+            onBookmark();
+        }
         const std::string text(bookmark.begin(), bookmark.end());
         if (resolveFails || !text.starts_with("bookmark:")) {
             return std::nullopt;

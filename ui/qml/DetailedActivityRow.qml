@@ -6,41 +6,51 @@ import Harbory
 Rectangle {
     id: item
     property var entry
-    implicitHeight: line.implicitHeight + 15
+    implicitHeight: rows.implicitHeight + 15
     color: item.entry.failed ? Theme.tinted(Theme.warning) : "transparent"
-    RowLayout {
-        id: line
+    ColumnLayout {
+        id: rows
         anchors.fill: parent
         anchors.leftMargin: 12
         anchors.rightMargin: 12
         anchors.topMargin: 7
         anchors.bottomMargin: 7
-        spacing: 8
-        Label {
-            text: item.entry.time
-            color: Theme.secondaryText
-        }
-        Symbol {
-            name: item.entry.icon
-            color: item.entry.failed ? Theme.danger : Theme.success
-        }
-        Label {
-            text: item.entry.relativePath
-            elide: Text.ElideMiddle
+        spacing: 4
+        RowLayout {
+            id: line
             Layout.fillWidth: true
-            Layout.minimumWidth: 60
+            spacing: 8
+            Label {
+                id: time
+                text: item.entry.time
+                color: Theme.secondaryText
+            }
+            Symbol {
+                id: icon
+                name: item.entry.icon
+                color: item.entry.failed ? Theme.danger : Theme.success
+            }
+            Label {
+                text: item.entry.relativePath
+                elide: Text.ElideMiddle
+                Layout.fillWidth: true
+                Layout.minimumWidth: 60
+            }
+            Item { Layout.minimumWidth: 12 }
+            Label {
+                text: item.entry.trailing
+                color: Theme.secondaryText
+            }
         }
+        // The reason, whole: it is what tells the person what to do about the item.
         Label {
+            objectName: "activityReason"
             visible: item.entry.errorText !== ""
             text: item.entry.errorText
             color: Theme.danger
-            elide: Text.ElideRight
-            Layout.maximumWidth: 260
-        }
-        Item { Layout.minimumWidth: 12 }
-        Label {
-            text: item.entry.trailing
-            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Layout.leftMargin: time.implicitWidth + icon.implicitWidth + 2 * line.spacing
         }
     }
     Rectangle {

@@ -14,6 +14,7 @@
 #include "ui/tests/XvfbServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -83,6 +84,64 @@ protected:
         QTest::qWait(50);
     }
 
+    // A catalog of `count` photos of `bytesEach` bytes, one a day from 2021-03-01; the expected
+    // archive paths and bytes go to `expected` when given.
+    static void writeCatalog(test::CatalogFolder& catalog, int count, std::size_t bytesEach,
+                             std::map<std::string, std::string>* expected = nullptr) {
+        nlohmann::json assets = nlohmann::json::array();
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "IMG_" + std::to_string(100 + i) + ".JPG";
+            const std::string bytes = test::patternBytes(bytesEach + static_cast<std::size_t>(i));
+            // 2021-03-01 00:00:00 UTC, one day apart.
+            const double created = 1614556800.0 + 86400.0 * i;
+            assets.push_back({{"id", "asset-" + std::to_string(i)},
+                              {"creationDate", created},
+                              {"modificationDate", created},
+                              {"mediaType", 1},
+                              {"resources", {catalog.resource(1, name, bytes)}}});
+            if (expected) {
+                (*expected)["2021/2021-03/2021-03-0" + std::to_string(1 + i) + "/2021030" +
+                            std::to_string(1 + i) + "_000000_" + name] = bytes;
+            }
+        }
+        catalog.writeCatalog({{"name", "Family photos"},
+                              {"authorization", 3},
+                              {"authorizationAfterRequest", 3},
+                              {"assets", assets}});
+    }
+
+    // Remembers a library and a destination as an earlier session would have.
+    static void remember(const std::filesystem::path& library,
+                         const std::filesystem::path& destination) {
+        AppSettings saved;
+        saved.libraryBookmark = FolderBookmark::create(library);
+        saved.destinationBookmark = FolderBookmark::create(destination);
+        ASSERT_TRUE(saved.libraryBookmark && saved.destinationBookmark);
+        SettingsStore(SupportFolder::file("settings.json")).save(saved);
+    }
+
+    // Shows the main window and waits until the launch check is over.
+    void open(AppShell& shell) {
+        ASSERT_TRUE(shell.showMainWindow());
+        window = shell.mainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return shell.exporter().didCompleteLaunchCheck() && !shell.exporter().isScanning();
+            },
+            20000));
+    }
+
+    // The window as the X server shows it, next to the offscreen screenshots.
+    void screenshot(const QString& name) {
+        QDir().mkpath(QStringLiteral(HARBORY_SCREENSHOT_DIR));
+        window->grabWindow().save(QStringLiteral(HARBORY_SCREENSHOT_DIR "/x11-%1.png").arg(name));
+    }
+
+    void expectNoQmlWarnings() {
+        EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join('\n').toStdString();
+    }
+
     QQuickWindow* window = nullptr;
 };
 
@@ -91,35 +150,14 @@ protected:
 // folder, syncs through its main button and shows the completion screen.
 TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
     test::CatalogFolder catalog;
-    nlohmann::json assets = nlohmann::json::array();
     std::map<std::string, std::string> expected;
-    for (int i = 0; i < 6; ++i) {
-        const std::string name = "IMG_" + std::to_string(100 + i) + ".JPG";
-        const std::string bytes = test::patternBytes(4000 + static_cast<std::size_t>(i));
-        // 2021-03-01 00:00:00 UTC, one day apart.
-        const double created = 1614556800.0 + 86400.0 * i;
-        assets.push_back({{"id", "asset-" + std::to_string(i)},
-                          {"creationDate", created},
-                          {"modificationDate", created},
-                          {"mediaType", 1},
-                          {"resources", {catalog.resource(1, name, bytes)}}});
-        expected["2021/2021-03/2021-03-0" + std::to_string(1 + i) + "/2021030" +
-                 std::to_string(1 + i) + "_000000_" + name] = bytes;
-    }
-    catalog.writeCatalog({{"name", "Family photos"},
-                          {"authorization", 3},
-                          {"authorizationAfterRequest", 3},
-                          {"assets", assets}});
+    writeCatalog(catalog, 6, 4000, &expected);
     test::TempDir disk;
     const std::filesystem::path destination = disk.path() / "Archive";
     std::filesystem::create_directories(destination);
     test::writeFile(destination / "notes.txt", "already here");
 
-    AppSettings saved;
-    saved.libraryBookmark = FolderBookmark::create(catalog.catalogPath());
-    saved.destinationBookmark = FolderBookmark::create(destination);
-    ASSERT_TRUE(saved.libraryBookmark && saved.destinationBookmark);
-    SettingsStore(SupportFolder::file("settings.json")).save(saved);
+    remember(catalog.catalogPath(), destination);
 
     test::XTestPointer pointer(server->display());
     ASSERT_TRUE(pointer.usable()) << "the X server " << server->display() << " has no XTEST";
@@ -179,6 +217,108 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
         EXPECT_EQ(test::readFile(file), bytes) << relative;
     }
     EXPECT_EQ(test::readFile(destination / "notes.txt"), "already here");
+}
+
+// A returning user whose photo folder is gone lands on the main screen with the folder named and
+// its two actions; once the folder is back, a click on Try again reads it.
+TEST_F(WindowTest, AMissingPhotoFolderOffersItsActions) {
+    test::TempDir disk;
+    const std::filesystem::path pictures = disk.path() / "Pictures";
+    const std::filesystem::path destination = disk.path() / "Archive";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::create_directories(destination);
+    remember(pictures, destination);
+    std::filesystem::remove_all(pictures);
+
+    test::XTestPointer pointer(server->display());
+    ASSERT_TRUE(pointer.usable());
+    AppShell shell(*application);
+    open(shell);
+    Exporter& exporter = shell.exporter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAndEnabled("libraryTryAgain"); }, 20000))
+        << shell.screens().screen().toStdString();
+    EXPECT_EQ(shell.screens().screen(), "ready");
+    EXPECT_EQ(text("libraryProblemText").toStdString(),
+              "Can't find your photo folder at " + pictures.string() + ".");
+    EXPECT_TRUE(shownAndEnabled("libraryChooseAnother"));
+    EXPECT_EQ(text("libraryChooseAnother"), QString::fromUtf8("Choose another…"));
+    EXPECT_EQ(text("libraryTryAgain"), "Try again");
+    screenshot(QStringLiteral("library-missing"));
+
+    std::filesystem::create_directories(pictures);
+    test::writeFile(pictures / "IMG_1.JPG", test::patternBytes(3000));
+    click(pointer, "libraryTryAgain");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.libraryProblem().has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("libraryProblemBox")->isVisible(); }, 5000));
+    EXPECT_EQ(shell.screens().screen(), "ready");
+    expectNoQmlWarnings();
+}
+
+// A destination whose disk is not connected at launch says so in its sentence, and the sentence
+// goes by itself once the disk is back.
+TEST_F(WindowTest, ADisconnectedDestinationSaysSoAtLaunch) {
+    test::CatalogFolder catalog;
+    writeCatalog(catalog, 2, 3000);
+    test::TempDir disk;
+    const std::filesystem::path destination = disk.path() / "Backup";
+    std::filesystem::create_directories(destination);
+    remember(catalog.catalogPath(), destination);
+    std::filesystem::remove_all(destination);
+
+    AppShell shell(*application);
+    open(shell);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("destinationProblem")->isVisible(); }, 20000))
+        << shell.screens().screen().toStdString();
+    EXPECT_EQ(shell.screens().screen(), "ready");
+    EXPECT_EQ(text("destinationProblem"),
+              QString::fromUtf8("Can't reach Backup — reconnect the disk or choose another."));
+    EXPECT_FALSE(item("mainButton")->isVisible() && item("mainButton")->isEnabled());
+    screenshot(QStringLiteral("destination-disconnected"));
+
+    std::filesystem::create_directories(destination);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("destinationProblem")->isVisible(); }, 20000));
+    expectNoQmlWarnings();
+}
+
+// Closing the window during a sync asks first; Keep syncing, clicked, leaves the window and the
+// sync as they were.
+TEST_F(WindowTest, ClosingDuringASyncAsksFirst) {
+    test::CatalogFolder catalog;
+    writeCatalog(catalog, 8, 3000);
+    test::TempDir disk;
+    const std::filesystem::path destination = disk.path() / "Archive";
+    std::filesystem::create_directories(destination);
+    remember(catalog.catalogPath(), destination);
+
+    test::XTestPointer pointer(server->display());
+    ASSERT_TRUE(pointer.usable());
+    AppShell shell(*application);
+    open(shell);
+    Exporter& exporter = shell.exporter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAndEnabled("mainButton"); }, 20000))
+        << exporter.status();
+    click(pointer, "mainButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.isSyncing(); }, 10000));
+    // Paused, the run stays under way for as long as the test looks at it.
+    exporter.togglePause();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.screens().screen() == "syncing"; }, 10000));
+
+    window->close();
+    auto* dialog = window->findChild<QObject*>(QStringLiteral("quitDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(text("quitMessage"), "The files being copied are finished first. Next time, the "
+                                   "sync picks up where it stopped.");
+    screenshot(QStringLiteral("quit-during-sync"));
+    click(pointer, "quitKeepSyncing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5000));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(exporter.isSyncing());
+
+    exporter.stopSync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.isRunActive(); }, 20000));
+    expectNoQmlWarnings();
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "ui/tests/QuickItemSearch.h"
 #include "ui/tests/ReadabilityCheck.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -32,8 +33,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -192,6 +195,21 @@ protected:
     QQuickWindow* window = nullptr;
 };
 
+// A reason too long for one line of the activity log.
+const std::string longReason =
+    "The library folder could not be read: the disk answered with an input/output error while "
+    "the file was copied, so the copy was removed and nothing was written to the archive.";
+
+// The visible items with this object name, anywhere below `root`.
+void collectVisible(QQuickItem* root, const QString& objectName, std::vector<QQuickItem*>& found) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == objectName && child->isVisible()) {
+            found.push_back(child);
+        }
+        collectVisible(child, objectName, found);
+    }
+}
+
 ScreenFacts syncing() {
     ScreenFacts facts = test::readyFacts();
     facts.isSyncing = true;
@@ -205,7 +223,7 @@ ScreenFacts syncing() {
     for (long long i = 0; i < 100; ++i) {
         ActivityItem row = test::item(i, "IMG_" + std::to_string(1000 + i) + ".HEIC", i % 10 == 3);
         if (row.failed) {
-            row.errorDetail = "Network unreachable";
+            row.errorDetail = i == 3 ? longReason : "Network unreachable";
         } else {
             row.date = Timestamp(Seconds(test::march5));
         }
@@ -353,6 +371,15 @@ TEST_F(SmokeTest, SyncingPausedAndExpandedLog) {
     EXPECT_EQ(text("failedSegment"), QString::fromUtf8("Failed · 10"));
     EXPECT_EQ(text("hiddenText"), QString::fromUtf8("…and 150 more"));
     EXPECT_EQ(checkedStates({"allSegment", "failedSegment"}), (std::vector<bool>{true, false}));
+    // A failure's reason is shown whole, on as many lines as it needs.
+    std::vector<QQuickItem*> reasons;
+    collectVisible(window->contentItem(), QStringLiteral("activityReason"), reasons);
+    const auto whole = std::find_if(reasons.begin(), reasons.end(), [](QQuickItem* reason) {
+        return reason->property("text").toString() == QString::fromStdString(longReason);
+    });
+    ASSERT_NE(whole, reasons.end());
+    EXPECT_FALSE((*whole)->property("truncated").toBool());
+    EXPECT_GT((*whole)->property("lineCount").toInt(), 1);
     screenshot(QStringLiteral("syncing-expanded-log"));
 }
 
@@ -747,6 +774,26 @@ TEST_F(SmokeTest, FailuresListFromEveryPlace) {
     EXPECT_TRUE(failures->isVisible());
     failures->close();
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+}
+
+// The run's progress announces the sync screen only; the other screens are not read again for it,
+// and the activity lists refill only when the activity itself changed.
+TEST_F(SmokeTest, ProgressAnnouncesOnlyTheSyncScreen) {
+    QSignalSpy changed(&screens, &ScreenModel::changed);
+    QSignalSpy sync(&screens, &ScreenModel::syncChanged);
+    auto* recent = qobject_cast<QAbstractItemModel*>(screens.recentRows());
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->rowCount(), 0);
+
+    exporter.handleEvent(ExportEvents::Advanced{1, 100, test::item(1, "IMG_0001.HEIC")});
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_GE(sync.count(), 1);
+    EXPECT_EQ(recent->rowCount(), 1);
+    EXPECT_EQ(screens.sync().value("countsText").toString(), "1 / 1 photos");
+
+    // A change the other screens show still reaches them.
+    exporter.setShowAllActivity(true);
+    EXPECT_GE(changed.count(), 1);
 }
 
 // Closing the window during a sync asks first; keeping on syncing leaves the window open.
