@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <simdjson.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -180,11 +181,8 @@ private:
             if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
                 return std::nullopt;
             }
-            return BlockReader(std::move(fd), static_cast<std::size_t>(info.st_size));
+            return BlockReader(std::move(fd));
         }
-
-        // The file's size when it was opened.
-        std::size_t size() const { return size_; }
 
         // The byte at `position` (counted from the start of the file, not before the last
         // forget()), or none at the end of the file. A read error is left to the full reader.
@@ -214,7 +212,7 @@ private:
     private:
         static constexpr std::size_t block = std::size_t{1} << 20;
 
-        BlockReader(UniqueFd fd, std::size_t size) : fd_(std::move(fd)), size_(size) {}
+        explicit BlockReader(UniqueFd fd) : fd_(std::move(fd)) {}
 
         void fill() {
             const std::size_t old = bytes_.size();
@@ -234,7 +232,6 @@ private:
         }
 
         UniqueFd fd_;
-        std::size_t size_ = 0;
         std::string bytes_;
         std::size_t start_ = 0;
         bool ended_ = false;
@@ -429,21 +426,39 @@ private:
         catalog.authorization = static_cast<long>(authorization.value_or(3));
         catalog.authorizationAfterRequest =
             static_cast<long>(authorizationAfterRequest.value_or(3));
+        // The assets' positions in the order of their identifiers: a repeated identifier is
+        // left to the full reader, which names both assets, and the albums find their members
+        // here. A sorted list of positions costs a fraction of a hash table per asset.
+        const std::vector<AssetPtr>& assets = streamed_.assets;
+        std::vector<std::size_t> byIdentifier(assets.size());
+        std::iota(byIdentifier.begin(), byIdentifier.end(), std::size_t{0});
+        std::sort(byIdentifier.begin(), byIdentifier.end(), [&](std::size_t a, std::size_t b) {
+            return assets[a]->localIdentifier < assets[b]->localIdentifier;
+        });
+        for (std::size_t i = 1; i < byIdentifier.size(); ++i) {
+            if (assets[byIdentifier[i - 1]]->localIdentifier ==
+                assets[byIdentifier[i]]->localIdentifier) {
+                throw LeaveToFullReader{};
+            }
+        }
         if (albums) {
             for (FastAlbum& fast : *albums) {
                 auto album = std::make_shared<CatalogAlbum>();
                 album->localizedTitle = std::move(fast.title);
                 album->subtype = fast.subtype;
                 for (const std::string& identifier : fast.members) {
-                    const auto it = streamed_.byIdentifier.find(identifier);
-                    if (it != streamed_.byIdentifier.end()) {
-                        album->assets.push_back(streamed_.assets[it->second]);
+                    const auto it =
+                        std::lower_bound(byIdentifier.begin(), byIdentifier.end(), identifier,
+                                         [&](std::size_t position, const std::string& wanted) {
+                                             return assets[position]->localIdentifier < wanted;
+                                         });
+                    if (it != byIdentifier.end() && assets[*it]->localIdentifier == identifier) {
+                        album->assets.push_back(assets[*it]);
                     }
                 }
                 catalog.albums.push_back(std::move(album));
             }
         }
-        streamed_.byIdentifier = {};
         streamed_.assets.shrink_to_fit();
         catalog.assets = std::move(streamed_.assets);
         return catalog;
@@ -453,10 +468,6 @@ private:
     // answers the position just past its "]".
     std::size_t readAssets(BlockReader& in, std::size_t at) {
         streamed_.reset();
-        // Room for as many assets as the file can hold at their usual size, so that the look-up
-        // of identifiers is not rebuilt again and again as it grows.
-        constexpr std::size_t usualAssetBytes = 300;
-        streamed_.byIdentifier.reserve(in.size() / usualAssetBytes);
         at = skipSpace(in, at + 1);
         if (in.at(at) == ']') {
             return at + 1;
@@ -669,10 +680,7 @@ private:
             resource->assetIdentifier = asset->localIdentifier;
             asset->resources.push_back(std::move(resource));
         }
-        const std::size_t i = streamed_.assets.size();
-        if (!streamed_.byIdentifier.try_emplace(asset->localIdentifier, i).second) {
-            throw LeaveToFullReader{};
-        }
+        // Repeated identifiers are looked for once every asset is read.
         streamed_.assets.push_back(std::move(asset));
     }
 
