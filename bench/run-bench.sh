@@ -3,8 +3,8 @@
 # Writes bench/RESULTS.md. Usage: bench/run-bench.sh BUILD_DIR
 # Sizes can be changed through the environment: BENCH_ASSETS (first-sync library, default 3000),
 # BENCH_FOLDER_ASSETS (folder library's first sync, default 1000), BENCH_SCAN_SIZES (default
-# "10000 100000"), BENCH_ROUNDS (default 3); the tables go to BENCH_RESULTS (default
-# bench/RESULTS.md).
+# "10000 100000"; add 1000000 for the million-asset listing and its peak memory, generated on
+# demand), BENCH_ROUNDS (default 3); the tables go to BENCH_RESULTS (default bench/RESULTS.md).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -85,6 +85,13 @@ RF=$(printf '%s\n' "${T_RF[@]}" | median)
 RFS=$(printf '%s\n' "${T_RFS[@]}" | median)
 
 # --- no-op sync vs rsync with nothing to do -------------------------------------------------
+# peak_rss_kb CMD...: runs CMD (output discarded) and prints its peak resident memory in KiB,
+# the largest of the children the helper has waited for.
+peak_rss_kb() {
+    python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+}
 declare -a N_H N_RS
 for round in $(seq 1 "$ROUNDS"); do
     start=$(now)
@@ -95,6 +102,8 @@ for round in $(seq 1 "$ROUNDS"); do
     N_RS+=("$(elapsed "$start")")
 done
 NH=$(printf '%s\n' "${N_H[@]}" | median)
+# Once more, untimed, for its peak memory.
+NRSS=$(peak_rss_kb "$CLI" sync --library "$CATALOG" --destination "$WORK/dst-harbory")
 NRS=$(printf '%s\n' "${N_RS[@]}" | median)
 rm -rf "$WORK"/dst-*
 
@@ -261,9 +270,9 @@ map are not counted.
 
 ## No-op sync (everything already archived)
 
-| Harbory | rsync -a | ratio |
-|---|---|---|
-| $NH s | $NRS s | $(ratio "$NH" "$NRS") |
+| Harbory | rsync -a | ratio | Harbory's peak resident memory (KiB) |
+|---|---|---|---|
+| $NH s | $NRS s | $(ratio "$NH" "$NRS") | $NRSS |
 
 ## Resume of a half-done archive (the first half already archived)
 

@@ -108,9 +108,12 @@ constexpr const char* writeFactsSQL =
     "    warning=excluded.warning, recorded_at=excluded.recorded_at;";
 constexpr const char* deleteFactsSQL = "DELETE FROM asset_facts WHERE asset_id=:asset_id;";
 constexpr const char* assetFactsSQL = "SELECT asset_id, date_source, warning FROM asset_facts;";
+// Only the facts worth counting look their asset up: a join of every fact with its asset costs a
+// look-up per asset in the library at the end of each run.
 constexpr const char* factCountsSQL =
     "SELECT COALESCE(SUM(f.date_source='file-time'), 0), COALESCE(SUM(f.warning IS NOT NULL), 0)\n"
-    "FROM asset_facts f JOIN assets a ON a.id=f.asset_id WHERE a.status='done';";
+    "FROM asset_facts f WHERE (f.date_source='file-time' OR f.warning IS NOT NULL)\n"
+    "    AND EXISTS (SELECT 1 FROM assets a WHERE a.id=f.asset_id AND a.status='done');";
 
 constexpr const char* sidecarsOfSQL =
     "SELECT relative_path, asset_id, describes_path, source_name, source_version, is_current,\n"
@@ -129,7 +132,10 @@ constexpr const char* writeSidecarSQL =
 constexpr const char* setFavoriteSQL =
     "UPDATE assets SET is_favorite=:favorite WHERE id=:id AND status='done';";
 
-constexpr const char* countsSQL = "SELECT status, COUNT(*) FROM assets GROUP BY status;";
+// One pass without grouping: a GROUP BY on the unindexed status sorts every row in a temporary
+// table first, which costs seconds at the end of each run on a large ledger.
+constexpr const char* countsSQL =
+    "SELECT COALESCE(SUM(status='done'), 0), COALESCE(SUM(status='failed'), 0) FROM assets;";
 constexpr const char* doneBytesSQL =
     "SELECT COALESCE(SUM(bytes), 0) FROM assets WHERE status='done';";
 constexpr const char* doneIDsSQL = "SELECT id FROM assets WHERE status='done';";
@@ -686,13 +692,9 @@ LedgerCounts SQLiteLedgerStore::counts() {
     LedgerCounts result;
     try {
         auto query = db_.prepare(countsSQL);
-        while (query.step()) {
-            const std::string status = query.text(0);
-            if (status == "done") {
-                result.done = query.int64(1);
-            } else if (status == "failed") {
-                result.failed = query.int64(1);
-            }
+        if (query.step()) {
+            result.done = query.int64(0);
+            result.failed = query.int64(1);
         }
     } catch (const SQLiteError&) {
     }
@@ -916,18 +918,7 @@ std::vector<DonePathsEntry> SQLiteLedgerStore::donePaths() {
 std::vector<DonePathsEntry> SQLiteLedgerStore::readDonePaths(bool strict) {
     std::vector<DonePathsEntry> result;
     try {
-        auto query = db_.prepare(donePathsSQL);
-        while (query.step()) {
-            DonePathsEntry entry;
-            entry.id = query.text(0);
-            for (int column = 1; column <= 5; ++column) {
-                if (auto path = query.optionalText(column)) {
-                    entry.paths.push_back(std::move(*path));
-                }
-            }
-            entry.bytes = query.int64(6);
-            result.push_back(std::move(entry));
-        }
+        readDonePathRows([&](const DonePathsEntry& entry) { result.push_back(entry); });
     } catch (const SQLiteError&) {
         if (strict) {
             throw;
@@ -935,6 +926,31 @@ std::vector<DonePathsEntry> SQLiteLedgerStore::readDonePaths(bool strict) {
         return {};
     }
     return result;
+}
+
+bool SQLiteLedgerStore::visitDonePaths(const std::function<void(const DonePathsEntry&)>& visit) {
+    try {
+        readDonePathRows(visit);
+    } catch (const SQLiteError&) {
+        return false;
+    }
+    return true;
+}
+
+void SQLiteLedgerStore::readDonePathRows(const std::function<void(const DonePathsEntry&)>& visit) {
+    auto query = db_.prepare(donePathsSQL);
+    DonePathsEntry entry;
+    while (query.step()) {
+        entry.id = query.text(0);
+        entry.paths.clear();
+        for (int column = 1; column <= 5; ++column) {
+            if (auto path = query.optionalText(column)) {
+                entry.paths.push_back(std::move(*path));
+            }
+        }
+        entry.bytes = query.int64(6);
+        visit(entry);
+    }
 }
 
 void SQLiteLedgerStore::checkpoint() {

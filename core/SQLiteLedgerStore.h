@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,10 @@ public:
 
     // Every done asset with the paths it occupies; empty when the ledger cannot be read.
     std::vector<DonePathsEntry> donePaths();
+    // The same rows handed to `visit` one at a time, so that a large ledger is never held whole.
+    // Answers false when the ledger could not be read to its end (some rows may have been
+    // visited).
+    bool visitDonePaths(const std::function<void(const DonePathsEntry&)>& visit);
 
     // The ledger file this store opened, as an absolute path.
     const std::filesystem::path& path() const { return path_; }
@@ -121,6 +126,8 @@ private:
     // Reads rows; with `strict` a statement or step failure throws instead of ending the list.
     std::vector<LedgerRow> readRows(const std::optional<std::string>& status, bool strict);
     std::vector<DonePathsEntry> readDonePaths(bool strict);
+    // Throws SQLiteError when a statement or step fails.
+    void readDonePathRows(const std::function<void(const DonePathsEntry&)>& visit);
     void writeAsset(const char* sql, const ExportedAsset& asset, const std::string& status,
                     const std::optional<std::string>& error, double syncedAt);
     void writeFacts(const std::string& assetId, const AssetFacts& facts, double recordedAt);

@@ -4,10 +4,13 @@
 #include "core/SaturatingSum.h"
 #include "core/SizeCache.h"
 #include "engine/ResourceSelection.h"
+#include "engine/photos/UniqueFd.h"
 
-#include <limits>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace harbory {
@@ -15,6 +18,53 @@ namespace harbory {
 namespace {
 
 constexpr std::size_t lookupBatch = 500;
+
+// The sizes of archived files at one status call each, looked up by name in their folder's
+// descriptor rather than by resolving the whole path (archive, year, month, day) again for each
+// file. The ledger lists a folder's files close together but not in one run, so the folders
+// last used stay open.
+class ArchivedFileStatus {
+public:
+    explicit ArchivedFileStatus(std::filesystem::path root) : root_(std::move(root)) {}
+
+    // The size of the regular file at `relative`; none when it is missing, unreadable or
+    // anything else, a link included: a link planted at an archive name is no archived file,
+    // whatever it points at.
+    std::optional<std::int64_t> regularFileSize(const std::string& relative) {
+        const std::size_t slash = relative.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+        const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {
+            return std::nullopt;
+        }
+        auto found = folders_.find(folder);
+        if (found == folders_.end()) {
+            if (folders_.size() >= keptFolders) {
+                folders_.clear();
+            }
+            const std::filesystem::path path = folder.empty() ? root_ : root_ / folder;
+            found = folders_
+                        .emplace(folder,
+                                 UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)))
+                        .first;
+        }
+        if (!found->second.valid()) {
+            return std::nullopt;
+        }
+        struct stat info {};
+        if (::fstatat(found->second.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_size < 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(info.st_size);
+    }
+
+private:
+    static constexpr std::size_t keptFolders = 64;
+
+    std::filesystem::path root_;
+    std::unordered_map<std::string, UniqueFd> folders_;
+};
 
 } // namespace
 
@@ -38,27 +88,26 @@ loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
     } catch (const std::exception&) {
         return done;
     }
-    for (const DonePathsEntry& entry : store->donePaths()) {
+    ArchivedFileStatus files(*destination);
+    const bool complete = store->visitDonePaths([&](const DonePathsEntry& entry) {
         std::int64_t sum = 0;
-        bool allPresent = true;
         for (const std::string& relative : entry.paths) {
-            // A link planted at an archive name is no archived file, whatever it points at.
-            const std::filesystem::path file = *destination / relative;
-            const bool regular =
-                std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error));
-            const auto size = regular && !error ? std::filesystem::file_size(file, error) : 0;
-            if (error || !regular) {
-                allPresent = false;
-                break;
+            const std::optional<std::int64_t> size = files.regularFileSize(relative);
+            if (!size) {
+                return;
             }
-            sum = saturatingSum(sum, static_cast<std::int64_t>(std::min<std::uintmax_t>(
-                                         size, std::numeric_limits<std::int64_t>::max())));
+            sum = saturatingSum(sum, *size);
         }
-        if (allPresent && (entry.bytes < 1 || sum == entry.bytes)) {
+        if (entry.bytes < 1 || sum == entry.bytes) {
             done.insert(entry.id);
         }
-    }
+    });
     store->close();
+    if (!complete) {
+        // A ledger that could not be read to its end answers nothing, as one that could not be
+        // read at all.
+        done.clear();
+    }
     return done;
 }
 

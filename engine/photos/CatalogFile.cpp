@@ -4,17 +4,23 @@
 #include "engine/photos/CatalogError.h"
 #include "engine/photos/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <numeric>
+#include <simdjson.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace harbory {
 
@@ -26,9 +32,68 @@ namespace fs = std::filesystem;
 const std::string defaultDownloadError = "The network connection was lost.";
 const std::string defaultRenderError = "The video could not be rendered.";
 
+// Seconds since 1970 between the years 1 and 9999, the dates an archive folder can name.
+constexpr double earliestDate = -62135596800.0; // 0001-01-01T00:00:00Z
+constexpr double latestDate = 253402300799.0;   // 9999-12-31T23:59:59Z
+// Sizes beyond what a double holds exactly are no file's; the sums stay meaningful.
+constexpr std::int64_t largestFileSize = std::int64_t{1} << 53;
+
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
+
+// The names of one folder's regular files, read from a listing of the folder rather than by
+// a look-up per name: a catalog names thousands of files in each of its folders. Filled once a
+// folder has been asked about often enough to repay the listing, so that a few files in a
+// vast folder cost a few look-ups. A name not among them is not known to be missing (the
+// folder may not say what type an entry is); the caller looks it up itself.
+class RegularFileNames {
+public:
+    // Answers whether `name` was listed as a regular file; fills the list on the
+    // `listAfter`-th question. `folderFd` may be opened with O_PATH.
+    bool has(int folderFd, std::string_view name) {
+        if (!listed_ && ++questions_ >= listAfter) {
+            list(folderFd);
+        }
+        return listed_ && std::binary_search(names_.begin(), names_.end(), name);
+    }
+
+private:
+    static constexpr int listAfter = 32;
+
+    void list(int folderFd) {
+        listed_ = true;
+        const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        // Owns the descriptor from here on, closed with the listing.
+        DIR* folder = ::fdopendir(fd);
+        if (folder == nullptr) {
+            ::close(fd);
+            return;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> places;
+        while (const dirent* entry = ::readdir(folder)) {
+            if (entry->d_type == DT_REG) {
+                const std::size_t length = std::strlen(entry->d_name);
+                places.emplace_back(text_.size(), length);
+                text_.append(entry->d_name, length);
+            }
+        }
+        ::closedir(folder);
+        names_.reserve(places.size());
+        for (const auto& [start, length] : places) {
+            names_.emplace_back(text_.data() + start, length);
+        }
+        std::sort(names_.begin(), names_.end());
+    }
+
+    int questions_ = 0;
+    bool listed_ = false;
+    std::string text_;
+    std::vector<std::string_view> names_;
+};
 
 // Reads one catalog; every check names the place in the file (assets[2].resources[0].file) so
 // that the one error a user sees says what to fix.
@@ -37,6 +102,9 @@ public:
     explicit CatalogReader(fs::path path) : path_(std::move(path)) {}
 
     CatalogFile read() {
+        if (auto catalog = readFast()) {
+            return *std::move(catalog);
+        }
         // The folder is resolved before parsing because assets are checked while the file is
         // read; a failure is reported in its usual place, after the JSON itself.
         std::optional<std::string> folderProblem = resolveFolder();
@@ -75,12 +143,700 @@ public:
             }
         }
         // Last: the albums look their assets up in the streamed list.
-        streamed_.byIdentifier.clear();
+        streamed_.byIdentifier = {};
         catalog.assets = std::move(streamed_.assets);
         return catalog;
     }
 
 private:
+    // The fast reader answers only for a catalog it finds sound in every respect the full
+    // reader checks. Anything else (a problem to describe, or a rare form such as a repeated
+    // key) is left to the full reader, which says what is wrong, with line and column where
+    // the JSON itself is at fault.
+    struct LeaveToFullReader {};
+
+    std::optional<CatalogFile> readFast() {
+        try {
+            return readFastOrLeave();
+        } catch (const LeaveToFullReader&) {
+        } catch (const simdjson::simdjson_error&) {
+        } catch (const CatalogError&) {
+        }
+        streamed_.reset();
+        resolvedFolders_.clear();
+        openFolder_.clear();
+        openFolderFd_ = UniqueFd();
+        regularFileNames_.clear();
+        openFolderNames_ = nullptr;
+        return std::nullopt;
+    }
+
+    // The catalog's bytes read front to back in blocks, so that a catalog of a million assets
+    // is never held whole: only the value being looked at stays in memory.
+    class BlockReader {
+    public:
+        // None when `path` is not a regular file that can be opened.
+        static std::optional<BlockReader> open(const fs::path& path) {
+            UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            struct stat info {};
+            if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+                return std::nullopt;
+            }
+            return BlockReader(std::move(fd));
+        }
+
+        // The byte at `position` (counted from the start of the file, not before the last
+        // forget()), or none at the end of the file. A read error is left to the full reader.
+        std::optional<char> at(std::size_t position) {
+            while (position >= start_ + bytes_.size()) {
+                if (ended_) {
+                    return std::nullopt;
+                }
+                fill();
+            }
+            return bytes_[position - start_];
+        }
+
+        // Bytes [from, to), all already read by at().
+        std::string_view view(std::size_t from, std::size_t to) const {
+            return {bytes_.data() + (from - start_), to - from};
+        }
+
+        // Lets go of the bytes before `position`, which are never asked for again.
+        void forget(std::size_t position) {
+            if (position - start_ >= block) {
+                bytes_.erase(0, position - start_);
+                start_ = position;
+            }
+        }
+
+    private:
+        static constexpr std::size_t block = std::size_t{1} << 20;
+
+        explicit BlockReader(UniqueFd fd) : fd_(std::move(fd)) {}
+
+        void fill() {
+            const std::size_t old = bytes_.size();
+            bytes_.resize(old + block);
+            while (true) {
+                const ssize_t got = ::read(fd_.get(), bytes_.data() + old, block);
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got < 0) {
+                    throw LeaveToFullReader{};
+                }
+                bytes_.resize(old + static_cast<std::size_t>(got));
+                ended_ = got == 0;
+                return;
+            }
+        }
+
+        UniqueFd fd_;
+        std::string bytes_;
+        std::size_t start_ = 0;
+        bool ended_ = false;
+    };
+
+    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    // The position of the first byte at or after `position` that is not white space.
+    static std::size_t skipSpace(BlockReader& in, std::size_t position) {
+        while (true) {
+            const auto c = in.at(position);
+            if (!c || !isSpace(*c)) {
+                return position;
+            }
+            ++position;
+        }
+    }
+
+    // The position just past the JSON value starting at `position`, found by matching quotes
+    // and brackets only. It needs to be right for valid JSON alone: the value is then read in
+    // full by the JSON reader, which refuses a wrong extent as it refuses any invalid text.
+    static std::size_t skipValue(BlockReader& in, std::size_t position) {
+        int depth = 0;
+        bool inText = false;
+        while (true) {
+            const auto c = in.at(position);
+            if (!c) {
+                throw LeaveToFullReader{};
+            }
+            ++position;
+            if (inText) {
+                if (*c == '\\') {
+                    if (!in.at(position)) {
+                        throw LeaveToFullReader{};
+                    }
+                    ++position;
+                } else if (*c == '"') {
+                    inText = false;
+                    if (depth == 0) {
+                        return position;
+                    }
+                }
+            } else if (*c == '"') {
+                inText = true;
+            } else if (*c == '{' || *c == '[') {
+                ++depth;
+            } else if (*c == '}' || *c == ']') {
+                if (--depth <= 0) {
+                    if (depth < 0) {
+                        throw LeaveToFullReader{};
+                    }
+                    return position;
+                }
+            } else if (depth == 0) {
+                // A number or literal: it ends before the next separator or space.
+                while (true) {
+                    const auto next = in.at(position);
+                    if (!next || isSpace(*next) || *next == ',' || *next == '}' || *next == ']') {
+                        return position;
+                    }
+                    ++position;
+                }
+            }
+        }
+    }
+
+    // A top-level key: plain printable ASCII without escapes, or the full reader decides.
+    static std::string readKey(BlockReader& in, std::size_t& position) {
+        if (in.at(position) != '"') {
+            throw LeaveToFullReader{};
+        }
+        std::string key;
+        for (++position;; ++position) {
+            const auto c = in.at(position);
+            if (!c || *c == '\\' || *c < 0x20 || *c > 0x7e) {
+                throw LeaveToFullReader{};
+            }
+            if (*c == '"') {
+                ++position;
+                return key;
+            }
+            key += *c;
+        }
+    }
+
+    // Reads one JSON value, the text `text`, in full: `use` gets it as the only element of an
+    // array, and nothing may be left of it after.
+    template <typename Use> void readValue(std::string_view text, Use&& use) {
+        value_.clear();
+        value_ += '[';
+        value_ += text;
+        value_ += ']';
+        const std::size_t length = value_.size();
+        // The zeroed padding the JSON reader may read past the end.
+        value_.append(simdjson::SIMDJSON_PADDING, '\0');
+        simdjson::ondemand::document document =
+            parser_.iterate(simdjson::padded_string_view(value_.data(), length, value_.size()));
+        simdjson::ondemand::array array = document.get_array();
+        std::size_t count = 0;
+        for (auto element : array) {
+            if (count++ != 0) {
+                throw LeaveToFullReader{};
+            }
+            use(element.value());
+        }
+        if (count != 1 || document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+            throw LeaveToFullReader{};
+        }
+    }
+
+    CatalogFile readFastOrLeave() {
+        if (resolveFolder()) {
+            throw LeaveToFullReader{};
+        }
+        auto opened = BlockReader::open(path_);
+        if (!opened) {
+            throw LeaveToFullReader{};
+        }
+        BlockReader& in = *opened;
+
+        CatalogFile catalog;
+        catalog.folder = folder_;
+        std::optional<std::string> name;
+        std::optional<std::int64_t> authorization;
+        std::optional<std::int64_t> authorizationAfterRequest;
+        bool sawAssets = false;
+        std::optional<std::vector<FastAlbum>> albums;
+
+        std::size_t at = skipSpace(in, 0);
+        if (in.at(at) != '{') {
+            throw LeaveToFullReader{};
+        }
+        at = skipSpace(in, at + 1);
+        bool first = true;
+        while (in.at(at) != '}' || !first) {
+            if (!first) {
+                // After a member: a comma and the next, or the end of the object.
+                if (in.at(at) == '}') {
+                    break;
+                }
+                if (in.at(at) != ',') {
+                    throw LeaveToFullReader{};
+                }
+                at = skipSpace(in, at + 1);
+            }
+            first = false;
+            const std::string key = readKey(in, at);
+            at = skipSpace(in, at);
+            if (in.at(at) != ':') {
+                throw LeaveToFullReader{};
+            }
+            at = skipSpace(in, at + 1);
+            if (key == "assets" && in.at(at) == '[') {
+                once(sawAssets);
+                sawAssets = true;
+                at = readAssets(in, at);
+            } else {
+                const std::size_t end = skipValue(in, at);
+                readValue(in.view(at, end), [&](simdjson::ondemand::value value) {
+                    if (key == "name") {
+                        once(name.has_value());
+                        name = std::string(fastText(value));
+                    } else if (key == "authorization") {
+                        once(authorization.has_value());
+                        authorization = fastInteger(value);
+                    } else if (key == "authorizationAfterRequest") {
+                        once(authorizationAfterRequest.has_value());
+                        authorizationAfterRequest = fastInteger(value);
+                    } else if (key == "assets") {
+                        // Not an array: the full reader says so.
+                        throw LeaveToFullReader{};
+                    } else if (key == "albums") {
+                        once(albums.has_value());
+                        albums.emplace();
+                        for (auto element : value.get_array()) {
+                            albums->push_back(fastAlbum(element.value()));
+                        }
+                    } else {
+                        validate(value);
+                    }
+                });
+                at = end;
+            }
+            in.forget(at);
+            at = skipSpace(in, at);
+        }
+        // Nothing may follow the top-level object.
+        if (in.at(skipSpace(in, at + 1)) || !sawAssets) {
+            throw LeaveToFullReader{};
+        }
+        catalog.name = name.value_or(path_.stem().string());
+        catalog.authorization = static_cast<long>(authorization.value_or(3));
+        catalog.authorizationAfterRequest =
+            static_cast<long>(authorizationAfterRequest.value_or(3));
+        // The assets' positions in the order of their identifiers: a repeated identifier is
+        // left to the full reader, which names both assets, and the albums find their members
+        // here. A sorted list of positions costs a fraction of a hash table per asset.
+        const std::vector<AssetPtr>& assets = streamed_.assets;
+        std::vector<std::size_t> byIdentifier(assets.size());
+        std::iota(byIdentifier.begin(), byIdentifier.end(), std::size_t{0});
+        std::sort(byIdentifier.begin(), byIdentifier.end(), [&](std::size_t a, std::size_t b) {
+            return assets[a]->localIdentifier < assets[b]->localIdentifier;
+        });
+        for (std::size_t i = 1; i < byIdentifier.size(); ++i) {
+            if (assets[byIdentifier[i - 1]]->localIdentifier ==
+                assets[byIdentifier[i]]->localIdentifier) {
+                throw LeaveToFullReader{};
+            }
+        }
+        if (albums) {
+            for (FastAlbum& fast : *albums) {
+                auto album = std::make_shared<CatalogAlbum>();
+                album->localizedTitle = std::move(fast.title);
+                album->subtype = fast.subtype;
+                for (const std::string& identifier : fast.members) {
+                    const auto it =
+                        std::lower_bound(byIdentifier.begin(), byIdentifier.end(), identifier,
+                                         [&](std::size_t position, const std::string& wanted) {
+                                             return assets[position]->localIdentifier < wanted;
+                                         });
+                    if (it != byIdentifier.end() && assets[*it]->localIdentifier == identifier) {
+                        album->assets.push_back(assets[*it]);
+                    }
+                }
+                catalog.albums.push_back(std::move(album));
+            }
+        }
+        streamed_.assets.shrink_to_fit();
+        catalog.assets = std::move(streamed_.assets);
+        return catalog;
+    }
+
+    // Reads the elements of the "assets" array starting at `at` (its "["), one asset at a time;
+    // answers the position just past its "]".
+    std::size_t readAssets(BlockReader& in, std::size_t at) {
+        streamed_.reset();
+        at = skipSpace(in, at + 1);
+        if (in.at(at) == ']') {
+            return at + 1;
+        }
+        while (true) {
+            const std::size_t end = skipValue(in, at);
+            readValue(in.view(at, end),
+                      [&](simdjson::ondemand::value value) { takeFastAsset(value); });
+            in.forget(end);
+            at = skipSpace(in, end);
+            const auto c = in.at(at);
+            if (c == ']') {
+                return at + 1;
+            }
+            if (c != ',') {
+                throw LeaveToFullReader{};
+            }
+            at = skipSpace(in, at + 1);
+        }
+    }
+
+    // An album as written; its members are looked up once every asset is known, since the
+    // albums may come before the assets in the file.
+    struct FastAlbum {
+        std::string title;
+        std::int64_t subtype = AlbumSubtype::regular;
+        std::vector<std::string> members;
+    };
+
+    // The field's name as written. A name written with an escape is left to the full reader,
+    // which decodes it: "i\\u0064" names the identifier as well.
+    static simdjson::ondemand::raw_json_string plainKey(simdjson::ondemand::field& field) {
+        const simdjson::ondemand::raw_json_string key = field.key();
+        for (const char* c = key.raw(); *c != '"'; ++c) {
+            if (*c == '\\') {
+                throw LeaveToFullReader{};
+            }
+        }
+        return key;
+    }
+
+    // A repeated key: the full reader keeps the last one, as a parsed document does.
+    static void once(bool seen) {
+        if (seen) {
+            throw LeaveToFullReader{};
+        }
+    }
+
+    // Reads a value the catalog does not use as far as the full reader would: every number,
+    // text and literal in it must be well-formed.
+    static void validate(simdjson::ondemand::value value) {
+        switch (value.type()) {
+        case simdjson::ondemand::json_type::object:
+            for (auto field : value.get_object()) {
+                static_cast<void>(field.unescaped_key().value());
+                validate(field.value());
+            }
+            break;
+        case simdjson::ondemand::json_type::array:
+            for (auto element : value.get_array()) {
+                validate(element.value());
+            }
+            break;
+        case simdjson::ondemand::json_type::string:
+            static_cast<void>(value.get_string().value());
+            break;
+        case simdjson::ondemand::json_type::number:
+            static_cast<void>(value.get_number().value());
+            break;
+        case simdjson::ondemand::json_type::boolean:
+            static_cast<void>(value.get_bool().value());
+            break;
+        case simdjson::ondemand::json_type::null:
+            if (!value.is_null()) {
+                throw LeaveToFullReader{};
+            }
+            break;
+        }
+    }
+
+    static std::string_view fastText(simdjson::ondemand::value value) { return value.get_string(); }
+
+    // Integers as the full reader takes them: written without fraction or exponent, within
+    // the signed 64-bit range.
+    static std::int64_t fastInteger(simdjson::ondemand::value value) {
+        if (value.get_number_type() != simdjson::ondemand::number_type::signed_integer) {
+            throw LeaveToFullReader{};
+        }
+        return value.get_int64();
+    }
+
+    static std::int64_t fastCount(simdjson::ondemand::value value) {
+        const std::int64_t count = fastInteger(value);
+        if (count < 0) {
+            throw LeaveToFullReader{};
+        }
+        return count;
+    }
+
+    static int fastInt(simdjson::ondemand::value value) {
+        const std::int64_t number = fastInteger(value);
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+            throw LeaveToFullReader{};
+        }
+        return static_cast<int>(number);
+    }
+
+    static bool isNull(simdjson::ondemand::value value) {
+        if (value.type() != simdjson::ondemand::json_type::null) {
+            return false;
+        }
+        if (!value.is_null()) {
+            throw LeaveToFullReader{};
+        }
+        return true;
+    }
+
+    static double fastNumber(simdjson::ondemand::value value) {
+        if (value.type() != simdjson::ondemand::json_type::number) {
+            throw LeaveToFullReader{};
+        }
+        return value.get_double();
+    }
+
+    static std::optional<double> fastDate(simdjson::ondemand::value value) {
+        if (isNull(value)) {
+            return std::nullopt;
+        }
+        const double seconds = fastNumber(value);
+        if (!(std::isfinite(seconds) && seconds >= earliestDate && seconds <= latestDate)) {
+            throw LeaveToFullReader{};
+        }
+        return seconds;
+    }
+
+    // Keys of one object, each allowed once.
+    class SeenKeys {
+    public:
+        void mark(unsigned bit) {
+            once((seen_ & (1U << bit)) != 0);
+            seen_ |= 1U << bit;
+        }
+        bool has(unsigned bit) const { return (seen_ & (1U << bit)) != 0; }
+
+    private:
+        unsigned seen_ = 0;
+    };
+
+    void takeFastAsset(simdjson::ondemand::value value) {
+        auto asset = std::make_shared<CatalogAsset>();
+        SeenKeys seen;
+        bool hasIdentifier = false;
+        // The identifier may come after the resources; they learn it at the end.
+        std::vector<std::shared_ptr<CatalogResource>> resources;
+        for (simdjson::ondemand::field field : value.get_object()) {
+            const simdjson::ondemand::raw_json_string key = plainKey(field);
+            simdjson::ondemand::value member = field.value();
+            if (key == "id") {
+                seen.mark(0);
+                asset->localIdentifier = std::string(fastText(member));
+                hasIdentifier = true;
+            } else if (key == "creationDate") {
+                seen.mark(1);
+                asset->creationDate = fastDate(member);
+            } else if (key == "modificationDate") {
+                seen.mark(2);
+                asset->modificationDate = fastDate(member);
+            } else if (key == "mediaType") {
+                seen.mark(3);
+                asset->mediaType = fastInt(member);
+            } else if (key == "mediaSubtypes") {
+                seen.mark(4);
+                asset->mediaSubtypes = static_cast<std::uint64_t>(fastCount(member));
+            } else if (key == "pixelWidth") {
+                seen.mark(5);
+                asset->pixelWidth = fastInteger(member);
+            } else if (key == "pixelHeight") {
+                seen.mark(6);
+                asset->pixelHeight = fastInteger(member);
+            } else if (key == "hidden") {
+                seen.mark(7);
+                asset->isHidden = member.get_bool();
+            } else if (key == "favorite") {
+                seen.mark(8);
+                asset->isFavorite = member.get_bool();
+            } else if (key == "location") {
+                seen.mark(9);
+                if (!isNull(member)) {
+                    asset->location = fastLocation(member);
+                }
+            } else if (key == "resources") {
+                seen.mark(10);
+                for (auto element : member.get_array()) {
+                    resources.push_back(fastResource(element.value(), resources.size()));
+                }
+            } else if (key == "render") {
+                seen.mark(11);
+                if (!isNull(member)) {
+                    asset->render = fastRender(member);
+                }
+            } else {
+                validate(member);
+            }
+        }
+        if (!hasIdentifier || asset->localIdentifier.empty()) {
+            throw LeaveToFullReader{};
+        }
+        asset->resources.reserve(resources.size());
+        for (auto& resource : resources) {
+            resource->assetIdentifier = asset->localIdentifier;
+            asset->resources.push_back(std::move(resource));
+        }
+        // Repeated identifiers are looked for once every asset is read.
+        streamed_.assets.push_back(std::move(asset));
+    }
+
+    static GeoLocation fastLocation(simdjson::ondemand::value value) {
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+        for (simdjson::ondemand::field field : value.get_object()) {
+            const simdjson::ondemand::raw_json_string key = plainKey(field);
+            simdjson::ondemand::value member = field.value();
+            if (key == "latitude") {
+                once(latitude.has_value());
+                latitude = fastNumber(member);
+            } else if (key == "longitude") {
+                once(longitude.has_value());
+                longitude = fastNumber(member);
+            } else {
+                validate(member);
+            }
+        }
+        if (!latitude || !longitude) {
+            throw LeaveToFullReader{};
+        }
+        return GeoLocation{*latitude, *longitude};
+    }
+
+    std::shared_ptr<CatalogResource> fastResource(simdjson::ondemand::value value,
+                                                  std::size_t index) {
+        auto resource = std::make_shared<CatalogResource>();
+        resource->index = index;
+        SeenKeys seen;
+        for (simdjson::ondemand::field field : value.get_object()) {
+            const simdjson::ondemand::raw_json_string key = plainKey(field);
+            simdjson::ondemand::value member = field.value();
+            if (key == "type") {
+                seen.mark(0);
+                resource->type = fastInt(member);
+            } else if (key == "originalFilename") {
+                seen.mark(1);
+                resource->originalFilename = std::string(fastText(member));
+            } else if (key == "uti") {
+                seen.mark(2);
+                resource->uniformTypeIdentifier = std::string(fastText(member));
+            } else if (key == "fileSize") {
+                seen.mark(3);
+                const std::int64_t size = fastInteger(member);
+                if (size < 0 || size > largestFileSize) {
+                    throw LeaveToFullReader{};
+                }
+                resource->fileSize = size;
+            } else if (key == "file") {
+                seen.mark(4);
+                resource->catalogPath = std::string(fastText(member));
+            } else if (key == "download") {
+                seen.mark(5);
+                resource->download = std::make_shared<const TransferBehaviour>(
+                    fastBehaviour(member, defaultDownloadError, true));
+            } else {
+                validate(member);
+            }
+        }
+        if (!seen.has(0) || !seen.has(1) || !seen.has(4)) {
+            throw LeaveToFullReader{};
+        }
+        resource->file = resolveFile(resource->catalogPath, "file");
+        return resource;
+    }
+
+    std::shared_ptr<const RenderSource> fastRender(simdjson::ondemand::value value) {
+        RenderSource source;
+        source.behaviour.errorMessage = defaultRenderError;
+        bool hasFile = false;
+        SeenKeys seen;
+        for (simdjson::ondemand::field field : value.get_object()) {
+            const simdjson::ondemand::raw_json_string key = plainKey(field);
+            simdjson::ondemand::value member = field.value();
+            if (key == "file") {
+                once(hasFile);
+                hasFile = true;
+                source.catalogPath = std::string(fastText(member));
+            } else if (!takeBehaviourField(key, member, source.behaviour, false, seen)) {
+                validate(member);
+            }
+        }
+        if (!hasFile) {
+            throw LeaveToFullReader{};
+        }
+        source.file = resolveFile(source.catalogPath, "file");
+        return std::make_shared<const RenderSource>(std::move(source));
+    }
+
+    static TransferBehaviour fastBehaviour(simdjson::ondemand::value value,
+                                           const std::string& defaultError, bool withFailTimes) {
+        TransferBehaviour behaviour;
+        behaviour.errorMessage = defaultError;
+        SeenKeys seen;
+        for (simdjson::ondemand::field field : value.get_object()) {
+            const simdjson::ondemand::raw_json_string key = plainKey(field);
+            simdjson::ondemand::value member = field.value();
+            if (!takeBehaviourField(key, member, behaviour, withFailTimes, seen)) {
+                validate(member);
+            }
+        }
+        return behaviour;
+    }
+
+    static bool takeBehaviourField(const simdjson::ondemand::raw_json_string& key,
+                                   simdjson::ondemand::value value, TransferBehaviour& behaviour,
+                                   bool withFailTimes, SeenKeys& seen) {
+        if (key == "latencyMs") {
+            seen.mark(0);
+            behaviour.latencyMs = fastCount(value);
+        } else if (key == "bytesPerSecond") {
+            seen.mark(1);
+            behaviour.bytesPerSecond = fastCount(value);
+        } else if (key == "failTimes" && withFailTimes) {
+            seen.mark(2);
+            behaviour.failTimes = fastCount(value);
+        } else if (key == "failAlways") {
+            seen.mark(3);
+            behaviour.failAlways = value.get_bool();
+        } else if (key == "errorMessage") {
+            seen.mark(4);
+            behaviour.errorMessage = std::string(fastText(value));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static FastAlbum fastAlbum(simdjson::ondemand::value value) {
+        FastAlbum album;
+        SeenKeys seen;
+        for (simdjson::ondemand::field field : value.get_object()) {
+            const simdjson::ondemand::raw_json_string key = plainKey(field);
+            simdjson::ondemand::value member = field.value();
+            if (key == "title") {
+                seen.mark(0);
+                if (!isNull(member)) {
+                    album.title = std::string(fastText(member));
+                }
+            } else if (key == "subtype") {
+                seen.mark(1);
+                album.subtype = fastInteger(member);
+            } else if (key == "assets") {
+                seen.mark(2);
+                for (auto element : member.get_array()) {
+                    album.members.emplace_back(fastText(element.value()));
+                }
+            } else {
+                validate(member);
+            }
+        }
+        return album;
+    }
+
     [[noreturn]] void fail(const std::string& problem) const {
         throw CatalogError("The catalog " + path_.string() + " can't be used: " + problem + ".");
     }
@@ -376,12 +1132,16 @@ private:
         if (openFolder_ != folder || !openFolderFd_.valid()) {
             openFolderFd_ = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             openFolder_ = folder;
+            openFolderNames_ = &regularFileNames_[folder];
         }
         std::string file = folder;
         if (file.back() != '/') {
             file += '/';
         }
         file += name;
+        if (openFolderFd_.valid() && openFolderNames_->has(openFolderFd_.get(), name)) {
+            return file;
+        }
         struct stat info {};
         const int status = openFolderFd_.valid()
                                ? ::fstatat(openFolderFd_.get(), std::string(name).c_str(), &info,
@@ -444,13 +1204,10 @@ private:
         return behaviour;
     }
 
-    // Seconds since 1970 between the years 1 and 9999, the dates an archive folder can name.
     std::optional<double> date(const json& object, const char* key,
                                const std::string& where) const {
-        constexpr double earliest = -62135596800.0; // 0001-01-01T00:00:00Z
-        constexpr double latest = 253402300799.0;   // 9999-12-31T23:59:59Z
         std::optional<double> value = number(object, key, where, true);
-        if (value && !(std::isfinite(*value) && *value >= earliest && *value <= latest)) {
+        if (value && !(std::isfinite(*value) && *value >= earliestDate && *value <= latestDate)) {
             fail(name(where, key) + " is out of range (years 1 to 9999)");
         }
         return value;
@@ -473,20 +1230,19 @@ private:
         resource->uniformTypeIdentifier = text(value, "uti", where).value_or("");
         resource->isRaw = isRawImageType(resource->uniformTypeIdentifier);
         resource->fileSize = integer(value, "fileSize", where);
-        // Sizes beyond what a double holds exactly are no file's; the sums stay meaningful.
-        constexpr std::int64_t largestSize = std::int64_t{1} << 53;
-        if (resource->fileSize && (*resource->fileSize < 0 || *resource->fileSize > largestSize)) {
-            fail(where + ".fileSize is out of range (0 to " + std::to_string(largestSize) + ")");
+        if (resource->fileSize &&
+            (*resource->fileSize < 0 || *resource->fileSize > largestFileSize)) {
+            fail(where + ".fileSize is out of range (0 to " + std::to_string(largestFileSize) +
+                 ")");
         }
         resource->catalogPath = requiredText(value, "file", where);
         resource->file = resolveFile(resource->catalogPath, where + ".file");
         resource->assetIdentifier = assetIdentifier;
         resource->index = index;
-        resource->download.errorMessage = defaultDownloadError;
         if (const json* download = member(value, "download")) {
             requireObject(*download, where + ".download");
-            resource->download =
-                readBehaviour(*download, where + ".download", defaultDownloadError, true);
+            resource->download = std::make_shared<const TransferBehaviour>(
+                readBehaviour(*download, where + ".download", defaultDownloadError, true));
         }
         return resource;
     }
@@ -586,10 +1342,20 @@ private:
     std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
     std::string openFolder_;
     UniqueFd openFolderFd_;
+    std::unordered_map<std::string, RegularFileNames> regularFileNames_;
+    RegularFileNames* openFolderNames_ = nullptr;
     StreamedAssets streamed_;
+    // The fast reader's, kept for the whole catalog: each value is read into the same buffers.
+    simdjson::ondemand::parser parser_;
+    std::string value_;
 };
 
 } // namespace
+
+const TransferBehaviour& CatalogResource::downloadBehaviour() const {
+    static const TransferBehaviour localFile{0, 0, 0, false, defaultDownloadError};
+    return download ? *download : localFile;
+}
 
 CatalogFile CatalogFile::load(const std::filesystem::path& path) {
     return CatalogReader(path).read();

@@ -41,7 +41,11 @@ struct CatalogResource final : AssetResource {
     // Position in the asset's resource list; with the asset's identifier it keys the count of
     // requests, which survives reloads of the catalog.
     std::size_t index = 0;
-    TransferBehaviour download;
+    // Null for a resource that behaves like a local file, as most do; kept out of line.
+    std::shared_ptr<const TransferBehaviour> download;
+
+    // `download`, or the behaviour of a local file.
+    const TransferBehaviour& downloadBehaviour() const;
 };
 
 struct RenderSource {

@@ -253,7 +253,7 @@ std::int64_t CatalogLibrary::writeResourceData(const AssetResource& resource,
                                      " does not belong to the catalog " + catalogFile_.string() +
                                      ".");
     }
-    const TransferBehaviour& behaviour = catalogResource->download;
+    const TransferBehaviour& behaviour = catalogResource->downloadBehaviour();
     bool fail = behaviour.failAlways;
     {
         std::lock_guard lock(mutex_);

@@ -93,10 +93,10 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     EXPECT_EQ(resource.originalFilename, "IMG_1.HEIC");
     EXPECT_EQ(resource.uniformTypeIdentifier, "public.heic");
     EXPECT_EQ(resource.fileSize, 1834211);
-    EXPECT_EQ(resource.download.latencyMs, 5);
-    EXPECT_EQ(resource.download.bytesPerSecond, 100);
-    EXPECT_EQ(resource.download.failTimes, 2);
-    EXPECT_EQ(resource.download.errorMessage, "The network connection was lost.");
+    EXPECT_EQ(resource.downloadBehaviour().latencyMs, 5);
+    EXPECT_EQ(resource.downloadBehaviour().bytesPerSecond, 100);
+    EXPECT_EQ(resource.downloadBehaviour().failTimes, 2);
+    EXPECT_EQ(resource.downloadBehaviour().errorMessage, "The network connection was lost.");
     ASSERT_TRUE(full.render);
     EXPECT_TRUE(full.render->behaviour.failAlways);
     EXPECT_EQ(full.render->behaviour.errorMessage, "The video could not be rendered.");
@@ -194,6 +194,103 @@ TEST(CatalogFileTest, ProblemsAreReportedInDocumentOrder) {
     }
 }
 
+// Every value must be well-formed JSON, including those in fields the catalog does not use,
+// and nothing may follow the top-level object.
+TEST(CatalogFileTest, MalformedJsonAnywhereIsRefused) {
+    const char* cases[] = {
+        R"({"assets": [{"id": "a", "extra": tru}]})",
+        R"({"assets": [{"id": "a", "extra": 01}]})",
+        R"({"assets": [{"id": "a", "extra": nul}]})",
+        R"({"assets": [{"id": "a", "extra": "\x"}]})",
+        R"({"assets": [{"id": "a", "extra": "\ud800"}]})",
+        "{\"assets\": [{\"id\": \"a\", \"extra\": \"tab\there\"}]}",
+        "{\"assets\": [{\"id\": \"a\", \"extra\": \"\xff\"}]}",
+        R"({"assets": [{"id": "a", "extra": [1, {"b": 1e400}]}]})",
+        R"({"assets": [{"id": "a"}]} {})",
+        R"({"assets": [{"id": "a"}]} x)",
+        R"({"assets": [{"id": "a"}]})"
+        "\n]",
+        // Separators between the assets and around them.
+        R"({"assets": [{"id": "a"},]})",
+        R"({"assets": [{"id": "a"} {"id": "b"}]})",
+        R"({"assets": [{"id": "a"}]], "name": "n"})",
+        R"({"assets": [{"id": "a"}], })",
+        R"({"assets": [{"id": "a"}] "name": "n"})",
+        R"({"assets" [{"id": "a"}]})",
+        R"({"assets": [{"id": "a"}])",
+        R"({"assets": [{"id": "a", "extra": "]}"})",
+        R"({"name": "n]}", "assets": [{"id": "a"}]}})",
+        "",
+    };
+    for (const char* text : cases) {
+        CatalogFolder folder;
+        folder.writeCatalogText(text);
+        EXPECT_THAT(loadError(folder), HasSubstr("not valid JSON")) << text;
+    }
+}
+
+// The assets are read one at a time from a file read in blocks: quotes, escapes and brackets
+// inside text never end a value early, and values spanning the blocks read whole.
+TEST(CatalogFileTest, TextWithBracketsAndValuesAcrossBlocksReadWhole) {
+    CatalogFolder folder;
+    const std::string file = folder.blob("a.jpg", "a");
+    const std::string tricky = "x]}\"{[\\";
+    json assets = json::array();
+    constexpr int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        // Long enough for the catalog to span several blocks of the reader.
+        json resource = resourceJson(1, tricky + std::to_string(i) + std::string(700, 'n'), file);
+        assets.push_back({{"id", tricky + std::to_string(i)},
+                          {"unused", {{"deep", {tricky, {{"k]", "}"}}}}}},
+                          {"resources", {resource, resource}}});
+    }
+    folder.writeCatalog({{"albums", {{{"title", tricky}, {"assets", {tricky + "7"}}}}},
+                         {"name", tricky},
+                         {"assets", assets},
+                         {"zz", {tricky, 1, nullptr}}});
+    const CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+    EXPECT_EQ(catalog.name, tricky);
+    ASSERT_EQ(catalog.assets.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets[i]);
+        ASSERT_EQ(asset.localIdentifier, tricky + std::to_string(i));
+        ASSERT_EQ(asset.resources.size(), 2u) << i;
+        EXPECT_EQ(asset.resources[1]->originalFilename,
+                  tricky + std::to_string(i) + std::string(700, 'n'));
+    }
+    ASSERT_EQ(catalog.albums.size(), 1u);
+    const auto& album = dynamic_cast<const CatalogAlbum&>(*catalog.albums[0]);
+    ASSERT_EQ(album.assets.size(), 1u);
+    EXPECT_EQ(album.assets[0], catalog.assets[7]);
+}
+
+// Forms a catalog rarely takes read as a parsed document reads them: escaped names name the
+// same fields, a repeated field keeps its last value, minus zero is an integer.
+TEST(CatalogFileTest, RareFormsReadLikeAParsedDocument) {
+    CatalogFolder folder;
+    folder.blob("a.jpg", "a");
+    folder.writeCatalogText(
+        R"({"albums": [{"title": "t", "assets": ["x"]}], "n\u0061me": "N",)"
+        R"( "assets": [{"i\u0064": "x", "pixelWidth": 5, "pixelWidth": -0, "hidden": true,)"
+        R"( "unused": {"deep": [null, true, 1.5, "\u00e9"]},)"
+        R"( "resources": [{"type": 1, "originalFilename": "a.jpg", "file": "./blobs/a.jpg"}]}]})");
+    CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+    EXPECT_EQ(catalog.name, "N");
+    ASSERT_EQ(catalog.assets.size(), 1u);
+    const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets[0]);
+    EXPECT_EQ(asset.localIdentifier, "x");
+    EXPECT_EQ(asset.pixelWidth, 0);
+    EXPECT_TRUE(asset.isHidden);
+    ASSERT_EQ(asset.resources.size(), 1u);
+    const auto& resource = dynamic_cast<const CatalogResource&>(*asset.resources[0]);
+    EXPECT_EQ(resource.assetIdentifier, "x");
+    EXPECT_EQ(resource.file, (std::filesystem::canonical(folder.path()) / "blobs/a.jpg").string());
+    ASSERT_EQ(catalog.albums.size(), 1u);
+    const auto& album = dynamic_cast<const CatalogAlbum&>(*catalog.albums[0]);
+    ASSERT_EQ(album.assets.size(), 1u);
+    EXPECT_EQ(album.assets[0], catalog.assets[0]);
+}
+
 TEST(CatalogFileTest, ResourceFilesResolveToTheirRealPathInsideTheFolder) {
     CatalogFolder folder;
     folder.blob("a.jpg", "a");
@@ -222,6 +319,43 @@ TEST(CatalogFileTest, ResourceFilesResolveToTheirRealPathInsideTheFolder) {
         EXPECT_EQ(resource.file, expected[i].string()) << files[i];
         EXPECT_EQ(resource.catalogPath, files[i]);
     }
+}
+
+// A folder holding many resources is listed once instead of looked up name by name; links and
+// names missing from it must still be told apart from its regular files.
+TEST(CatalogFileTest, ManyFilesInOneFolderKeepEveryFileCheck) {
+    struct Case {
+        const char* name;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"p.jpg", "\"blobs/p.jpg\" leaves the catalog's folder"},
+        {"gone.jpg", "\"blobs/gone.jpg\" does not exist"},
+        {"sub", "\"blobs/sub\" is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        CatalogFolder folder;
+        std::filesystem::create_symlink("/etc/passwd", folder.path() / "blobs/p.jpg");
+        std::filesystem::create_directory(folder.path() / "blobs/sub");
+        json resources = json::array();
+        for (int i = 0; i < 100; ++i) {
+            resources.push_back(resourceJson(1, "x", folder.blob(std::to_string(i), "x")));
+        }
+        resources.push_back(resourceJson(1, "y", std::string("blobs/") + c.name));
+        folder.writeCatalog({{"assets", {{{"id", "a"}, {"resources", resources}}}}});
+        EXPECT_THAT(loadError(folder), HasSubstr(c.problem)) << c.name;
+    }
+    CatalogFolder folder;
+    json resources = json::array();
+    for (int i = 0; i < 100; ++i) {
+        resources.push_back(resourceJson(1, "x", folder.blob(std::to_string(i), "x")));
+    }
+    folder.writeCatalog({{"assets", {{{"id", "a"}, {"resources", resources}}}}});
+    const CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+    const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets.at(0));
+    ASSERT_EQ(asset.resources.size(), 100u);
+    EXPECT_EQ(dynamic_cast<const CatalogResource&>(*asset.resources[99]).file,
+              (std::filesystem::canonical(folder.path()) / "blobs/99").string());
 }
 
 struct BadCatalog {

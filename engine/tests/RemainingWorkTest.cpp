@@ -63,6 +63,42 @@ TEST(RemainingWork, OnlyAssetsWhoseFilesAreAllPresentWithTheRecordedSizeAreDone)
     EXPECT_EQ(done, (std::unordered_set<std::string>{"exact", "unsized", "live"}));
 }
 
+// Files recorded across more folders than are kept open at once, the folders visited back and
+// forth, at the archive's top level and through a folder that is a link: each file is judged in
+// its own folder.
+TEST(RemainingWork, FilesAcrossManyFoldersAreEachJudgedInTheirOwnFolder) {
+    TempDir destination;
+    std::unordered_set<std::string> expected;
+    {
+        auto ledger = SQLiteLedgerStore::openIn(destination.path(), false);
+        for (int i = 0; i < 300; ++i) {
+            const std::string folder = "d" + std::to_string(i % 100);
+            const std::string id = "asset-" + std::to_string(i);
+            const std::string relative = folder + "/" + id + ".JPG";
+            ledger->markDone(doneAsset(id, relative, 4), 1);
+            std::filesystem::create_directories(destination / folder);
+            // Every seventh file is missing, every eleventh has the wrong size.
+            if (i % 7 != 0) {
+                writeFile(destination / relative, std::string(i % 11 == 0 ? 3 : 4, 'x'));
+                if (i % 11 != 0) {
+                    expected.insert(id);
+                }
+            }
+        }
+        ledger->markDone(doneAsset("top", "top.JPG", 2), 1);
+        ledger->markDone(doneAsset("throughLink", "linked/inside.JPG", 2), 1);
+        ledger->close();
+    }
+    writeFile(destination / "top.JPG", "xx");
+    std::filesystem::create_directories(destination / "real");
+    writeFile(destination / "real/inside.JPG", "xx");
+    std::filesystem::create_directory_symlink("real", destination / "linked");
+    expected.insert("top");
+    expected.insert("throughLink");
+
+    EXPECT_EQ(loadDoneOnDiskIDs(destination.path()), expected);
+}
+
 TEST(RemainingWork, NoDestinationNoLedgerOrAnUnreadableLedgerMeanNothingIsDone) {
     EXPECT_TRUE(loadDoneOnDiskIDs(std::nullopt).empty());
     TempDir empty;
