@@ -745,6 +745,7 @@ private:
         if (!seen.has(0) || !seen.has(1) || !seen.has(4)) {
             throw LeaveToFullReader{};
         }
+        resource->isRaw = isRawImageType(resource->uniformTypeIdentifier);
         resource->file = resolveFile(resource->catalogPath, "file");
         return resource;
     }

@@ -284,7 +284,8 @@ TEST_F(WindowTest, ADisconnectedDestinationSaysSoAtLaunch) {
 // sync as they were.
 TEST_F(WindowTest, ClosingDuringASyncAsksFirst) {
     test::CatalogFolder catalog;
-    writeCatalog(catalog, 8, 3000);
+    // Enough photos that the sync is still under way when the test pauses it.
+    writeCatalog(catalog, 1500, 3000);
     test::TempDir disk;
     const std::filesystem::path destination = disk.path() / "Archive";
     std::filesystem::create_directories(destination);
@@ -298,7 +299,8 @@ TEST_F(WindowTest, ClosingDuringASyncAsksFirst) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAndEnabled("mainButton"); }, 20000))
         << exporter.status();
     click(pointer, "mainButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.isSyncing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.isSyncing(); }, 10000))
+        << shell.screens().screen().toStdString();
     // Paused, the run stays under way for as long as the test looks at it.
     exporter.togglePause();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.screens().screen() == "syncing"; }, 10000));
