@@ -25,6 +25,8 @@ ColumnLayout {
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
+        // The cards fill the row's height, not the row the window's.
+        Layout.fillHeight: false
         Repeater {
             model: view.cards
             StatCard {
