@@ -12,6 +12,8 @@ protected:
         Exporter& exporter = make();
         platform.folderAnswers.push_back(destinationFolder);
         exporter.chooseDestination();
+        // The chosen folder's disk is read off this thread first.
+        EXPECT_TRUE(test::waitFor([&] { return exporter.destination() == destinationFolder; }));
         settle();
         return exporter;
     }

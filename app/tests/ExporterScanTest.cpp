@@ -60,8 +60,9 @@ TEST_F(ExporterScanTest, AResultForAnOldDestinationIsRecomputedForTheNewOne) {
     exporter.scanLibrary();
     platform.folderAnswers.push_back(destinationFolder);
     exporter.chooseDestination();
+    // The chosen folder's disk is read off this thread first.
+    ASSERT_TRUE(waitFor([&] { return exporter.destination() == destinationFolder; }));
     settle();
-    EXPECT_EQ(exporter.destination(), destinationFolder);
     EXPECT_EQ(exporter.stats()->totalAssets, 4);
     EXPECT_EQ(exporter.remainingCount(), 4);
     EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
