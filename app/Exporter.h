@@ -393,6 +393,8 @@ private:
         emit(this->*signal)();
         emit derivedValuesChanged();
     }
+    // The report's ledger check is over: opens the save chooser, or says there is nothing yet.
+    void reportLedgerChecked(const std::filesystem::path& folder, bool hasLedger);
     // Like publish, for the run's progress figures.
     template <typename T, typename V> void publishProgress(T& field, V&& value, Signal signal) {
         field = std::forward<V>(value);

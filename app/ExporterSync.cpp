@@ -362,10 +362,26 @@ void Exporter::exportReport() {
     }
     const fs::path folder = *destination_;
     exportRunning_ = true;
+    QPointer<Exporter> asker(this);
     QtConcurrent::run(&backgroundPool_, [folder] {
         std::error_code error;
         return fs::exists(folder / SQLiteLedgerStore::fileName, error);
-    }).then(this, [this, folder](bool hasLedger) {
+    }).then([asker, folder](bool hasLedger) {
+        // Queued even when the check was over before this continuation was attached (it would
+        // then run inside this call): the chooser never opens before exportReport returns.
+        QMetaObject::invokeMethod(
+            asker.data(),
+            [asker, folder, hasLedger] {
+                if (asker) {
+                    asker->reportLedgerChecked(folder, hasLedger);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Exporter::reportLedgerChecked(const fs::path& folder, bool hasLedger) {
+    {
         if (!hasLedger) {
             exportRunning_ = false;
             setStatus(StatusLine{
@@ -403,7 +419,7 @@ void Exporter::exportReport() {
                     }
                 });
             });
-    });
+    }
 }
 
 } // namespace harbory
