@@ -34,6 +34,9 @@ Rectangle {
         ListView {
             objectName: "recentList"
             clip: true
+            // As in the detailed log: rows outside the box would be built asynchronously, and the
+            // reset when a sync ends can land while one is still being built.
+            cacheBuffer: 0
             model: AppContext.screens.recentRows
             Layout.fillWidth: true
             Layout.fillHeight: true
