@@ -52,9 +52,10 @@ ResourcePolicy effectivePolicy(const std::optional<ResourcePolicy>& given) {
         return *given;
     }
     // The desktop application's choice when it has saved one; load() answers defaults otherwise.
+    // The file found is the file read: the shared store keeps the folder of its first use.
     std::error_code error;
-    if (fs::exists(SettingsStore::defaultURL(), error)) {
-        return SettingsStore::shared().load().resourcePolicy;
+    if (const fs::path url = SettingsStore::defaultURL(); fs::exists(url, error)) {
+        return SettingsStore(url).load().resourcePolicy;
     }
     return defaultResourcePolicy;
 }
