@@ -102,7 +102,7 @@ void watchForBackupDisk(const DiskWatchHooks& hooks) {
     std::optional<fs::path> mounted =
         uuid ? DiskArrival::mountedAt(*uuid, hooks.roots) : std::nullopt;
     if (hooks.settled) {
-        hooks.settled();
+        hooks.settled(mounted);
     }
     for (;;) {
         pollfd watched[2] = {{table.get(), POLLPRI, 0}, {hooks.stopFd, POLLIN, 0}};
@@ -130,7 +130,7 @@ void watchForBackupDisk(const DiskWatchHooks& hooks) {
         uuid = nowUUID;
         mounted = now;
         if (hooks.settled) {
-            hooks.settled();
+            hooks.settled(mounted);
         }
     }
 }

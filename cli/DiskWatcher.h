@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <iosfwd>
 
 namespace harbory::cli {
@@ -22,8 +23,9 @@ struct DiskWatchHooks {
     // Runs one sync for the disk now mounted at the given mount point and returns when it ended.
     std::function<void(const std::filesystem::path& mountPoint)> sync;
     // Called once the mount table as it stood at the start has been read, and again after each
-    // change of it has been handled.
-    std::function<void()> settled;
+    // change of it has been handled, with where the backup disk is mounted as the watcher now
+    // sees it (none: not connected).
+    std::function<void(const std::optional<std::filesystem::path>& mounted)> settled;
     // The watcher returns when this descriptor becomes readable.
     int stopFd = -1;
 };

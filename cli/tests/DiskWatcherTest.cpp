@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,6 +200,7 @@ TEST_F(DiskWatcherTest, TheBackupDiskStartsASyncAndAnotherDiskDoesNot) {
     std::mutex mutex;
     std::condition_variable changed;
     int settles = 0;
+    std::optional<fs::path> seen;
     std::vector<fs::path> syncedAt;
     std::vector<int> statuses;
 
@@ -215,9 +217,10 @@ TEST_F(DiskWatcherTest, TheBackupDiskStartsASyncAndAnotherDiskDoesNot) {
         syncedAt.push_back(mountPoint);
         statuses.push_back(status);
     };
-    hooks.settled = [&] {
+    hooks.settled = [&](const std::optional<fs::path>& mounted) {
         std::lock_guard lock(mutex);
         ++settles;
+        seen = mounted;
         changed.notify_all();
     };
     std::thread watcher([&] { watchForBackupDisk(hooks); });
@@ -226,6 +229,15 @@ TEST_F(DiskWatcherTest, TheBackupDiskStartsASyncAndAnotherDiskDoesNot) {
     const auto waitPast = [&](int before) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::minutes(1), [&] { return settles > before; });
+    };
+    // The same, until the watcher also sees the backup disk at `where` (none: not connected). One
+    // mount or unmount can change the table more than once, so a change handled after `before`
+    // may still be an earlier one's; an unmount and the next mount read as one change would
+    // hide the arrival.
+    const auto waitUntilSeen = [&](int before, const std::optional<fs::path>& where) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1),
+                                [&] { return settles > before && seen == where; });
     };
     const auto settledCount = [&] {
         std::lock_guard lock(mutex);
@@ -244,7 +256,7 @@ TEST_F(DiskWatcherTest, TheBackupDiskStartsASyncAndAnotherDiskDoesNot) {
 
     mark = settledCount();
     ASSERT_TRUE(backup.mount());
-    ASSERT_TRUE(waitPast(mark));
+    ASSERT_TRUE(waitUntilSeen(mark, backup.mountPoint()));
     ASSERT_EQ(syncCount(), 1u);
     EXPECT_EQ(syncedAt[0], backup.mountPoint());
     EXPECT_EQ(statuses[0], ExitStatus::ended);
@@ -263,20 +275,20 @@ TEST_F(DiskWatcherTest, TheBackupDiskStartsASyncAndAnotherDiskDoesNot) {
     setAutomation(false);
     mark = settledCount();
     backup.unmount();
-    ASSERT_TRUE(waitPast(mark));
+    ASSERT_TRUE(waitUntilSeen(mark, std::nullopt));
     mark = settledCount();
     ASSERT_TRUE(backup.mount());
-    ASSERT_TRUE(waitPast(mark));
+    ASSERT_TRUE(waitUntilSeen(mark, backup.mountPoint()));
     EXPECT_EQ(syncCount(), 1u) << "a sync started while the setting was off";
 
     // On again: the next connection syncs (nothing new this time).
     setAutomation(true);
     mark = settledCount();
     backup.unmount();
-    ASSERT_TRUE(waitPast(mark));
+    ASSERT_TRUE(waitUntilSeen(mark, std::nullopt));
     mark = settledCount();
     ASSERT_TRUE(backup.mount());
-    ASSERT_TRUE(waitPast(mark));
+    ASSERT_TRUE(waitUntilSeen(mark, backup.mountPoint()));
     EXPECT_EQ(syncCount(), 2u);
     outcome = UnattendedOutcomeFile::load(UnattendedOutcomeFile::defaultURL());
     ASSERT_TRUE(outcome);
