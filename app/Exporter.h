@@ -429,6 +429,8 @@ private:
     // Reads the free space (and after an absence, the name) of the destination's disk off the
     // main thread; `always` also when a read is already on its way.
     void readDestinationDisk(const std::filesystem::path& folder, bool always);
+    void applyDestinationDisk(const std::filesystem::path& folder, std::optional<std::int64_t> free,
+                              const std::string& name);
     const DiskProbe& diskProbe() const { return options_.disk; }
 
     // Scan (ExporterScan.cpp).
@@ -493,6 +495,9 @@ private:
     long long ledgerReadGeneration_ = 0;
     QTimer destinationPoll_;
     bool destinationPollRunning_ = false;
+    // A look asked for while one was under way: that one may have read the disk before the
+    // change the caller knows of, so another follows it.
+    bool destinationPollAgain_ = false;
     // The status line tells of a run stopped by a full or missing disk; it goes when fixed.
     bool spaceStatusShown_ = false;
     InterruptReason spaceStatusReason_ = InterruptReason::diskFull;

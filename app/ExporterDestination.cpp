@@ -8,6 +8,7 @@
 #include "core/SQLiteLedgerStore.h"
 
 #include <QtConcurrent/QtConcurrent>
+#include <utility>
 
 namespace harbory {
 
@@ -243,6 +244,7 @@ void Exporter::pollDestination() {
 
 void Exporter::readDestinationDisk(const fs::path& folder, bool always) {
     if (destinationPollRunning_ && !always) {
+        destinationPollAgain_ = true;
         return;
     }
     destinationPollRunning_ = true;
@@ -254,10 +256,21 @@ void Exporter::readDestinationDisk(const fs::path& folder, bool always) {
         return std::make_pair(free, free && wasAway ? disk.name(folder) : std::string());
     }).then(this, [this, folder](std::pair<std::optional<std::int64_t>, std::string> read) {
         destinationPollRunning_ = false;
-        const auto& [free, name] = read;
-        if (!destination_ || *destination_ != folder || free == freeBytes_) {
-            return;
+        applyDestinationDisk(folder, read.first, read.second);
+        if (std::exchange(destinationPollAgain_, false)) {
+            pollDestination();
         }
+    });
+}
+
+void Exporter::applyDestinationDisk(const fs::path& folder, std::optional<std::int64_t> free,
+                                    const std::string& name) {
+    if (!destination_ || *destination_ != folder) {
+        return;
+    }
+    // An unchanged figure may still settle a stop message: what the space is compared with (the
+    // library's figures, what remains to copy) may have arrived since the last look.
+    if (free != freeBytes_) {
         const bool reconnected = free && !freeBytes_;
         publish(freeBytes_, free, &Exporter::freeBytesChanged);
         if (reconnected && !isSyncing_) {
@@ -272,8 +285,8 @@ void Exporter::readDestinationDisk(const fs::path& folder, bool always) {
                 scanLibrary();
             }
         }
-        clearSpaceStatusIfFixed();
-    });
+    }
+    clearSpaceStatusIfFixed();
 }
 
 void Exporter::clearSpaceStatusIfFixed() {

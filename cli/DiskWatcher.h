@@ -13,8 +13,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <iosfwd>
+#include <optional>
 
 namespace harbory::cli {
 

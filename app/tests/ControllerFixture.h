@@ -79,6 +79,7 @@ protected:
         options.libraryChangeQuietPeriod = quietPeriod;
         options.retryBaseDelay = std::chrono::milliseconds(1);
         options.destinationPollInterval = pollInterval;
+        options.disk = diskProbe;
         options.openLibrary = [this](const std::string& location) -> std::shared_ptr<PhotoLibrary> {
             auto library = std::make_shared<CatalogLibrary>(
                 location, CatalogLibrary::Options{std::chrono::milliseconds(50)});
@@ -115,6 +116,8 @@ protected:
     Timestamp clockNow = timestampFromSeconds(1700000000);
     std::chrono::milliseconds quietPeriod{1000};
     std::chrono::milliseconds pollInterval{60000};
+    // Empty members: the real disk's facts.
+    DiskProbe diskProbe;
     std::shared_ptr<CatalogLibrary> openedLibrary;
     std::unique_ptr<Exporter> owned;
 };

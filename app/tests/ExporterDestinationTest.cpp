@@ -2,6 +2,8 @@
 #include "core/ArchiveLock.h"
 #include "core/SQLiteLedgerStore.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -148,6 +150,52 @@ TEST_F(ExporterDestinationTest, UnreachableSavedDestinationComesBackByItself) {
     EXPECT_EQ(exporter.failedInLedger(), 1);
     EXPECT_EQ(exporter.failedRows()[0].error, "Input/output error");
     EXPECT_TRUE(waitFor([&] { return exporter.canSync(); }));
+}
+
+// A look at the disk asked for while another is on its way (space freed just after that one
+// read the disk) is not dropped: the figure and a stop message it settles follow the disk.
+TEST_F(ExporterDestinationTest, ALookAskedForDuringAnotherReadsTheDiskAgain) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::int64_t free = 5'000'000;
+    bool hold = false;
+    bool held = false;
+    diskProbe.freeBytes = [&](const fs::path&) -> std::optional<std::int64_t> {
+        std::unique_lock lock(mutex);
+        const std::int64_t read = free;
+        if (hold) {
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return !hold; });
+        }
+        return read;
+    };
+    diskProbe.name = [](const fs::path&) { return std::string("Backup"); };
+    useCatalog(catalogJson(2));
+    saveDestinationBookmark(destinationFolder);
+    Exporter& exporter = make();
+    launch();
+    ASSERT_EQ(exporter.freeBytes(), 5'000'000);
+
+    {
+        std::lock_guard lock(mutex);
+        hold = true;
+    }
+    exporter.pollDestination();
+    {
+        // The first look has read the old figure; then space is freed and a look asked for.
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
+        free = 9'000'000;
+    }
+    exporter.pollDestination();
+    {
+        std::lock_guard lock(mutex);
+        hold = false;
+        changed.notify_all();
+    }
+    EXPECT_TRUE(waitFor([&] { return exporter.freeBytes() == 9'000'000; }))
+        << exporter.freeBytes().value_or(-1);
 }
 
 TEST_F(ExporterDestinationTest, UnresolvableBookmarkRestoresNothing) {
