@@ -273,17 +273,15 @@ std::optional<ImageMetadata> readBytes(std::string_view bytes) noexcept {
     }
 }
 
-bool isReadableImage(const std::filesystem::path& file) noexcept {
-    const auto metadata = read(file);
+bool isReadableImage(const std::optional<ImageMetadata>& metadata) noexcept {
     return metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1;
 }
 
-bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expectedWidth,
+bool matchesFullResolution(const std::optional<ImageMetadata>& metadata, std::int64_t expectedWidth,
                            std::int64_t expectedHeight) noexcept {
     if (expectedWidth < 1 || expectedHeight < 1) {
         return true;
     }
-    const auto metadata = read(file);
     if (!metadata) {
         return false;
     }
@@ -293,9 +291,8 @@ bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expec
            (width == expectedHeight && height == expectedWidth);
 }
 
-bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t minWidth,
+bool meetsOrExceedsResolution(const std::optional<ImageMetadata>& metadata, std::int64_t minWidth,
                               std::int64_t minHeight) noexcept {
-    const auto metadata = read(file);
     if (!metadata) {
         return false;
     }
@@ -305,6 +302,23 @@ bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t mi
         return width >= 1 && height >= 1;
     }
     return (width >= minWidth && height >= minHeight) || (width >= minHeight && height >= minWidth);
+}
+
+bool isReadableImage(const std::filesystem::path& file) noexcept {
+    return isReadableImage(read(file));
+}
+
+bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expectedWidth,
+                           std::int64_t expectedHeight) noexcept {
+    if (expectedWidth < 1 || expectedHeight < 1) {
+        return true;
+    }
+    return matchesFullResolution(read(file), expectedWidth, expectedHeight);
+}
+
+bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t minWidth,
+                              std::int64_t minHeight) noexcept {
+    return meetsOrExceedsResolution(read(file), minWidth, minHeight);
 }
 
 bool isReadableVideo(const std::filesystem::path& file) noexcept {

@@ -43,6 +43,14 @@ bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expec
 bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t minWidth,
                               std::int64_t minHeight) noexcept;
 
+// The same three verdicts on what read() answered for a file, so that one read serves a check
+// and the pixel size kept afterwards.
+bool isReadableImage(const std::optional<ImageMetadata>& metadata) noexcept;
+bool matchesFullResolution(const std::optional<ImageMetadata>& metadata, std::int64_t expectedWidth,
+                           std::int64_t expectedHeight) noexcept;
+bool meetsOrExceedsResolution(const std::optional<ImageMetadata>& metadata, std::int64_t minWidth,
+                              std::int64_t minHeight) noexcept;
+
 // The file is a regular file holding a movie with a video track (cover art does not count), a
 // finite duration above zero and all of its indexed sample data present.
 bool isReadableVideo(const std::filesystem::path& file) noexcept;

@@ -239,6 +239,8 @@ bool spellsAnotherFile(const fs::path& location) {
 struct AssetFiles {
     ExportPaths paths;
     std::vector<PlacedFile> placed;
+    // What the check of the written files read from the main file of a photo.
+    std::optional<ImageMetadata> mainImage;
 };
 
 // Removes the files this attempt wrote; with `keptToo` also the asset's own files kept from
@@ -453,9 +455,20 @@ void confirmPlaced(const std::vector<PlacedFile>& placed) {
 }
 
 // Reads only the asset and the written files, never the engine's state or the ledger, so it runs
-// without the engine mutex: the other workers keep planning and recording meanwhile.
-void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const ExportPaths& paths,
-                      std::int64_t sourceBytes) {
+// without the engine mutex: the other workers keep planning and recording meanwhile. Answers
+// what MetadataInspector::read found in the main file of a photo (none for a video): each image
+// is read once, for its check and for the pixel size the ledger keeps.
+std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource,
+                                              const ExportPaths& paths, std::int64_t sourceBytes) {
+    std::vector<std::pair<fs::path, std::optional<ImageMetadata>>> images;
+    const auto image = [&images](const fs::path& file) -> const std::optional<ImageMetadata>& {
+        for (const auto& [path, metadata] : images) {
+            if (path == file) {
+                return metadata;
+            }
+        }
+        return images.emplace_back(file, MetadataInspector::read(file)).second;
+    };
     const auto readableVideo = [](const fs::path& file) {
         return MetadataInspector::isReadableVideo(file);
     };
@@ -478,10 +491,10 @@ void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const Exp
         } else if (asset.isVideo()) {
             verified = readableVideo(original);
         } else if (hasEditedResource) {
-            verified = MetadataInspector::meetsOrExceedsResolution(original, asset.pixelWidth,
-                                                                   asset.pixelHeight);
+            verified = MetadataInspector::meetsOrExceedsResolution(
+                image(original), asset.pixelWidth, asset.pixelHeight);
         } else {
-            verified = MetadataInspector::matchesFullResolution(original, asset.pixelWidth,
+            verified = MetadataInspector::matchesFullResolution(image(original), asset.pixelWidth,
                                                                 asset.pixelHeight);
         }
         require(verified, ExportError::Case::integrityCheckFailed);
@@ -491,7 +504,7 @@ void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const Exp
     }
     if (paths.edited) {
         require(asset.isVideo() ? readableVideo(*paths.edited)
-                                : MetadataInspector::isReadableImage(*paths.edited),
+                                : MetadataInspector::isReadableImage(image(*paths.edited)),
                 ExportError::Case::integrityCheckFailed);
     }
     for (const auto* video : {&paths.pairedVideo, &paths.editedPairedVideo}) {
@@ -499,6 +512,10 @@ void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const Exp
             require(readableVideo(**video), ExportError::Case::pairedVideoCheckFailed);
         }
     }
+    if (asset.isVideo()) {
+        return std::nullopt;
+    }
+    return image(paths.main);
 }
 
 ActivityItem makeItem(long long itemId, const std::string& name, const PhotoAsset& asset,
@@ -554,14 +571,12 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         Released released(job.lock);
         stampFileDates(files, ArchiveLayout::archivalDate(creationDateOf(asset), now()));
         record.bytes = bytesOnDisk(files, expectedBytes);
-        if (!asset.isVideo()) {
-            // The file's own size wins: the library's may describe a different rendition.
-            if (auto metadata = MetadataInspector::read(paths.main);
-                metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
-                record.width = metadata->pixelWidth;
-                record.height = metadata->pixelHeight;
-            }
-        }
+    }
+    // The file's own size wins: the library's may describe a different rendition.
+    if (const std::optional<ImageMetadata>& metadata = placed.mainImage;
+        !asset.isVideo() && metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
+        record.width = metadata->pixelWidth;
+        record.height = metadata->pixelHeight;
     }
 
     auto relative = [&](const std::optional<fs::path>& path) -> std::optional<std::string> {
@@ -706,7 +721,8 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             AssetFiles files = writeAssetFiles(job);
             try {
                 Released released(job.lock);
-                verifyAssetFiles(job.asset, hasEditedResource, files.paths, sourceBytes);
+                files.mainImage =
+                    verifyAssetFiles(job.asset, hasEditedResource, files.paths, sourceBytes);
                 confirmPlaced(files.placed);
             } catch (...) {
                 // Files kept from earlier runs go too: they just failed the same check.

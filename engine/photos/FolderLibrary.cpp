@@ -1,5 +1,6 @@
 #include "engine/photos/FolderLibrary.h"
 
+#include "core/ContentHash.h"
 #include "core/FileNameDate.h"
 #include "core/MediaFacts.h"
 #include "core/SidecarDate.h"
@@ -734,6 +735,12 @@ SidecarList FolderLibrary::sidecars(const PhotoAsset& asset) const {
 std::int64_t FolderLibrary::writeResourceData(const AssetResource& resource,
                                               const std::filesystem::path& target,
                                               const ProgressHandler& progress) {
+    return writeDigestedResourceData(resource, target, progress).bytes;
+}
+
+WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& resource,
+                                                         const std::filesystem::path& target,
+                                                         const ProgressHandler& progress) {
     const auto* listed = dynamic_cast<const FolderResource*>(&resource);
     if (listed == nullptr) {
         throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
@@ -747,12 +754,13 @@ std::int64_t FolderLibrary::writeResourceData(const AssetResource& resource,
     }
     const std::int64_t size = listed->stamp.size;
     UniqueFd out = FileCopy::createTarget(target);
+    ContentHash digest;
     if (progress) {
         progress(0.0);
     }
     for (std::int64_t offset = 0; offset < size;) {
         const std::int64_t length = std::min(progressChunk, size - offset);
-        FileCopy::copyRange(in, what, out, target, offset, length);
+        FileCopy::copyRange(in, what, out, target, offset, length, &digest);
         offset += length;
         if (progress && offset < size) {
             progress(static_cast<double>(offset) / static_cast<double>(size));
@@ -766,7 +774,7 @@ std::int64_t FolderLibrary::writeResourceData(const AssetResource& resource,
     if (progress) {
         progress(1.0);
     }
-    return size;
+    return WrittenResource{size, digest.hexDigest()};
 }
 
 void FolderLibrary::requestExportSession(const PhotoAsset&, ExportSessionResultHandler handler) {
