@@ -43,12 +43,17 @@ bool hasTextDateTimeOriginal(const Exiv2::ExifData& exif) {
 struct Source {
     const std::filesystem::path* file = nullptr;
     std::string_view bytes;
+    // False when the bytes are known to be complete, so only the header needs reading.
+    bool checkStructure = true;
 
     std::uint64_t size() const { return file != nullptr ? fileSizeOrZero(*file) : bytes.size(); }
 };
 
 bool isComplete(MediaCompleteness::Structure structure, const Source& source) {
     using MediaCompleteness::Structure;
+    if (!source.checkStructure) {
+        return true;
+    }
     if (source.file == nullptr) {
         return MediaCompleteness::bytesAreComplete(structure, source.bytes);
     }
@@ -174,7 +179,7 @@ bool structureIsComplete(int type, const Source& source, const Exiv2::Image& ima
     case Exiv2::ImageType::cr2:
     case Exiv2::ImageType::orf:
     case Exiv2::ImageType::rw2:
-        return stripsAndTilesFit(image.exifData(), fileSize);
+        return !source.checkStructure || stripsAndTilesFit(image.exifData(), fileSize);
     default:
         // No cheap structural check; the header alone decides.
         return true;
@@ -248,19 +253,32 @@ IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept {
     return hasEdited ? IntegrityCheck::minimumResolution : IntegrityCheck::fullResolution;
 }
 
-std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept {
+namespace {
+
+std::optional<ImageMetadata> readFile(const std::filesystem::path& file,
+                                      bool checkStructure) noexcept {
     try {
         MediaDecoders::prepare();
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
             return std::nullopt;
         }
-        const Source source{&file, {}};
+        const Source source{&file, {}, checkStructure};
         return MediaDecoders::looksLikeHeif(file) ? readHeif(source) : readWithExiv2(source);
     } catch (...) {
         // Exiv2 reports unknown and malformed files by throwing.
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept {
+    return readFile(file, true);
+}
+
+std::optional<ImageMetadata> readHeader(const std::filesystem::path& file) noexcept {
+    return readFile(file, false);
 }
 
 std::optional<ImageMetadata> readBytes(std::string_view bytes) noexcept {

@@ -27,7 +27,11 @@ IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept;
 // type (JPEG, PNG, TIFF and TIFF-based camera RAW, WebP, GIF, HEIF/HEIC/AVIF and a few more).
 // Sizes are as stored in the file; a size the header does not give reads as 0.
 std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept;
-// The same for a whole file's bytes already in memory (nothing is read from disk).
+// read() without the walk through the file's structure that proves it complete (the whole of a
+// JPEG's compressed data): only the header is read. Only for a file whose bytes are known to be
+// exactly those of a file read() accepted, such as a copy whose digest equals the source's.
+std::optional<ImageMetadata> readHeader(const std::filesystem::path& file) noexcept;
+// The same as read() for a whole file's bytes already in memory (nothing is read from disk).
 std::optional<ImageMetadata> readBytes(std::string_view bytes) noexcept;
 
 // read() gives a size of at least 1×1.

@@ -239,6 +239,8 @@ bool spellsAnotherFile(const fs::path& location) {
 struct AssetFiles {
     ExportPaths paths;
     std::vector<PlacedFile> placed;
+    // Written images whose bytes are those the library already read as complete images.
+    std::vector<fs::path> knownWholeImages;
     // What the check of the written files read from the main file of a photo.
     std::optional<ImageMetadata> mainImage;
 };
@@ -383,7 +385,14 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
                     fetchResource(job.library, resource, folder, name, existing.at(name), emit);
             }
         }
-        return place(std::move(placed), name);
+        const fs::path location = place(std::move(placed), name);
+        const PlacedFile& written = files.placed.back();
+        if (const auto& known = resource.knownContent; known && known->wholeImage &&
+                                                       written.bytes == known->bytes &&
+                                                       written.digest == known->digest) {
+            files.knownWholeImages.push_back(location);
+        }
+        return location;
     };
     try {
         if (names.primary) {
@@ -457,17 +466,25 @@ void confirmPlaced(const std::vector<PlacedFile>& placed) {
 // Reads only the asset and the written files, never the engine's state or the ledger, so it runs
 // without the engine mutex: the other workers keep planning and recording meanwhile. Answers
 // what MetadataInspector::read found in the main file of a photo (none for a video): each image
-// is read once, for its check and for the pixel size the ledger keeps.
+// is read once, for its check and for the pixel size the ledger keeps. Of the images in
+// `knownWhole` only the header is read: their bytes are those the library read as complete
+// images, so walking their compressed data again would only repeat that verdict.
 std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource,
-                                              const ExportPaths& paths, std::int64_t sourceBytes) {
+                                              const ExportPaths& paths, std::int64_t sourceBytes,
+                                              const std::vector<fs::path>& knownWhole) {
     std::vector<std::pair<fs::path, std::optional<ImageMetadata>>> images;
-    const auto image = [&images](const fs::path& file) -> const std::optional<ImageMetadata>& {
+    const auto image = [&](const fs::path& file) -> const std::optional<ImageMetadata>& {
         for (const auto& [path, metadata] : images) {
             if (path == file) {
                 return metadata;
             }
         }
-        return images.emplace_back(file, MetadataInspector::read(file)).second;
+        const bool whole =
+            std::find(knownWhole.begin(), knownWhole.end(), file) != knownWhole.end();
+        return images
+            .emplace_back(file, whole ? MetadataInspector::readHeader(file)
+                                      : MetadataInspector::read(file))
+            .second;
     };
     const auto readableVideo = [](const fs::path& file) {
         return MetadataInspector::isReadableVideo(file);
@@ -721,8 +738,8 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             AssetFiles files = writeAssetFiles(job);
             try {
                 Released released(job.lock);
-                files.mainImage =
-                    verifyAssetFiles(job.asset, hasEditedResource, files.paths, sourceBytes);
+                files.mainImage = verifyAssetFiles(job.asset, hasEditedResource, files.paths,
+                                                   sourceBytes, files.knownWholeImages);
                 confirmPlaced(files.placed);
             } catch (...) {
                 // Files kept from earlier runs go too: they just failed the same check.

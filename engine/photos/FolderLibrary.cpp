@@ -347,7 +347,9 @@ std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
         resource->fileSize = file.stamp.size;
         if (!file.indexed.contentHash.empty()) {
             resource->knownContent =
-                AssetResource::KnownContent{file.stamp.size, file.indexed.contentHash};
+                AssetResource::KnownContent{file.stamp.size, file.indexed.contentHash,
+                                            file.type.kind == FolderFileKind::image &&
+                                                facts.pixelWidth >= 1 && facts.pixelHeight >= 1};
         }
         resource->file = file.path;
         resource->stamp = file.stamp;

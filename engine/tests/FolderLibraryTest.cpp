@@ -11,6 +11,7 @@
 #include "engine/ExportEngine.h"
 #include "engine/ResourceTransfer.h"
 #include "engine/photos/LibraryLocation.h"
+#include "engine/tests/ExportTestSupport.h"
 #include "engine/tests/UnprivilegedAccess.h"
 
 #include <chrono>
@@ -987,6 +988,40 @@ TEST(FolderLibraryTest, EveryRecordedDigestIsThatOfTheArchivedFile) {
     }
     // The sidecar's copy is among the archived files.
     EXPECT_EQ(names, (std::set<std::string>{".HEIC", ".JPG", ".MOV", ".mov", ".xmp"}));
+}
+
+// Writes every resource cut short by its last bytes, and says it wrote what it wrote.
+class CuttingLibrary final : public test::ForwardingLibrary {
+public:
+    using ForwardingLibrary::ForwardingLibrary;
+
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
+        ForwardingLibrary::writeResourceData(resource, target, progress);
+        const std::string bytes = test::readFile(target);
+        test::writeFile(target, bytes.substr(0, bytes.size() - 16));
+        return static_cast<std::int64_t>(bytes.size() - 16);
+    }
+};
+
+// Only a copy whose bytes are those the listing read as a whole image is spared the walk through
+// its compressed data: one cut short in the middle of it fails its check.
+TEST(FolderLibraryTest, ACopyThatIsNotTheListedImageIsCheckedThroughToItsEnd) {
+    PhotoFolder folder;
+    folder.jpeg("IMG_1.JPG");
+    std::shared_ptr<FolderLibrary> inner = folder.open();
+    auto library = std::make_shared<CuttingLibrary>(*inner);
+    test::TempDir archive;
+
+    ExportEngine engine;
+    engine.setRetryBaseDelay(std::chrono::milliseconds(1));
+    engine.prepareRun(library, ResourcePolicy::both, {}, {});
+    engine.run(1, archive.path(), 1, 0, {});
+
+    const auto rows = SQLiteLedgerStore::openIn(archive.path(), true)->rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, "failed");
+    EXPECT_THAT(test::archiveFiles(archive.path()), testing::IsEmpty());
 }
 
 // A source that changes while it is copied fails on the library's side, and the archive keeps
