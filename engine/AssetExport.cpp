@@ -235,7 +235,7 @@ bool spellsAnotherFile(const fs::path& location) {
     return !error;
 }
 
-// One asset's files in the archive: where each stands and what was read back from it.
+// One asset's files in the archive: where each stands, its byte count and digest.
 struct AssetFiles {
     ExportPaths paths;
     std::vector<PlacedFile> placed;
@@ -448,7 +448,7 @@ AssetFiles writeAssetFiles(AssetJob& job) {
     }
 }
 
-// Each placed file must still be the regular file of the size that was read back from it.
+// Each placed file must still be the regular file of the size recorded for it when placed.
 void confirmPlaced(const std::vector<PlacedFile>& placed) {
     for (const PlacedFile& file : placed) {
         struct stat info {};
@@ -458,7 +458,7 @@ void confirmPlaced(const std::vector<PlacedFile>& placed) {
         if (!S_ISREG(info.st_mode) || static_cast<std::int64_t>(info.st_size) != file.bytes) {
             throw PlatformError(ErrorDomain::posix, EIO,
                                 "The file " + file.location.string() +
-                                    " changed after it was written and read back.");
+                                    " changed after it was written and checked.");
         }
     }
 }
@@ -499,8 +499,8 @@ std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasE
         bool verified = false;
         if (asset.originalDamage) {
             // Decoding would only repeat what the library found. The transfer already compared
-            // what it read back with the bytes it read from the source; the size must also be
-            // the source's as the library listed it, so a source cut short since is caught.
+            // the written file's size with the bytes it read from the source; the size must also
+            // be the source's as the library listed it, so a source cut short since is caught.
             verified = sourceBytes >= 0 && fileSizeOnDisk(original) == sourceBytes;
         } else if (paths.originalIsRaw) {
             // The library's pixel size describes the developed image, not the sensor data.

@@ -87,7 +87,7 @@ PlacedFile readBack(const ArchiveFolder& folder, const std::string& name, int fd
     return placed;
 }
 
-// A ".part" file written and read back, still under its temporary name.
+// A ".part" file written, with its byte count and digest, still under its temporary name.
 struct PartFile {
     UniqueFd fd;
     std::int64_t bytes = 0;

@@ -46,7 +46,7 @@ enum class ExistingFile {
     foreignFile,
 };
 
-// One file of an asset in place under its final name, with what was read back from it.
+// One file of an asset in place under its final name, with its byte count and digest.
 struct PlacedFile {
     enum class Origin {
         written, // by this call
