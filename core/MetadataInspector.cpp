@@ -43,12 +43,17 @@ bool hasTextDateTimeOriginal(const Exiv2::ExifData& exif) {
 struct Source {
     const std::filesystem::path* file = nullptr;
     std::string_view bytes;
+    // False when the bytes are known to be complete, so only the header needs reading.
+    bool checkStructure = true;
 
     std::uint64_t size() const { return file != nullptr ? fileSizeOrZero(*file) : bytes.size(); }
 };
 
 bool isComplete(MediaCompleteness::Structure structure, const Source& source) {
     using MediaCompleteness::Structure;
+    if (!source.checkStructure) {
+        return true;
+    }
     if (source.file == nullptr) {
         return MediaCompleteness::bytesAreComplete(structure, source.bytes);
     }
@@ -174,7 +179,7 @@ bool structureIsComplete(int type, const Source& source, const Exiv2::Image& ima
     case Exiv2::ImageType::cr2:
     case Exiv2::ImageType::orf:
     case Exiv2::ImageType::rw2:
-        return stripsAndTilesFit(image.exifData(), fileSize);
+        return !source.checkStructure || stripsAndTilesFit(image.exifData(), fileSize);
     default:
         // No cheap structural check; the header alone decides.
         return true;
@@ -248,19 +253,32 @@ IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept {
     return hasEdited ? IntegrityCheck::minimumResolution : IntegrityCheck::fullResolution;
 }
 
-std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept {
+namespace {
+
+std::optional<ImageMetadata> readFile(const std::filesystem::path& file,
+                                      bool checkStructure) noexcept {
     try {
         MediaDecoders::prepare();
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
             return std::nullopt;
         }
-        const Source source{&file, {}};
+        const Source source{&file, {}, checkStructure};
         return MediaDecoders::looksLikeHeif(file) ? readHeif(source) : readWithExiv2(source);
     } catch (...) {
         // Exiv2 reports unknown and malformed files by throwing.
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept {
+    return readFile(file, true);
+}
+
+std::optional<ImageMetadata> readHeader(const std::filesystem::path& file) noexcept {
+    return readFile(file, false);
 }
 
 std::optional<ImageMetadata> readBytes(std::string_view bytes) noexcept {
@@ -273,17 +291,15 @@ std::optional<ImageMetadata> readBytes(std::string_view bytes) noexcept {
     }
 }
 
-bool isReadableImage(const std::filesystem::path& file) noexcept {
-    const auto metadata = read(file);
+bool isReadableImage(const std::optional<ImageMetadata>& metadata) noexcept {
     return metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1;
 }
 
-bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expectedWidth,
+bool matchesFullResolution(const std::optional<ImageMetadata>& metadata, std::int64_t expectedWidth,
                            std::int64_t expectedHeight) noexcept {
     if (expectedWidth < 1 || expectedHeight < 1) {
         return true;
     }
-    const auto metadata = read(file);
     if (!metadata) {
         return false;
     }
@@ -293,9 +309,8 @@ bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expec
            (width == expectedHeight && height == expectedWidth);
 }
 
-bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t minWidth,
+bool meetsOrExceedsResolution(const std::optional<ImageMetadata>& metadata, std::int64_t minWidth,
                               std::int64_t minHeight) noexcept {
-    const auto metadata = read(file);
     if (!metadata) {
         return false;
     }
@@ -305,6 +320,23 @@ bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t mi
         return width >= 1 && height >= 1;
     }
     return (width >= minWidth && height >= minHeight) || (width >= minHeight && height >= minWidth);
+}
+
+bool isReadableImage(const std::filesystem::path& file) noexcept {
+    return isReadableImage(read(file));
+}
+
+bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expectedWidth,
+                           std::int64_t expectedHeight) noexcept {
+    if (expectedWidth < 1 || expectedHeight < 1) {
+        return true;
+    }
+    return matchesFullResolution(read(file), expectedWidth, expectedHeight);
+}
+
+bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t minWidth,
+                              std::int64_t minHeight) noexcept {
+    return meetsOrExceedsResolution(read(file), minWidth, minHeight);
 }
 
 bool isReadableVideo(const std::filesystem::path& file) noexcept {

@@ -27,7 +27,11 @@ IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept;
 // type (JPEG, PNG, TIFF and TIFF-based camera RAW, WebP, GIF, HEIF/HEIC/AVIF and a few more).
 // Sizes are as stored in the file; a size the header does not give reads as 0.
 std::optional<ImageMetadata> read(const std::filesystem::path& file) noexcept;
-// The same for a whole file's bytes already in memory (nothing is read from disk).
+// read() without the walk through the file's structure that proves it complete (the whole of a
+// JPEG's compressed data): only the header is read. Only for a file whose bytes are known to be
+// exactly those of a file read() accepted, such as a copy whose digest equals the source's.
+std::optional<ImageMetadata> readHeader(const std::filesystem::path& file) noexcept;
+// The same as read() for a whole file's bytes already in memory (nothing is read from disk).
 std::optional<ImageMetadata> readBytes(std::string_view bytes) noexcept;
 
 // read() gives a size of at least 1×1.
@@ -41,6 +45,14 @@ bool matchesFullResolution(const std::filesystem::path& file, std::int64_t expec
 // The image is at least minWidth×minHeight in either orientation. A minimum below 1 in either
 // direction asks only for a readable image of at least 1×1.
 bool meetsOrExceedsResolution(const std::filesystem::path& file, std::int64_t minWidth,
+                              std::int64_t minHeight) noexcept;
+
+// The same three verdicts on what read() answered for a file, so that one read serves a check
+// and the pixel size kept afterwards.
+bool isReadableImage(const std::optional<ImageMetadata>& metadata) noexcept;
+bool matchesFullResolution(const std::optional<ImageMetadata>& metadata, std::int64_t expectedWidth,
+                           std::int64_t expectedHeight) noexcept;
+bool meetsOrExceedsResolution(const std::optional<ImageMetadata>& metadata, std::int64_t minWidth,
                               std::int64_t minHeight) noexcept;
 
 // The file is a regular file holding a movie with a video track (cover art does not count), a

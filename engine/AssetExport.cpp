@@ -235,10 +235,14 @@ bool spellsAnotherFile(const fs::path& location) {
     return !error;
 }
 
-// One asset's files in the archive: where each stands and what was read back from it.
+// One asset's files in the archive: where each stands, its byte count and digest.
 struct AssetFiles {
     ExportPaths paths;
     std::vector<PlacedFile> placed;
+    // Written images whose bytes are those the library already read as complete images.
+    std::vector<fs::path> knownWholeImages;
+    // What the check of the written files read from the main file of a photo.
+    std::optional<ImageMetadata> mainImage;
 };
 
 // Removes the files this attempt wrote; with `keptToo` also the asset's own files kept from
@@ -381,7 +385,14 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
                     fetchResource(job.library, resource, folder, name, existing.at(name), emit);
             }
         }
-        return place(std::move(placed), name);
+        const fs::path location = place(std::move(placed), name);
+        const PlacedFile& written = files.placed.back();
+        if (const auto& known = resource.knownContent; known && known->wholeImage &&
+                                                       written.bytes == known->bytes &&
+                                                       written.digest == known->digest) {
+            files.knownWholeImages.push_back(location);
+        }
+        return location;
     };
     try {
         if (names.primary) {
@@ -437,7 +448,7 @@ AssetFiles writeAssetFiles(AssetJob& job) {
     }
 }
 
-// Each placed file must still be the regular file of the size that was read back from it.
+// Each placed file must still be the regular file of the size recorded for it when placed.
 void confirmPlaced(const std::vector<PlacedFile>& placed) {
     for (const PlacedFile& file : placed) {
         struct stat info {};
@@ -447,15 +458,34 @@ void confirmPlaced(const std::vector<PlacedFile>& placed) {
         if (!S_ISREG(info.st_mode) || static_cast<std::int64_t>(info.st_size) != file.bytes) {
             throw PlatformError(ErrorDomain::posix, EIO,
                                 "The file " + file.location.string() +
-                                    " changed after it was written and read back.");
+                                    " changed after it was written and checked.");
         }
     }
 }
 
 // Reads only the asset and the written files, never the engine's state or the ledger, so it runs
-// without the engine mutex: the other workers keep planning and recording meanwhile.
-void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const ExportPaths& paths,
-                      std::int64_t sourceBytes) {
+// without the engine mutex: the other workers keep planning and recording meanwhile. Answers
+// what MetadataInspector::read found in the main file of a photo (none for a video): each image
+// is read once, for its check and for the pixel size the ledger keeps. Of the images in
+// `knownWhole` only the header is read: their bytes are those the library read as complete
+// images, so walking their compressed data again would only repeat that verdict.
+std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource,
+                                              const ExportPaths& paths, std::int64_t sourceBytes,
+                                              const std::vector<fs::path>& knownWhole) {
+    std::vector<std::pair<fs::path, std::optional<ImageMetadata>>> images;
+    const auto image = [&](const fs::path& file) -> const std::optional<ImageMetadata>& {
+        for (const auto& [path, metadata] : images) {
+            if (path == file) {
+                return metadata;
+            }
+        }
+        const bool whole =
+            std::find(knownWhole.begin(), knownWhole.end(), file) != knownWhole.end();
+        return images
+            .emplace_back(file, whole ? MetadataInspector::readHeader(file)
+                                      : MetadataInspector::read(file))
+            .second;
+    };
     const auto readableVideo = [](const fs::path& file) {
         return MetadataInspector::isReadableVideo(file);
     };
@@ -469,8 +499,8 @@ void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const Exp
         bool verified = false;
         if (asset.originalDamage) {
             // Decoding would only repeat what the library found. The transfer already compared
-            // what it read back with the bytes it read from the source; the size must also be
-            // the source's as the library listed it, so a source cut short since is caught.
+            // the written file's size with the bytes it read from the source; the size must also
+            // be the source's as the library listed it, so a source cut short since is caught.
             verified = sourceBytes >= 0 && fileSizeOnDisk(original) == sourceBytes;
         } else if (paths.originalIsRaw) {
             // The library's pixel size describes the developed image, not the sensor data.
@@ -478,10 +508,10 @@ void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const Exp
         } else if (asset.isVideo()) {
             verified = readableVideo(original);
         } else if (hasEditedResource) {
-            verified = MetadataInspector::meetsOrExceedsResolution(original, asset.pixelWidth,
-                                                                   asset.pixelHeight);
+            verified = MetadataInspector::meetsOrExceedsResolution(
+                image(original), asset.pixelWidth, asset.pixelHeight);
         } else {
-            verified = MetadataInspector::matchesFullResolution(original, asset.pixelWidth,
+            verified = MetadataInspector::matchesFullResolution(image(original), asset.pixelWidth,
                                                                 asset.pixelHeight);
         }
         require(verified, ExportError::Case::integrityCheckFailed);
@@ -491,7 +521,7 @@ void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const Exp
     }
     if (paths.edited) {
         require(asset.isVideo() ? readableVideo(*paths.edited)
-                                : MetadataInspector::isReadableImage(*paths.edited),
+                                : MetadataInspector::isReadableImage(image(*paths.edited)),
                 ExportError::Case::integrityCheckFailed);
     }
     for (const auto* video : {&paths.pairedVideo, &paths.editedPairedVideo}) {
@@ -499,6 +529,10 @@ void verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource, const Exp
             require(readableVideo(**video), ExportError::Case::pairedVideoCheckFailed);
         }
     }
+    if (asset.isVideo()) {
+        return std::nullopt;
+    }
+    return image(paths.main);
 }
 
 ActivityItem makeItem(long long itemId, const std::string& name, const PhotoAsset& asset,
@@ -554,14 +588,12 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         Released released(job.lock);
         stampFileDates(files, ArchiveLayout::archivalDate(creationDateOf(asset), now()));
         record.bytes = bytesOnDisk(files, expectedBytes);
-        if (!asset.isVideo()) {
-            // The file's own size wins: the library's may describe a different rendition.
-            if (auto metadata = MetadataInspector::read(paths.main);
-                metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
-                record.width = metadata->pixelWidth;
-                record.height = metadata->pixelHeight;
-            }
-        }
+    }
+    // The file's own size wins: the library's may describe a different rendition.
+    if (const std::optional<ImageMetadata>& metadata = placed.mainImage;
+        !asset.isVideo() && metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
+        record.width = metadata->pixelWidth;
+        record.height = metadata->pixelHeight;
     }
 
     auto relative = [&](const std::optional<fs::path>& path) -> std::optional<std::string> {
@@ -706,7 +738,8 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             AssetFiles files = writeAssetFiles(job);
             try {
                 Released released(job.lock);
-                verifyAssetFiles(job.asset, hasEditedResource, files.paths, sourceBytes);
+                files.mainImage = verifyAssetFiles(job.asset, hasEditedResource, files.paths,
+                                                   sourceBytes, files.knownWholeImages);
                 confirmPlaced(files.placed);
             } catch (...) {
                 // Files kept from earlier runs go too: they just failed the same check.

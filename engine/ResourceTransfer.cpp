@@ -87,7 +87,7 @@ PlacedFile readBack(const ArchiveFolder& folder, const std::string& name, int fd
     return placed;
 }
 
-// A ".part" file written and read back, still under its temporary name.
+// A ".part" file written, with its byte count and digest, still under its temporary name.
 struct PartFile {
     UniqueFd fd;
     std::int64_t bytes = 0;
@@ -109,7 +109,8 @@ PartFile writePart(const ArchiveFolder& folder, const std::string& name,
         throw PlatformError::posix(errno, "Couldn't create " + partPath.string());
     }
     try {
-        const std::optional<std::int64_t> vouched = producer(partPath);
+        const ProducedPart produced = producer(partPath);
+        const std::optional<std::int64_t>& vouched = produced.bytes;
         // The producer writes by path: make sure it wrote into the file created above.
         struct stat created {};
         if (::fstat(result.fd.get(), &created) != 0) {
@@ -121,9 +122,16 @@ PartFile writePart(const ArchiveFolder& folder, const std::string& name,
                                 "Couldn't write " + partPath.string() +
                                     ": it was replaced while it was being written.");
         }
-        // Read back while the bytes are still in memory: the count proves the file complete,
-        // the digest is what the ledger keeps to prove it intact later.
-        result.digest = ContentHash::ofFile(result.fd.get(), partPath.string(), result.bytes);
+        if (produced.digest && vouched) {
+            // The producer digested the bytes as it wrote them; the file's size proves it holds
+            // all of them and nothing more, so reading them back would only repeat that digest.
+            result.bytes = static_cast<std::int64_t>(created.st_size);
+            result.digest = *produced.digest;
+        } else {
+            // Read back while the bytes are still in memory: the count proves the file
+            // complete, the digest is what the ledger keeps to prove it intact later.
+            result.digest = ContentHash::ofFile(result.fd.get(), partPath.string(), result.bytes);
+        }
         if (vouched && *vouched != result.bytes) {
             throw PlatformError(ErrorDomain::posix, EIO,
                                 "Couldn't write " + partPath.string() + ": it holds " +
@@ -220,8 +228,9 @@ bool holdsSameBytes(const ArchiveFolder& folder, const std::string& name, const 
 }
 
 // Has the library write the resource into `target`, with progress events thinned to steps of
-// 0.02 and always one final 1.0 for `name` (also after a failure). Answers the library's count.
-std::int64_t downloadInto(PhotoLibrary& library, const AssetResource& resource,
+// 0.02 and always one final 1.0 for `name` (also after a failure). Answers the library's count
+// and, when it took one, its digest of the bytes written.
+ProducedPart downloadInto(PhotoLibrary& library, const AssetResource& resource,
                           const fs::path& target, const std::string& name,
                           const EmitCallback& emit) {
     // The library may report from any thread; the lock keeps the throttle consistent and the
@@ -243,15 +252,18 @@ std::int64_t downloadInto(PhotoLibrary& library, const AssetResource& resource,
             emit(ExportEvents::AssetProgress{name, 1.0});
         }
     };
-    std::int64_t count = 0;
+    WrittenResource written;
     try {
-        count = library.writeResourceData(resource, target, handler);
+        written = library.writeDigestedResourceData(resource, target, handler);
     } catch (...) {
         finish();
         throw;
     }
     finish();
-    return count;
+    if (written.digest) {
+        return ProducedPart(written.bytes, std::move(*written.digest));
+    }
+    return ProducedPart(written.bytes);
 }
 
 // Library-side, so a cancelled render fails its asset and never reads as destination trouble.

@@ -1,8 +1,9 @@
 // The engine's file-producing primitives: fetching a resource into the archive through a ".part"
 // sibling (keeping a complete file from an earlier run, adopting an identical one nobody
 // recorded, never replacing anything else), rendering an edited video, and reading sizes and
-// stamping dates of archive files. Every file placed is read back: its byte count must equal
-// what its producer wrote, and its digest is what the ledger records.
+// stamping dates of archive files. Every file placed must hold exactly the byte count its
+// producer wrote; its digest, which the ledger records, is the one the producer took of the
+// bytes as it wrote them, or else read back from the file.
 //
 // None of these touches the engine's state: callers call them WITHOUT holding the engine's mutex,
 // so other workers can plan while a transfer runs. Several calls may run at once on different
@@ -45,7 +46,7 @@ enum class ExistingFile {
     foreignFile,
 };
 
-// One file of an asset in place under its final name, with what was read back from it.
+// One file of an asset in place under its final name, with its byte count and digest.
 struct PlacedFile {
     enum class Origin {
         written, // by this call
@@ -78,14 +79,30 @@ std::optional<PlacedFile> downloadResource(PhotoLibrary& library, const AssetRes
                                            const ArchiveFolder& folder, const std::string& name,
                                            bool replace, const EmitCallback& emit);
 
-// Answers how many bytes the producer vouches for having written (none when it cannot tell).
-using PartProducer = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
+// What a producer vouches for having written into a ".part" file.
+struct ProducedPart {
+    ProducedPart() = default;
+    // Only a count (or nothing): the file is read back for its digest.
+    ProducedPart(std::optional<std::int64_t> count) : bytes(count) {} // NOLINT: implicit on purpose
+    ProducedPart(std::int64_t count, std::string written)
+        : bytes(count), digest(std::move(written)) {}
+
+    // How many bytes were written; none when the producer cannot tell.
+    std::optional<std::int64_t> bytes;
+    // ContentHash's digest of exactly the bytes written, taken as they were written; only with
+    // `bytes`.
+    std::optional<std::string> digest;
+};
+
+using PartProducer = std::function<ProducedPart(const std::filesystem::path&)>;
 
 // Creates the ".part" sibling of `name` exclusively (a stale one is removed first), runs
-// `producer` with it as its target, reads the result back for its byte count and digest,
-// checks the count against the producer's, starts its write-back and moves it under `name`
-// (over a file there only with `replace`). On failure neither the ".part" file nor a new file
-// under `name` remains. None when `name` was taken meanwhile and `replace` is false.
+// `producer` with it as its target, checks that the file it wrote holds exactly the count the
+// producer vouches for, starts its write-back and moves it under `name` (over a file there only
+// with `replace`). The digest is the producer's when it gives one (the file must then hold
+// exactly its count); otherwise the file is read back for its count and digest. On failure
+// neither the ".part" file nor a new file under `name` remains. None when `name` was taken
+// meanwhile and `replace` is false.
 //
 // The file is not yet durable when this returns: the caller makes it so (DurableBatch) before
 // anything records it.

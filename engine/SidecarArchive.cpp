@@ -157,10 +157,11 @@ public:
 private:
     std::optional<PlacedFile> writeFrom(const AssetSidecar& sidecar, const ArchiveFolder& folder,
                                         const std::string& name, bool replace) {
-        return writeViaPartFile(folder, name, replace,
-                                [&](const fs::path& target) -> std::optional<std::int64_t> {
-                                    return library_.writeResourceData(*sidecar.file, target, {});
-                                });
+        return writeViaPartFile(folder, name, replace, [&](const fs::path& target) {
+            WrittenResource written = library_.writeDigestedResourceData(*sidecar.file, target, {});
+            return written.digest ? ProducedPart(written.bytes, std::move(*written.digest))
+                                  : ProducedPart(written.bytes);
+        });
     }
 
     void finish(ArchivedSidecar& row, const PlacedFile& placed) {

@@ -7,7 +7,7 @@
 // copy moves to a numbered name (SidecarNames::versionedName) and the new one takes the name
 // editors look for. A sidecar whose bytes turn out unchanged is only recorded with its new
 // version. Every copy goes through a ".part" file like the asset's own files (no link followed,
-// created exclusively, byte count and digest read back, moved without replacing anything); a
+// created exclusively, byte count checked and digested, moved without replacing anything); a
 // file under the name that no sync recorded is never replaced or moved.
 //
 // Touches only the archive and the library, never the engine's state or the ledger: callers

@@ -51,6 +51,10 @@ struct AssetResource {
     struct KnownContent {
         std::int64_t bytes = 0;
         std::string digest;
+        // The library read these very bytes as an image (MetadataInspector accepted them as
+        // complete, with a size of at least 1×1): a copy with the same digest needs only its
+        // header read to be checked.
+        bool wholeImage = false;
     };
     std::optional<KnownContent> knownContent;
 };

@@ -1,5 +1,6 @@
 #include "engine/photos/CatalogLibrary.h"
 
+#include "core/ContentHash.h"
 #include "engine/photos/AssetSorting.h"
 #include "engine/photos/FileCopy.h"
 
@@ -55,8 +56,8 @@ std::string inQuotes(const std::string& text) {
 std::int64_t simulateTransfer(const std::filesystem::path& folder,
                               const std::filesystem::path& source, const std::string& what,
                               const TransferBehaviour& behaviour, bool fail,
-                              const std::filesystem::path& target,
-                              const ProgressHandler& progress) {
+                              const std::filesystem::path& target, const ProgressHandler& progress,
+                              ContentHash* digest = nullptr) {
     using Clock = std::chrono::steady_clock;
     if (behaviour.latencyMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.latencyMs));
@@ -77,7 +78,7 @@ std::int64_t simulateTransfer(const std::filesystem::path& folder,
     const auto start = Clock::now();
     for (std::int64_t offset = 0; offset < limit;) {
         const std::int64_t length = std::min(chunk, limit - offset);
-        FileCopy::copyRange(in, what, out, target, offset, length);
+        FileCopy::copyRange(in, what, out, target, offset, length, digest);
         offset += length;
         if (progress) {
             progress(static_cast<double>(offset) / static_cast<double>(size));
@@ -247,6 +248,12 @@ ResourceList CatalogLibrary::resources(const PhotoAsset& asset) const {
 std::int64_t CatalogLibrary::writeResourceData(const AssetResource& resource,
                                                const std::filesystem::path& target,
                                                const ProgressHandler& progress) {
+    return writeDigestedResourceData(resource, target, progress).bytes;
+}
+
+WrittenResource CatalogLibrary::writeDigestedResourceData(const AssetResource& resource,
+                                                          const std::filesystem::path& target,
+                                                          const ProgressHandler& progress) {
     const auto* catalogResource = dynamic_cast<const CatalogResource*>(&resource);
     if (catalogResource == nullptr) {
         throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
@@ -263,8 +270,10 @@ std::int64_t CatalogLibrary::writeResourceData(const AssetResource& resource,
     }
     const std::string what = "resource file " + inQuotes(catalogResource->catalogPath) +
                              " of asset " + inQuotes(catalogResource->assetIdentifier);
-    return simulateTransfer(current()->folder, catalogResource->file, what, behaviour, fail, target,
-                            progress);
+    ContentHash digest;
+    const std::int64_t bytes = simulateTransfer(current()->folder, catalogResource->file, what,
+                                                behaviour, fail, target, progress, &digest);
+    return WrittenResource{bytes, digest.hexDigest()};
 }
 
 void CatalogLibrary::requestExportSession(const PhotoAsset& asset,

@@ -56,6 +56,10 @@ public:
     std::int64_t writeResourceData(const AssetResource& resource,
                                    const std::filesystem::path& target,
                                    const ProgressHandler& progress) override;
+    // The same copy, digesting the bytes as they are written.
+    WrittenResource writeDigestedResourceData(const AssetResource& resource,
+                                              const std::filesystem::path& target,
+                                              const ProgressHandler& progress) override;
     // Calls `handler` once on the calling thread: with a session when the asset names a render
     // source, with neither session nor info when it doesn't. The session renders on the thread
     // that calls exportTo and completes before returning.

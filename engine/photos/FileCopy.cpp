@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,10 +138,16 @@ UniqueFd createTarget(const std::filesystem::path& target) {
 }
 
 void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& target,
-               const std::filesystem::path& targetPath, std::int64_t offset, std::int64_t length) {
+               const std::filesystem::path& targetPath, std::int64_t offset, std::int64_t length,
+               ContentHash* digest) {
     std::int64_t done = 0;
-    bool useKernel = true;
-    std::vector<char> buffer;
+    // The kernel's copy never shows the bytes, and reading them back afterwards is the second
+    // pass over every file that the digest is here to spare.
+    bool useKernel = digest == nullptr;
+    // Not zeroed, and no larger than the range: most photos are far smaller than the buffer,
+    // and every one of them now passes through it.
+    std::unique_ptr<char[]> buffer;
+    const auto bufferLength = static_cast<std::size_t>(std::min<std::int64_t>(length, bufferSize));
     while (done < length) {
         std::int64_t want = length - done;
         if (useKernel) {
@@ -163,11 +170,11 @@ void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& 
             useKernel = false;
             continue;
         }
-        if (buffer.empty()) {
-            buffer.resize(bufferSize);
+        if (!buffer) {
+            buffer = std::make_unique_for_overwrite<char[]>(bufferLength);
         }
-        auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(want, bufferSize));
-        ssize_t got = ::pread(source.get(), buffer.data(), chunk, offset + done);
+        auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(want, bufferLength));
+        ssize_t got = ::pread(source.get(), buffer.get(), chunk, offset + done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -180,8 +187,12 @@ void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& 
                                              std::to_string(offset + length) + " bytes.",
                                          EIO);
         }
-        writeAll(target.get(), targetPath, buffer.data(), static_cast<std::size_t>(got),
+        writeAll(target.get(), targetPath, buffer.get(), static_cast<std::size_t>(got),
                  offset + done);
+        // Only once written: a failed write throws before its bytes count.
+        if (digest != nullptr) {
+            digest->update(buffer.get(), static_cast<std::size_t>(got));
+        }
         done += got;
     }
 }

@@ -7,6 +7,7 @@
 // vanished-destination errors classify). Safe on any thread; each call uses only its own files.
 #pragma once
 
+#include "core/ContentHash.h"
 #include "engine/photos/UniqueFd.h"
 #include "engine/photos/VideoExportSession.h"
 
@@ -39,9 +40,12 @@ UniqueFd createTarget(const std::filesystem::path& target);
 
 // Copies exactly `length` bytes at `offset` of the source to the same offset of the target.
 // Throws a library error naming `what` when the source fails or ends early, a POSIX error
-// naming `targetPath` when the target fails.
+// naming `targetPath` when the target fails. With `digest`, every byte written is also given to
+// it, in file order when the calls cover the file from its start in order; the bytes then pass
+// through this process instead of being copied inside the kernel.
 void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& target,
-               const std::filesystem::path& targetPath, std::int64_t offset, std::int64_t length);
+               const std::filesystem::path& targetPath, std::int64_t offset, std::int64_t length,
+               ContentHash* digest = nullptr);
 
 // Closes the target and checks that it holds exactly `expectedSize` bytes; POSIX error when the
 // close fails, library error when the size differs.

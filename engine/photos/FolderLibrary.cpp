@@ -1,5 +1,6 @@
 #include "engine/photos/FolderLibrary.h"
 
+#include "core/ContentHash.h"
 #include "core/FileNameDate.h"
 #include "core/MediaFacts.h"
 #include "core/SidecarDate.h"
@@ -346,7 +347,9 @@ std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
         resource->fileSize = file.stamp.size;
         if (!file.indexed.contentHash.empty()) {
             resource->knownContent =
-                AssetResource::KnownContent{file.stamp.size, file.indexed.contentHash};
+                AssetResource::KnownContent{file.stamp.size, file.indexed.contentHash,
+                                            file.type.kind == FolderFileKind::image &&
+                                                facts.pixelWidth >= 1 && facts.pixelHeight >= 1};
         }
         resource->file = file.path;
         resource->stamp = file.stamp;
@@ -734,6 +737,12 @@ SidecarList FolderLibrary::sidecars(const PhotoAsset& asset) const {
 std::int64_t FolderLibrary::writeResourceData(const AssetResource& resource,
                                               const std::filesystem::path& target,
                                               const ProgressHandler& progress) {
+    return writeDigestedResourceData(resource, target, progress).bytes;
+}
+
+WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& resource,
+                                                         const std::filesystem::path& target,
+                                                         const ProgressHandler& progress) {
     const auto* listed = dynamic_cast<const FolderResource*>(&resource);
     if (listed == nullptr) {
         throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
@@ -747,12 +756,13 @@ std::int64_t FolderLibrary::writeResourceData(const AssetResource& resource,
     }
     const std::int64_t size = listed->stamp.size;
     UniqueFd out = FileCopy::createTarget(target);
+    ContentHash digest;
     if (progress) {
         progress(0.0);
     }
     for (std::int64_t offset = 0; offset < size;) {
         const std::int64_t length = std::min(progressChunk, size - offset);
-        FileCopy::copyRange(in, what, out, target, offset, length);
+        FileCopy::copyRange(in, what, out, target, offset, length, &digest);
         offset += length;
         if (progress && offset < size) {
             progress(static_cast<double>(offset) / static_cast<double>(size));
@@ -766,7 +776,7 @@ std::int64_t FolderLibrary::writeResourceData(const AssetResource& resource,
     if (progress) {
         progress(1.0);
     }
-    return size;
+    return WrittenResource{size, digest.hexDigest()};
 }
 
 void FolderLibrary::requestExportSession(const PhotoAsset&, ExportSessionResultHandler handler) {

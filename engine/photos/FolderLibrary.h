@@ -135,6 +135,10 @@ public:
     std::int64_t writeResourceData(const AssetResource& resource,
                                    const std::filesystem::path& target,
                                    const ProgressHandler& progress) override;
+    // The same copy, digesting the bytes as they are written.
+    WrittenResource writeDigestedResourceData(const AssetResource& resource,
+                                              const std::filesystem::path& target,
+                                              const ProgressHandler& progress) override;
     // A folder holds no edited video it cannot deliver as a file: calls `handler` once, on the
     // calling thread, with neither session nor info.
     void requestExportSession(const PhotoAsset& asset, ExportSessionResultHandler handler) override;

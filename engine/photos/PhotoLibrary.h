@@ -35,6 +35,14 @@ inline constexpr long authorized = 3;
 inline constexpr long limited = 4;
 } // namespace AuthorizationStatus
 
+// What PhotoLibrary::writeDigestedResourceData wrote into its target.
+struct WrittenResource {
+    // The number of bytes written, counted as they were read from the source.
+    std::int64_t bytes = 0;
+    // ContentHash's digest of exactly those bytes, when the library hashed them as it wrote.
+    std::optional<std::string> digest;
+};
+
 enum class AssetSortOrder {
     // Assets without a creation date first, then oldest first; ties keep the library's order.
     creationDateAscending,
@@ -101,6 +109,16 @@ public:
     virtual std::int64_t writeResourceData(const AssetResource& resource,
                                            const std::filesystem::path& target,
                                            const ProgressHandler& progress) = 0;
+
+    // writeResourceData that may also answer the ContentHash digest of the bytes it wrote, taken
+    // from the very buffers it wrote into `target`, so that the caller need not read the file
+    // back. A library that cannot vouch for the bytes it writes (they pass through code it does
+    // not see) answers no digest; that is what this default does.
+    virtual WrittenResource writeDigestedResourceData(const AssetResource& resource,
+                                                      const std::filesystem::path& target,
+                                                      const ProgressHandler& progress) {
+        return WrittenResource{writeResourceData(resource, target, progress), std::nullopt};
+    }
 
     // The files and folders the latest listing found but could not read, in listing order;
     // empty before the first listing. Never lists by itself. A library whose every part is

@@ -750,7 +750,7 @@ TEST_F(AssetExportTest, FullDiskAbortsWithoutLedgerRowOrPartialFile) {
     EXPECT_TRUE(claimsEmpty());
 }
 
-// Every file of the asset is recorded with the byte count and digest read back from it.
+// Every file of the asset is recorded with the byte count and digest of the bytes it holds.
 TEST_F(AssetExportTest, RecordsEachFilesBytesAndDigest) {
     load({photo("R", july15,
                 {resource(1, "IMG_3.CR2", test::patternBytes(7000), "com.canon.cr2-raw-image"),

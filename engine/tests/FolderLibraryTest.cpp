@@ -1,16 +1,23 @@
 #include "engine/photos/FolderLibrary.h"
 
+#include "core/ContentHash.h"
 #include "core/DateSource.h"
 #include "core/MediaFacts.h"
+#include "core/SQLiteLedgerStore.h"
 #include "core/tests/MediaTestSupport.h"
 #include "core/tests/ScopedEnvironment.h"
 #include "core/tests/TestSupport.h"
+#include "engine/ArchiveFolder.h"
+#include "engine/ExportEngine.h"
+#include "engine/ResourceTransfer.h"
 #include "engine/photos/LibraryLocation.h"
+#include "engine/tests/ExportTestSupport.h"
 #include "engine/tests/UnprivilegedAccess.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +28,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 
 namespace harbory {
 namespace {
@@ -924,6 +932,152 @@ TEST(FolderLibraryTest, WritesResourceDataAndFailsOnTheLibrarySideWhenFilesChang
             EXPECT_FALSE(info);
         });
     EXPECT_TRUE(called);
+}
+
+// Bytes of `count` that repeat no short pattern, so a digest over a misplaced or repeated
+// buffer cannot come out right by chance.
+std::string varyingBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::uint32_t state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+// A copy of the QuickTime fixture grown past the copy's 8 MB steps by a trailing "free" box.
+fs::path largeMovie(PhotoFolder& folder, const std::string& relative) {
+    const std::string payload = varyingBytes(9 * 1024 * 1024);
+    const auto size = static_cast<std::uint32_t>(payload.size() + 8);
+    const std::string box = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                             static_cast<char>(size >> 8), static_cast<char>(size)};
+    const fs::path file = folder.text(relative, test::readFile(fixture("h264-faststart.mov")) +
+                                                    box + "free" + payload);
+    return file;
+}
+
+// The ledger keeps the digest the copy took of the bytes it wrote: it must be the digest of the
+// file in the archive, for photos, movies, a movie larger than every copy buffer and a sidecar.
+TEST(FolderLibraryTest, EveryRecordedDigestIsThatOfTheArchivedFile) {
+    test::ScopedTimeZone zone("UTC");
+    PhotoFolder folder;
+    folder.jpeg("IMG_1001.JPG", {{"Exif.Photo.DateTimeOriginal", "2023:07:15 16:30:12"}});
+    folder.copy("IMG_1001.MOV", "h264-faststart.mov");
+    folder.text("IMG_1001.JPG.xmp", xmpSidecar("2023-07-15T14:30:12"));
+    fs::copy_file(fixture("plain-40x30.heic"), folder.root() / "IMG_2001.HEIC");
+    largeMovie(folder, "clip.mov");
+    std::shared_ptr<PhotoLibrary> library = folder.open();
+    test::TempDir archive;
+
+    ExportEngine engine;
+    engine.prepareRun(library, ResourcePolicy::both, {}, {});
+    engine.run(1, archive.path(), 3, 0, {});
+
+    auto ledger = SQLiteLedgerStore::openIn(archive.path(), true);
+    const std::vector<ArchivedFile> files = ledger->archivedFiles();
+    std::set<std::string> names;
+    for (const ArchivedFile& file : files) {
+        SCOPED_TRACE(file.relativePath);
+        const std::string bytes = test::readFile(archive.path() / file.relativePath);
+        EXPECT_EQ(file.bytes, static_cast<std::int64_t>(bytes.size()));
+        EXPECT_EQ(file.digest, ContentHash::of(bytes));
+        names.insert(fs::path(file.relativePath).extension().string());
+    }
+    // The sidecar's copy is among the archived files.
+    EXPECT_EQ(names, (std::set<std::string>{".HEIC", ".JPG", ".MOV", ".mov", ".xmp"}));
+}
+
+// Writes every resource cut short by its last bytes, and says it wrote what it wrote.
+class CuttingLibrary final : public test::ForwardingLibrary {
+public:
+    using ForwardingLibrary::ForwardingLibrary;
+
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
+        ForwardingLibrary::writeResourceData(resource, target, progress);
+        const std::string bytes = test::readFile(target);
+        test::writeFile(target, bytes.substr(0, bytes.size() - 16));
+        return static_cast<std::int64_t>(bytes.size() - 16);
+    }
+};
+
+// Only a copy whose bytes are those the listing read as a whole image is spared the walk through
+// its compressed data: one cut short in the middle of it fails its check.
+TEST(FolderLibraryTest, ACopyThatIsNotTheListedImageIsCheckedThroughToItsEnd) {
+    PhotoFolder folder;
+    folder.jpeg("IMG_1.JPG");
+    std::shared_ptr<FolderLibrary> inner = folder.open();
+    auto library = std::make_shared<CuttingLibrary>(*inner);
+    test::TempDir archive;
+
+    ExportEngine engine;
+    engine.setRetryBaseDelay(std::chrono::milliseconds(1));
+    engine.prepareRun(library, ResourcePolicy::both, {}, {});
+    engine.run(1, archive.path(), 1, 0, {});
+
+    const auto rows = SQLiteLedgerStore::openIn(archive.path(), true)->rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, "failed");
+    EXPECT_THAT(test::archiveFiles(archive.path()), testing::IsEmpty());
+}
+
+// A source that changes while it is copied fails on the library's side, and the archive keeps
+// neither the copy nor its ".part" file.
+TEST(FolderLibraryTest, ASourceChangedInTheMiddleOfItsCopyLeavesNothingInTheArchive) {
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path&)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"grows",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::binary | std::ios::app) << "more";
+         },
+         "changed after the photo folder was read"},
+        {"shrinks", [](const fs::path& file) { fs::resize_file(file, 4 * 1024 * 1024); },
+         "ended after"},
+        {"is rewritten at the same size",
+         [](const fs::path& file) {
+             std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+             stream.seekp(-1, std::ios::end);
+             stream.put('x');
+         },
+         "changed after the photo folder was read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PhotoFolder folder;
+        const fs::path movie = largeMovie(folder, "clip.mov");
+        setModified(movie, 1650000000);
+        auto library = folder.open();
+        const ResourceList resources = library->resources(*byPrimaryName(*library).at("clip.mov"));
+        ASSERT_EQ(resources.size(), 1u);
+        test::TempDir archive;
+        bool changed = false;
+        // The first step past 0 comes after the copy's first 8 MB.
+        const EmitCallback emit = [&](const ExportEvent& event) {
+            const auto* progress = std::get_if<ExportEvents::AssetProgress>(&event);
+            if (progress != nullptr && progress->fraction > 0 && progress->fraction < 1 &&
+                !changed) {
+                changed = true;
+                c.change(movie);
+            }
+        };
+
+        const PlatformError error = errorOf([&] {
+            fetchResource(*library, *resources[0], ArchiveFolder::openRoot(archive.path()),
+                          "clip.mov", ExistingFile::none, emit);
+        });
+
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(error.domain(), ErrorDomain::library);
+        EXPECT_THAT(error.what(), HasSubstr(c.message));
+        EXPECT_TRUE(fs::is_empty(archive.path()));
+    }
 }
 
 TEST(FolderLibraryTest, NotifiesChangesIncludingInsideNewFolders) {
