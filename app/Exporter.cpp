@@ -18,29 +18,42 @@ QPointer<Exporter>& currentExporter() {
     return exporter;
 }
 
-} // namespace
-
-Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject* parent)
-    : QObject(parent), platform_(platform), options_(std::move(options)) {
-    if (options_.settings == nullptr) {
-        options_.settings = &SettingsStore::shared();
+ExporterOptions withDefaults(ExporterOptions options) {
+    if (options.settings == nullptr) {
+        options.settings = &SettingsStore::shared();
     }
-    if (options_.statsCache == nullptr) {
-        options_.statsCache = &StatsCache::shared();
+    if (options.statsCache == nullptr) {
+        options.statsCache = &StatsCache::shared();
     }
-    if (!options_.openLibrary) {
-        options_.openLibrary = openPhotoLibrary;
+    if (!options.openLibrary) {
+        options.openLibrary = openPhotoLibrary;
     }
-    if (!options_.disk.freeBytes) {
-        options_.disk.freeBytes = [](const std::filesystem::path& at) {
+    if (!options.disk.freeBytes) {
+        options.disk.freeBytes = [](const std::filesystem::path& at) {
             return DiskSpace::freeBytes(at);
         };
     }
-    if (!options_.disk.name) {
-        options_.disk.name = [](const std::filesystem::path& at) {
+    if (!options.disk.name) {
+        options.disk.name = [](const std::filesystem::path& at) {
             return DiskSpace::displayName(at);
         };
     }
+    return options;
+}
+
+} // namespace
+
+Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject* parent)
+    : QObject(parent), platform_(platform), options_(withDefaults(std::move(options))),
+      destination_(platform_, options_.disk, backgroundPool_,
+                   {.busy =
+                        [this] {
+                            return isSyncing_ || runActive_ || resetRunning_ ||
+                                   archiveCheck_.isRunning();
+                        },
+                    .syncing = [this] { return isSyncing_; },
+                    .libraryLocation = [this] { return libraryLocation_; }},
+                   options_.destinationPollInterval) {
     if (options_.retryBaseDelay) {
         engine_.setRetryBaseDelay(*options_.retryBaseDelay);
     }
@@ -61,9 +74,22 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
         }
     });
 
-    destinationPoll_.setInterval(options_.destinationPollInterval);
-    connect(&destinationPoll_, &QTimer::timeout, this, &Exporter::pollDestination);
-    destinationPoll_.start();
+    // The destination's own signals end in the controller's, and what follows a change of folder
+    // is coordinated here.
+    connect(&destination_, &DestinationController::changed, this, &Exporter::derivedValuesChanged);
+    connect(&destination_, &DestinationController::folderApplied, this,
+            &Exporter::destinationFolderApplied);
+    connect(&destination_, &DestinationController::reconnected, this,
+            &Exporter::destinationReconnected);
+    connect(&destination_, &DestinationController::refused, this, &Exporter::destinationRefused);
+    connect(&destination_, &DestinationController::confirmed, this, [this] {
+        const auto folder = destination_.folder();
+        refreshLedgerSummary(*folder);
+        refreshPreflight();
+        recomputeRemaining();
+    });
+    connect(&destination_, &DestinationController::freeSpaceRead, this,
+            &Exporter::clearSpaceStatusIfFixed);
 
     // The activity's own signals stand for the controller's activity properties.
     connect(&activity_, &ActivityController::itemsChanged, this, &Exporter::recentActivityChanged);
@@ -77,15 +103,15 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&archiveCheck_, &ArchiveCheck::changed, this, &Exporter::derivedValuesChanged);
     connect(&archiveCheck_, &ArchiveCheck::ledgerChanged, this, [this] {
         // The marked items are failures now, and work for the next sync.
-        if (destination_) {
-            refreshLedgerSummary(*destination_);
+        if (const auto& folder = destination_.folder()) {
+            refreshLedgerSummary(*folder);
             recomputeRemaining();
         }
     });
 
     const AppSettings settings = options_.settings->load();
     resourcePolicy_ = settings.resourcePolicy;
-    savedBookmark_ = settings.destinationBookmark;
+    destination_.setSavedBookmark(settings.destinationBookmark);
     libraryBookmark_ = settings.libraryBookmark;
     currentExporter() = this;
 }
@@ -125,15 +151,6 @@ void Exporter::setResourcePolicyName(const QString& name) {
     }
 }
 
-QUrl Exporter::destinationURL() const {
-    return destination_ ? QUrl::fromLocalFile(QString::fromStdString(destination_->string()))
-                        : QUrl();
-}
-
-QVariant Exporter::freeBytesValue() const {
-    return freeBytes_ ? QVariant(qint64(*freeBytes_)) : QVariant();
-}
-
 QVariant Exporter::statsValue() const {
     return stats_ ? QVariant(QmlValues::toMap(*stats_)) : QVariant();
 }
@@ -163,12 +180,13 @@ QVariant Exporter::completionValue() const {
 OnboardingStep Exporter::onboardingStep() const {
     // A returning user whose library went missing fixes it from the main screen, not through the
     // first-run steps.
-    if (libraryProblem_ && destination_) {
+    const bool hasDestination = destination_.folder().has_value();
+    if (libraryProblem_ && hasDestination) {
         return OnboardingStep::ready;
     }
     return decideOnboardingStep(
         {.auth = authState_,
-         .hasDestination = destination_.has_value(),
+         .hasDestination = hasDestination,
          .welcomeAcknowledged = didAcknowledgeWelcome_,
          .limitedAccepted = limitedAccepted_,
          .requestAttempted = didAttemptPhotosRequest_ || libraryProblem_.has_value()});
@@ -183,7 +201,8 @@ std::int64_t Exporter::neededBytes() const {
 }
 
 std::optional<SpaceVerdict> Exporter::spaceVerdict() const {
-    return ControllerRules::spaceVerdict(stats_.has_value(), neededBytes(), freeBytes_);
+    return ControllerRules::spaceVerdict(stats_.has_value(), neededBytes(),
+                                         destination_.freeBytes());
 }
 
 QVariant Exporter::spaceVerdictValue() const {
@@ -194,14 +213,15 @@ QVariant Exporter::spaceVerdictValue() const {
 bool Exporter::canSync() const {
     // A library being opened again (just chosen, or retried) can't be read by a run yet.
     return library_ != nullptr && !resetRunning_ &&
-           ControllerRules::canSync({.accessGranted = accessGranted_,
-                                     .hasDestination = destination_.has_value(),
-                                     .destinationNeedsConfirmation = destinationNeedsConfirmation_,
-                                     .destinationSafetyChecking = destinationSafetyChecking_,
-                                     .isScanning = isScanning_,
-                                     .isSyncing = isSyncing_,
-                                     .isCheckingArchive = archiveCheck_.isRunning(),
-                                     .verdict = spaceVerdict()});
+           ControllerRules::canSync(
+               {.accessGranted = accessGranted_,
+                .hasDestination = destination_.folder().has_value(),
+                .destinationNeedsConfirmation = destination_.destinationNeedsConfirmation(),
+                .destinationSafetyChecking = destination_.destinationSafetyChecking(),
+                .isScanning = isScanning_,
+                .isSyncing = isSyncing_,
+                .isCheckingArchive = archiveCheck_.isRunning(),
+                .verdict = spaceVerdict()});
 }
 
 } // namespace harbory

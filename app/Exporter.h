@@ -1,7 +1,9 @@
-// The application controller: the one observable object behind every screen. It runs the launch
-// check and the photo-library access flow, keeps the destination, scans the library for the
-// preflight, drives the export engine's runs and publishes their progress and activity, exports
-// the report, follows library changes and writes the diagnostics file.
+// The application controller: the root object behind every screen. It runs the launch check and
+// the photo-library access flow, scans the library for the preflight, drives the export engine's
+// runs and publishes their progress, exports the report, follows library changes and writes the
+// diagnostics file. Its parts with their own properties and actions are sub-controllers it owns
+// and exposes as constant properties: `destination` (DestinationController) and `activity`
+// (ActivityController); it coordinates what one part's change means for the others.
 //
 // The controller lives on the Qt main thread: every field is read and written there and every
 // operation must be called there. Long work runs on the controller's own thread pools and its
@@ -17,6 +19,8 @@
 #include "app/ActivityFilter.h"
 #include "app/ArchiveCheck.h"
 #include "app/CompletionSummary.h"
+#include "app/DestinationController.h"
+#include "app/DiskProbe.h"
 #include "app/LibraryProblem.h"
 #include "app/PlatformServices.h"
 #include "app/RunBuffer.h"
@@ -60,12 +64,6 @@ struct LedgerSummary;
 
 // What the controller is built with besides its platform services. The defaults are the
 // application's; tests give their own stores, clock and library opener.
-// Facts about the disk that holds a folder (DiskSpace's by default); any thread, may block.
-struct DiskProbe {
-    std::function<std::optional<std::int64_t>(const std::filesystem::path&)> freeBytes;
-    std::function<std::string(const std::filesystem::path&)> name;
-};
-
 struct ExporterOptions {
     // Null: SettingsStore::shared() / StatsCache::shared().
     SettingsStore* settings = nullptr;
@@ -99,13 +97,6 @@ class Exporter : public QObject {
                    didCompleteLaunchCheckChanged)
     Q_PROPERTY(QString resourcePolicy READ resourcePolicyName WRITE setResourcePolicyName NOTIFY
                    resourcePolicyChanged)
-    Q_PROPERTY(QUrl destinationURL READ destinationURL NOTIFY destinationURLChanged)
-    Q_PROPERTY(QString destinationName READ destinationNameText NOTIFY destinationNameChanged)
-    Q_PROPERTY(QVariant freeBytes READ freeBytesValue NOTIFY freeBytesChanged)
-    Q_PROPERTY(bool destinationNeedsConfirmation READ destinationNeedsConfirmation NOTIFY
-                   destinationNeedsConfirmationChanged)
-    Q_PROPERTY(bool destinationSafetyChecking READ destinationSafetyChecking NOTIFY
-                   destinationSafetyCheckingChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(QVariant stats READ statsValue NOTIFY statsChanged)
     Q_PROPERTY(qint64 scanScanned READ scanScanned NOTIFY scanScannedChanged)
@@ -142,6 +133,8 @@ class Exporter : public QObject {
     Q_PROPERTY(QObject* archiveCheck READ archiveCheckObject CONSTANT)
     // The run's activity log with its own properties; the activity properties above read it.
     Q_PROPERTY(QObject* activity READ activityObject CONSTANT)
+    // The destination folder, its disk and its confirmation, with their actions.
+    Q_PROPERTY(QObject* destination READ destinationObject CONSTANT)
 
 public:
     Exporter(PlatformServices& platform, ExporterOptions options = {}, QObject* parent = nullptr);
@@ -169,28 +162,12 @@ public:
     Q_INVOKABLE void acceptLimitedAccess();
     void setResourcePolicy(ResourcePolicy policy);
 
-    // Destination.
-    Q_INVOKABLE void chooseDestination();
-    // Resolves the saved bookmark; `done` runs on the main thread when the restore is over
-    // (at once when there is nothing to restore).
-    void restoreSavedDestination(std::function<void()> done = {});
-    // Takes `folder` as the destination once its disk was read off the main thread;
-    // destinationApplied follows. Refused while a run, a reset or an archive check goes on.
-    void useDestination(const std::filesystem::path& folder);
-    Q_INVOKABLE void confirmDestination();
-    Q_INVOKABLE void refreshFreeBytes();
-    Q_INVOKABLE void openArchive();
-    void checkDestinationSafety(const std::filesystem::path& folder);
-
     // Scan and preflight.
     Q_INVOKABLE void scanLibrary();
     void applyScanResult(const ScanResult& result,
                          const std::optional<std::filesystem::path>& scannedPath);
     // Reads the destination's ledger off the main thread; ledgerSummaryApplied follows.
     void refreshLedgerSummary(const std::filesystem::path& folder);
-    // Looks at the destination's disk again off the main thread: a disk plugged back in, space
-    // freed. The controller does it by itself every destinationPollInterval while idle.
-    void pollDestination();
     void refreshPreflight();
     void recomputeRemaining();
     void runPendingFullRescan();
@@ -226,6 +203,9 @@ public:
     const ActivityController& activity() const { return activity_; }
     ActivityController& activity() { return activity_; }
     QObject* activityObject() { return &activity_; }
+    const DestinationController& destination() const { return destination_; }
+    DestinationController& destination() { return destination_; }
+    QObject* destinationObject() { return &destination_; }
 
     // Library changes.
     void registerLibraryObserver();
@@ -242,14 +222,6 @@ public:
     ResourcePolicy resourcePolicy() const { return resourcePolicy_; }
     QString resourcePolicyName() const;
     void setResourcePolicyName(const QString& name);
-    const std::optional<std::filesystem::path>& destination() const { return destination_; }
-    QUrl destinationURL() const;
-    const std::string& destinationName() const { return destinationName_; }
-    QString destinationNameText() const { return QString::fromStdString(destinationName_); }
-    const std::optional<std::int64_t>& freeBytes() const { return freeBytes_; }
-    QVariant freeBytesValue() const;
-    bool destinationNeedsConfirmation() const { return destinationNeedsConfirmation_; }
-    bool destinationSafetyChecking() const { return destinationSafetyChecking_; }
     bool isScanning() const { return isScanning_; }
     const std::optional<LibraryStats>& stats() const { return stats_; }
     QVariant statsValue() const;
@@ -324,7 +296,6 @@ public:
     bool isResetting() const { return resetRunning_; }
     // The photo library's display name, empty before a library is open.
     std::string sourceName() const { return library_ ? library_->displayName() : std::string(); }
-    const std::optional<std::vector<std::uint8_t>>& savedBookmark() const { return savedBookmark_; }
     // Why the confirmed library can't be read, if it can't.
     const std::optional<LibraryProblem>& libraryProblem() const { return libraryProblem_; }
 
@@ -336,11 +307,6 @@ signals:
     void didAttemptPhotosRequestChanged();
     void didCompleteLaunchCheckChanged();
     void resourcePolicyChanged();
-    void destinationURLChanged();
-    void destinationNameChanged();
-    void freeBytesChanged();
-    void destinationNeedsConfirmationChanged();
-    void destinationSafetyCheckingChanged();
     void isScanningChanged();
     void statsChanged();
     void scanScannedChanged();
@@ -379,8 +345,6 @@ signals:
     void remainingWorkApplied();
     // The run's event stream ended.
     void runEnded();
-    // A chosen destination was read and shown.
-    void destinationApplied();
     // Reset progress removed the ledger (or said why it could not).
     void resetApplied();
 
@@ -426,10 +390,11 @@ private:
     // Destination (ExporterDestination.cpp).
     void applyLedgerSummary(const LedgerSummary& summary);
     void clearSpaceStatusIfFixed();
-    // Reads the free space (and after an absence, the name) of the destination's disk off the
-    // main thread; `always` also when a read is already on its way.
-    void readDestinationDisk(const std::filesystem::path& folder, bool always);
-    const DiskProbe& diskProbe() const { return options_.disk; }
+    // What follows a new destination, or one whose disk came back: its ledger, the remaining
+    // work and the first scan are read for it.
+    void destinationFolderApplied(bool chosen);
+    void destinationReconnected();
+    void destinationRefused(const QString& reason);
 
     // Scan (ExporterScan.cpp).
     void applyScanProgress(long long scanned, long long total, std::int64_t bytes);
@@ -453,18 +418,8 @@ private:
     bool didAttemptPhotosRequest_ = false;
     bool didCompleteLaunchCheck_ = false;
     ResourcePolicy resourcePolicy_ = defaultResourcePolicy;
-    std::optional<std::vector<std::uint8_t>> savedBookmark_;
-    std::optional<std::filesystem::path> destination_;
-    // Made off the main thread when the destination was chosen (or the saved one).
-    std::optional<std::vector<std::uint8_t>> destinationBookmark_;
-    // Counts the destination choices: a slower read for an earlier one is dropped.
-    long long destinationChoice_ = 0;
     bool resetRunning_ = false;
     bool exportRunning_ = false;
-    std::string destinationName_;
-    std::optional<std::int64_t> freeBytes_;
-    bool destinationNeedsConfirmation_ = false;
-    bool destinationSafetyChecking_ = false;
     bool isScanning_ = false;
     std::optional<LibraryStats> stats_;
     qint64 scanScanned_ = 0;
@@ -491,8 +446,6 @@ private:
     std::vector<UnreadableItem> unreadable_;
     std::vector<LedgerRow> failedRows_;
     long long ledgerReadGeneration_ = 0;
-    QTimer destinationPoll_;
-    bool destinationPollRunning_ = false;
     // The status line tells of a run stopped by a full or missing disk; it goes when fixed.
     bool spaceStatusShown_ = false;
     InterruptReason spaceStatusReason_ = InterruptReason::diskFull;
@@ -530,6 +483,8 @@ private:
     QThreadPool settingsPool_;
 
     ArchiveCheck archiveCheck_;
+    // After the pools, which its work runs on.
+    DestinationController destination_;
 };
 
 } // namespace harbory

@@ -62,7 +62,7 @@ void Exporter::runLaunchCheck() {
                                        .arg(bundlePath(),
                                             QString::fromLatin1(boolText(usagePresent)));
     QPointer<Exporter> self(this);
-    restoreSavedDestination([self] {
+    destination_.restoreSavedDestination([self] {
         if (!self) {
             return;
         }
@@ -75,7 +75,7 @@ void Exporter::runLaunchCheck() {
             qCInfo(launchLog).noquote()
                 << QStringLiteral("launch: complete, onboardingStep=%1 hasDestination=%2")
                        .arg(self->onboardingStepName(),
-                            QString::fromLatin1(boolText(self->destination_.has_value())));
+                            QString::fromLatin1(boolText(self->destination_.folder().has_value())));
         });
     });
 }
@@ -288,7 +288,7 @@ void Exporter::applyAuthorizationCallback(long raw) {
         return;
     }
     QPointer<Exporter> self(this);
-    restoreSavedDestination([self] {
+    destination_.restoreSavedDestination([self] {
         if (!self) {
             return;
         }
@@ -347,7 +347,7 @@ void Exporter::saveSettings() {
     AppSettings settings;
     settings.resourcePolicy = resourcePolicy_;
     // A saved destination not restored yet stays saved.
-    settings.destinationBookmark = destination_ ? destinationBookmark_ : savedBookmark_;
+    settings.destinationBookmark = destination_.bookmarkToSave();
     settings.libraryBookmark = libraryBookmark_;
     // One thread writes them, in the order they were made.
     settingsPool_.start([store = options_.settings, settings] { store->save(settings); });

@@ -43,7 +43,7 @@ void Exporter::scanLibrary() {
     publish(scanBytes_, 0, &Exporter::scanBytesChanged);
 
     const ResourcePolicy policy = resourcePolicy_;
-    const std::optional<fs::path> path = destination_;
+    const std::optional<fs::path> path = destination_.folder();
     const std::shared_ptr<PhotoLibrary> library = library_;
     if (!library) {
         // Access granted without a readable library: an empty library is all there is.
@@ -53,10 +53,7 @@ void Exporter::scanLibrary() {
     }
     const auto sizeCache = sizeCachePath();
     StatsCache* statsCache = options_.statsCache;
-    QtConcurrent::run(&backgroundPool_, [library, policy, path, statsCache] {
-        return ScanStart{loadDoneOnDiskIDs(path), librarySignature(*library, policy),
-                         statsCache->load()};
-    }).then(this, [this, library, policy, path, sizeCache, statsCache](ScanStart start) {
+    auto begin = [this, library, policy, path, sizeCache, statsCache](ScanStart start) {
         const auto& cached = start.cached;
         if (cached && cached->signature == start.signature) {
             // Unchanged library: only the remaining work is counted again, without progress.
@@ -84,6 +81,17 @@ void Exporter::scanLibrary() {
             statsCache->save({signature, result.stats});
             return result;
         }).then(this, [this, path](ScanResult result) { applyScanResult(result, path); });
+    };
+    QPointer<Exporter> self(this);
+    QtConcurrent::run(&backgroundPool_, [library, policy, path, statsCache] {
+        return ScanStart{loadDoneOnDiskIDs(path), librarySignature(*library, policy),
+                         statsCache->load()};
+    }).then([self, begin](ScanStart start) {
+        // Queued even when the reads were over before this continuation was attached (Qt would
+        // then run it inside scanLibrary): a cached answer never lands before the call returns.
+        QMetaObject::invokeMethod(
+            self.data(), [begin, start = std::move(start)]() mutable { begin(std::move(start)); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -104,10 +112,10 @@ void Exporter::applyScanResult(const ScanResult& result,
     publish(unreadable_, library_ ? library_->unreadableItems() : std::vector<UnreadableItem>{},
             &Exporter::unreadableChanged);
     publish(isScanning_, false, &Exporter::isScanningChanged);
-    if (destination_) {
-        refreshLedgerSummary(*destination_);
+    if (destination_.folder()) {
+        refreshLedgerSummary(*destination_.folder());
     }
-    if (destination_ == scannedPath) {
+    if (destination_.folder() == scannedPath) {
         remainingCount_ = result.remainingCount;
         remainingBytesValue_ = result.remainingBytes;
         refreshPreflight();
@@ -145,7 +153,7 @@ void Exporter::recomputeRemaining() {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     remainingTask_ = cancelled;
     const ResourcePolicy policy = resourcePolicy_;
-    const std::optional<fs::path> path = destination_;
+    const std::optional<fs::path> path = destination_.folder();
     const std::shared_ptr<PhotoLibrary> library = library_;
     const auto sizeCache = sizeCachePath();
     QtConcurrent::run(

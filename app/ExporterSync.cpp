@@ -33,7 +33,7 @@ void Exporter::startSync() {
     spaceStatusShown_ = false;
     beginRunState();
     const ResourcePolicy policy = resourcePolicy_;
-    const fs::path path = *destination_;
+    const fs::path path = *destination_.folder();
     runGeneration_ += 1;
     const long long generation = runGeneration_;
     runActive_ = true;
@@ -205,16 +205,16 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     publish(failedInLedger_, finished.failed, &Exporter::failedInLedgerChanged);
     publish(unreadable_, finished.unreadable, &Exporter::unreadableChanged);
     doneBytesInLedger_ = finished.onDiskBytes;
-    if (destination_) {
+    if (destination_.folder()) {
         // The failed rows and the last run's facts, read after the engine wrote them.
-        refreshLedgerSummary(*destination_);
+        refreshLedgerSummary(*destination_.folder());
     }
     recomputeRemaining();
     runPendingFullRescan();
     if (finished.interruption) {
-        refreshFreeBytes();
+        destination_.refreshFreeBytes();
     }
-    if (auto message = StatusLines::runEnded(finished, destinationName_)) {
+    if (auto message = StatusLines::runEnded(finished, destination_.destinationName())) {
         publish(completion_, std::nullopt, &Exporter::completionChanged);
         setStatus(std::move(*message));
         spaceStatusShown_ = finished.interruption.has_value();
@@ -225,8 +225,8 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     }
     publish(completion_,
             CompletionSummary{finished.downloaded, finished.onDiskBytes, finished.failed,
-                              destinationName_, finished.damaged, finished.datedByFileTime,
-                              finished.unreadable},
+                              destination_.destinationName(), finished.damaged,
+                              finished.datedByFileTime, finished.unreadable},
             &Exporter::completionChanged);
     setStatus(StatusLine{});
 }
@@ -279,10 +279,11 @@ void Exporter::checkpointBeforeExit() {
 }
 
 void Exporter::resetProgress() {
-    if (!destination_ || isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
+    if (!destination_.folder() || isSyncing_ || runActive_ || resetRunning_ ||
+        archiveCheck_.isRunning()) {
         return;
     }
-    const fs::path folder = *destination_;
+    const fs::path folder = *destination_.folder();
     resetRunning_ = true;
     // Any read of the old ledger still on its way must not bring its rows back.
     ++ledgerReadGeneration_;
@@ -318,7 +319,7 @@ void Exporter::resetProgress() {
         completedTotal_.reset();
         lastSyncedAt_.reset();
         publish(completion_, std::nullopt, &Exporter::completionChanged);
-        if (stats_ && destination_ == folder) {
+        if (stats_ && destination_.folder() == folder) {
             remainingCount_ = stats_->totalAssets;
             remainingBytesValue_ = stats_->totalBytes;
         }
@@ -330,7 +331,7 @@ void Exporter::resetProgress() {
 }
 
 void Exporter::syncAgain() {
-    if (!accessGranted_ || isScanning_ || isSyncing_ || !destination_) {
+    if (!accessGranted_ || isScanning_ || isSyncing_ || !destination_.folder()) {
         return;
     }
     if (canSync()) {
@@ -342,10 +343,11 @@ void Exporter::syncAgain() {
 }
 
 void Exporter::checkArchive() {
-    if (!destination_ || isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
+    if (!destination_.folder() || isSyncing_ || runActive_ || resetRunning_ ||
+        archiveCheck_.isRunning()) {
         return;
     }
-    archiveCheck_.start(*destination_);
+    archiveCheck_.start(*destination_.folder());
 }
 
 void Exporter::cancelArchiveCheck() {
@@ -357,10 +359,10 @@ void Exporter::dismissArchiveCheck() {
 }
 
 void Exporter::exportReport() {
-    if (!destination_ || exportRunning_) {
+    if (!destination_.folder() || exportRunning_) {
         return;
     }
-    const fs::path folder = *destination_;
+    const fs::path folder = *destination_.folder();
     exportRunning_ = true;
     QPointer<Exporter> asker(this);
     QtConcurrent::run(&backgroundPool_, [folder] {

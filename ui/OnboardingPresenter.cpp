@@ -81,7 +81,7 @@ OnboardingScreen screen(OnboardingStep step, const QString& sourceName, const QS
                            "Everything lands here, organized by date, and stays put. You can "
                            "unplug the drive and keep adding later."));
         view.primaryTitle = text(Texts::tr("Choose folder…"));
-        view.primaryAction = QStringLiteral("chooseDestination");
+        view.primaryAction = QStringLiteral("destination.chooseDestination");
         break;
     case OnboardingStep::ready:
         view = OnboardingScreen{};

@@ -10,13 +10,14 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.onboardingStep = exporter.onboardingStep();
     facts.accessGranted = exporter.accessGranted();
     facts.sourceName = exporter.sourceName();
-    if (exporter.destination()) {
-        facts.destinationPath = exporter.destination()->string();
+    const DestinationController& destination = exporter.destination();
+    if (destination.folder()) {
+        facts.destinationPath = destination.folder()->string();
     }
-    facts.destinationName = exporter.destinationName();
-    facts.freeBytes = exporter.freeBytes();
-    facts.destinationNeedsConfirmation = exporter.destinationNeedsConfirmation();
-    facts.destinationSafetyChecking = exporter.destinationSafetyChecking();
+    facts.destinationName = destination.destinationName();
+    facts.freeBytes = destination.freeBytes();
+    facts.destinationNeedsConfirmation = destination.destinationNeedsConfirmation();
+    facts.destinationSafetyChecking = destination.destinationSafetyChecking();
     facts.stats = exporter.stats();
     facts.isScanning = exporter.isScanning();
     facts.scanScanned = exporter.scanScanned();

@@ -100,7 +100,7 @@ protected:
     // Until no scan runs and no background work is waiting to land.
     void settle() {
         ASSERT_TRUE(waitFor([this] {
-            return !owned->isScanning() && !owned->destinationSafetyChecking() &&
+            return !owned->isScanning() && !owned->destination().destinationSafetyChecking() &&
                    !owned->isRunActive();
         }));
         QTest::qWait(20);

@@ -18,10 +18,11 @@ protected:
 
     Exporter& makeWatched() {
         Exporter& exporter = make();
-        QObject::connect(&exporter, &Exporter::destinationNeedsConfirmationChanged, &exporter,
-                         [this, &exporter] {
-                             confirmations.push_back(exporter.destinationNeedsConfirmation());
-                         });
+        QObject::connect(
+            &exporter.destination(), &DestinationController::destinationNeedsConfirmationChanged,
+            &exporter, [this, &exporter] {
+                confirmations.push_back(exporter.destination().destinationNeedsConfirmation());
+            });
         return exporter;
     }
 };
@@ -35,30 +36,31 @@ TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
 
     test::writeFile(destinationFolder / "holiday.jpg", "x");
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     ASSERT_EQ(platform.foldersShown.size(), 1u);
     EXPECT_EQ(platform.foldersShown[0].prompt, "Choose");
     EXPECT_EQ(platform.foldersShown[0].message,
               "Choose the folder where Harbory will save your photo archive");
     // Its disk is read off this thread first.
-    ASSERT_TRUE(waitFor([&] { return exporter.destination() == destinationFolder; }));
-    EXPECT_EQ(exporter.destinationName(), "Archive");
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().folder() == destinationFolder; }));
+    EXPECT_EQ(exporter.destination().destinationName(), "Archive");
     // The check runs off this thread and may already be over on a busy machine; either way the
     // folder is not yet one to sync into.
-    EXPECT_TRUE(exporter.destinationSafetyChecking() || exporter.destinationNeedsConfirmation());
+    EXPECT_TRUE(exporter.destination().destinationSafetyChecking() ||
+                exporter.destination().destinationNeedsConfirmation());
     EXPECT_FALSE(exporter.canSync());
     exporter.waitForSavedSettings();
     EXPECT_EQ(settingsStore.load().destinationBookmark,
               test::ScriptedPlatformServices::bookmarkFor(destinationFolder));
 
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
-    EXPECT_TRUE(exporter.destinationNeedsConfirmation());
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationSafetyChecking(); }));
+    EXPECT_TRUE(exporter.destination().destinationNeedsConfirmation());
     EXPECT_FALSE(exporter.canSync());
     EXPECT_EQ(exporter.status(), statusBefore);
 
-    exporter.confirmDestination();
+    exporter.destination().confirmDestination();
     // The ledger is created off the main thread.
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationNeedsConfirmation(); }));
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationNeedsConfirmation(); }));
     EXPECT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
     // The remaining work is recomputed in the background after the confirmation.
     EXPECT_TRUE(waitFor([&] { return exporter.canSync(); }));
@@ -75,15 +77,15 @@ TEST_F(ExporterDestinationTest, FoldersThatNeedNoConfirmation) {
     SQLiteLedgerStore::openIn(archive, false)->close();
 
     platform.folderAnswers.push_back(hiddenOnly);
-    exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
-    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationSafetyChecking(); }));
+    EXPECT_FALSE(exporter.destination().destinationNeedsConfirmation());
 
     // A folder with a ledger is an archive already: decided at once, without a look inside.
     platform.folderAnswers.push_back(archive);
-    exporter.chooseDestination();
-    EXPECT_FALSE(exporter.destinationSafetyChecking());
-    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    exporter.destination().chooseDestination();
+    EXPECT_FALSE(exporter.destination().destinationSafetyChecking());
+    EXPECT_FALSE(exporter.destination().destinationNeedsConfirmation());
     settle();
     for (bool value : confirmations) {
         EXPECT_FALSE(value);
@@ -101,12 +103,12 @@ TEST_F(ExporterDestinationTest, ALateSafetyResultIsDropped) {
     // The second choice happens before the first folder's look can come back.
     platform.folderAnswers.push_back(busy);
     platform.folderAnswers.push_back(empty);
-    exporter.chooseDestination();
-    exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
+    exporter.destination().chooseDestination();
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationSafetyChecking(); }));
     QTest::qWait(50);
-    EXPECT_EQ(exporter.destination(), empty);
-    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    EXPECT_EQ(exporter.destination().folder(), empty);
+    EXPECT_FALSE(exporter.destination().destinationNeedsConfirmation());
     for (bool value : confirmations) {
         EXPECT_FALSE(value) << "the busy folder's result was applied";
     }
@@ -114,10 +116,10 @@ TEST_F(ExporterDestinationTest, ALateSafetyResultIsDropped) {
 
 TEST_F(ExporterDestinationTest, DismissedChooserChangesNothing) {
     Exporter& exporter = make();
-    QSignalSpy changed(&exporter, &Exporter::destinationURLChanged);
-    exporter.chooseDestination();
+    QSignalSpy changed(&exporter.destination(), &DestinationController::destinationURLChanged);
+    exporter.destination().chooseDestination();
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(exporter.destination(), std::nullopt);
+    EXPECT_EQ(exporter.destination().folder(), std::nullopt);
     EXPECT_FALSE(fs::exists(settingsStore.url()));
 }
 
@@ -131,11 +133,11 @@ TEST_F(ExporterDestinationTest, UnreachableSavedDestinationComesBackByItself) {
     pollInterval = std::chrono::milliseconds(20);
     Exporter& exporter = make();
     launch();
-    EXPECT_EQ(exporter.destination(), unplugged);
-    EXPECT_EQ(exporter.freeBytes(), std::nullopt);
+    EXPECT_EQ(exporter.destination().folder(), unplugged);
+    EXPECT_EQ(exporter.destination().freeBytes(), std::nullopt);
     EXPECT_FALSE(exporter.canSync());
     QTest::qWait(100);
-    EXPECT_EQ(exporter.freeBytes(), std::nullopt);
+    EXPECT_EQ(exporter.destination().freeBytes(), std::nullopt);
 
     // The disk is mounted again, with an archive holding one failure.
     fs::create_directories(unplugged);
@@ -143,7 +145,7 @@ TEST_F(ExporterDestinationTest, UnreachableSavedDestinationComesBackByItself) {
         auto store = SQLiteLedgerStore::openIn(unplugged, false);
         store->markFailed("asset-9", "IMG_9.JPG", std::nullopt, 10, "Input/output error", 1.0);
     }
-    ASSERT_TRUE(waitFor([&] { return exporter.freeBytes().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().freeBytes().has_value(); }));
     ASSERT_TRUE(waitFor([&] { return exporter.failedRows().size() == 1; }));
     EXPECT_EQ(exporter.failedInLedger(), 1);
     EXPECT_EQ(exporter.failedRows()[0].error, "Input/output error");
@@ -155,7 +157,7 @@ TEST_F(ExporterDestinationTest, UnresolvableBookmarkRestoresNothing) {
     platform.resolveFails = true;
     Exporter& exporter = make();
     launch();
-    EXPECT_EQ(exporter.destination(), std::nullopt);
+    EXPECT_EQ(exporter.destination().folder(), std::nullopt);
     EXPECT_EQ(exporter.status(), "");
 }
 
@@ -165,23 +167,23 @@ TEST_F(ExporterDestinationTest, AFolderChosenDuringTheRestoreStays) {
     fs::create_directories(chosen);
     Exporter& exporter = make();
     bool restored = false;
-    exporter.restoreSavedDestination([&] { restored = true; });
+    exporter.destination().restoreSavedDestination([&] { restored = true; });
     platform.folderAnswers.push_back(chosen);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     // The chosen folder's disk is read off the main thread too: either may land first.
-    ASSERT_TRUE(waitFor([&] { return restored && exporter.destination() == chosen; }));
+    ASSERT_TRUE(waitFor([&] { return restored && exporter.destination().folder() == chosen; }));
     settle();
-    EXPECT_EQ(exporter.destination(), chosen);
+    EXPECT_EQ(exporter.destination().folder(), chosen);
 }
 
 TEST_F(ExporterDestinationTest, OpenArchiveNeedsADestination) {
     Exporter& exporter = make();
-    exporter.openArchive();
+    exporter.destination().openArchive();
     EXPECT_TRUE(platform.openedFolders.empty());
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return exporter.destination().has_value(); }));
-    exporter.openArchive();
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().folder().has_value(); }));
+    exporter.destination().openArchive();
     EXPECT_EQ(platform.openedFolders, std::vector<fs::path>{destinationFolder});
     settle();
 }
@@ -194,22 +196,22 @@ TEST_F(ExporterDestinationTest, ConfirmingWaitsForNoOtherWriter) {
     launch();
     test::writeFile(destinationFolder / "holiday.jpg", "x");
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return exporter.destinationNeedsConfirmation(); }));
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().destinationNeedsConfirmation(); }));
 
     {
         const ArchiveLock other = ArchiveLock::acquire(destinationFolder, "harbory-cli", 0);
-        exporter.confirmDestination();
+        exporter.destination().confirmDestination();
         ASSERT_TRUE(waitFor([&] { return !exporter.status().empty(); }));
         EXPECT_EQ(exporter.status().rfind("Another sync is writing to this archive", 0), 0u)
             << exporter.status();
         EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
-        EXPECT_TRUE(exporter.destinationNeedsConfirmation());
+        EXPECT_TRUE(exporter.destination().destinationNeedsConfirmation());
         EXPECT_FALSE(exporter.canSync());
     }
 
-    exporter.confirmDestination();
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationNeedsConfirmation(); }));
+    exporter.destination().confirmDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationNeedsConfirmation(); }));
     EXPECT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
     settle();
 }
@@ -241,7 +243,7 @@ TEST_F(ExporterDestinationTest, AReadOnlyArchiveShowsItsSummary) {
     launch();
     QSignalSpy applied(&exporter, &Exporter::ledgerSummaryApplied);
     platform.folderAnswers.push_back(disk);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     ASSERT_TRUE(waitFor([&] { return applied.count() > 0; }));
     EXPECT_EQ(exporter.failedInLedger(), 1);
     ASSERT_EQ(exporter.failedRows().size(), 1u);

@@ -17,7 +17,7 @@ class ExporterLaunchTest : public test::ControllerFixture {};
 TEST_F(ExporterLaunchTest, StartsFromTheSettingsWithoutTouchingTheLibrary) {
     Exporter& exporter = make();
     EXPECT_EQ(exporter.resourcePolicy(), ResourcePolicy::both);
-    EXPECT_EQ(exporter.savedBookmark(), std::nullopt);
+    EXPECT_EQ(exporter.destination().savedBookmark(), std::nullopt);
     EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::welcome);
     EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
@@ -28,7 +28,8 @@ TEST_F(ExporterLaunchTest, StartsFromTheSettingsWithoutTouchingTheLibrary) {
     settingsStore.save({ResourcePolicy::edited, test::ScriptedPlatformServices::bookmarkFor("/x")});
     Exporter& second = make();
     EXPECT_EQ(second.resourcePolicy(), ResourcePolicy::edited);
-    EXPECT_EQ(second.savedBookmark(), test::ScriptedPlatformServices::bookmarkFor("/x"));
+    EXPECT_EQ(second.destination().savedBookmark(),
+              test::ScriptedPlatformServices::bookmarkFor("/x"));
 }
 
 TEST_F(ExporterLaunchTest, LaunchWithoutSavedDestinationOrLibrary) {
@@ -36,7 +37,7 @@ TEST_F(ExporterLaunchTest, LaunchWithoutSavedDestinationOrLibrary) {
     QSignalSpy completed(&exporter, &Exporter::didCompleteLaunchCheckChanged);
     launch();
     EXPECT_EQ(completed.count(), 1);
-    EXPECT_EQ(exporter.destination(), std::nullopt);
+    EXPECT_EQ(exporter.destination().folder(), std::nullopt);
     EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
     EXPECT_FALSE(exporter.accessGranted());
     EXPECT_EQ(exporter.stats(), std::nullopt);
@@ -48,9 +49,9 @@ TEST_F(ExporterLaunchTest, LaunchRestoresTheDestinationAndScans) {
     saveDestinationBookmark(destinationFolder);
     Exporter& exporter = make();
     launch();
-    ASSERT_EQ(exporter.destination(), destinationFolder);
-    EXPECT_EQ(exporter.destinationName(), "Archive");
-    EXPECT_TRUE(exporter.freeBytes().has_value());
+    ASSERT_EQ(exporter.destination().folder(), destinationFolder);
+    EXPECT_EQ(exporter.destination().destinationName(), "Archive");
+    EXPECT_TRUE(exporter.destination().freeBytes().has_value());
     EXPECT_EQ(exporter.status(), "");
     EXPECT_TRUE(exporter.accessGranted());
     EXPECT_EQ(exporter.authState(), AuthState::authorized);

@@ -59,9 +59,9 @@ TEST_F(ExporterScanTest, AResultForAnOldDestinationIsRecomputedForTheNewOne) {
     // B holds a ledger saying nothing; the scan started without a destination counts 4.
     exporter.scanLibrary();
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     // The chosen folder's disk is read off this thread first.
-    ASSERT_TRUE(waitFor([&] { return exporter.destination() == destinationFolder; }));
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().folder() == destinationFolder; }));
     settle();
     EXPECT_EQ(exporter.stats()->totalAssets, 4);
     EXPECT_EQ(exporter.remainingCount(), 4);

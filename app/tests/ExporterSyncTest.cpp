@@ -138,11 +138,11 @@ TEST_F(ExporterSyncTest, ADiskFullRunSaysWhereAndHowFar) {
     }));
     const auto counts = SQLiteLedgerStore::openIn(small, true)->counts();
     EXPECT_EQ(std::stoll(match[1].str()), counts.done) << status;
-    EXPECT_TRUE(exporter.freeBytes().has_value());
+    EXPECT_TRUE(exporter.destination().freeBytes().has_value());
 
     // Space is freed: the stop message goes by itself.
     fs::remove(small / "filler.bin");
-    exporter.pollDestination();
+    exporter.destination().pollDestination();
     EXPECT_TRUE(waitFor([&] { return exporter.status().empty(); })) << exporter.status();
 }
 
@@ -300,7 +300,7 @@ TEST_F(ExporterSyncTest, ControlsThatDoNothing) {
 
     // A destination but no library: the controller refuses, whatever a button showed.
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     settle();
     exporter.startSync();
     EXPECT_FALSE(exporter.isSyncing());
@@ -315,7 +315,7 @@ TEST_F(ExporterSyncTest, NothingChangesUnderARunningSync) {
     exporter.resetProgress();
     exporter.startSync();
     platform.folderAnswers.push_back(dir / "Elsewhere");
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     exporter.chooseLibrary();
     EXPECT_EQ(anything.count(), 0);
     EXPECT_EQ(exporter.runGeneration(), 1);
@@ -379,18 +379,18 @@ TEST_F(ExporterSyncTest, EachActionChecksItsOwnRules) {
     exporter.checkArchive();
     exporter.resetProgress();
     platform.folderAnswers.push_back(dir / "Elsewhere");
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     EXPECT_EQ(exporter.runGeneration(), 1);
     EXPECT_FALSE(exporter.archiveCheck().isRunning());
     EXPECT_TRUE(platform.foldersShown.empty());
     ASSERT_TRUE(waitFor([&] { return resets.count() == 1; }));
     settle();
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(exporter.destination(), destinationFolder);
+    EXPECT_EQ(exporter.destination().folder(), destinationFolder);
     platform.folderAnswers.clear();
 
     // An empty folder needs no confirmation: confirming it writes nothing into it.
-    exporter.confirmDestination();
+    exporter.destination().confirmDestination();
     settle();
     EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
 

@@ -237,9 +237,10 @@ TEST_F(ExporterThreadTest, NoLibraryCallOnTheMainThread) {
 
     test::writeFile(destinationFolder / "notes.txt", "x");
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
-    ASSERT_TRUE(test::waitFor([&] { return exporter.destinationNeedsConfirmation(); }));
-    exporter.confirmDestination();
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(
+        test::waitFor([&] { return exporter.destination().destinationNeedsConfirmation(); }));
+    exporter.destination().confirmDestination();
     ASSERT_TRUE(test::waitFor([&] { return exporter.canSync(); }));
 
     exporter.startSync();
@@ -278,12 +279,12 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     ASSERT_TRUE(exporter.completion().has_value());
 
     exporter.retryLibrary();
-    exporter.refreshFreeBytes();
+    exporter.destination().refreshFreeBytes();
     const fs::path other = dir / "Other";
     fs::create_directories(other);
     platform.folderAnswers.push_back(other);
-    exporter.chooseDestination();
-    ASSERT_TRUE(test::waitFor([&] { return exporter.destination() == other; }));
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(test::waitFor([&] { return exporter.destination().folder() == other; }));
     platform.folderAnswers.push_back(catalog.catalogPath());
     exporter.chooseLibrary();
     ASSERT_TRUE(test::waitFor([&] { return exporter.accessGranted() && exporter.stats(); }));

@@ -7,6 +7,16 @@ import Harbory
 Item {
     readonly property var view: AppContext.screens.onboarding
 
+    // "part.method" names a method of the controller's part (its `destination`), a bare name one
+    // of the controller's own.
+    function perform(action) {
+        const names = action.split(".")
+        let target = AppContext.exporter
+        for (let i = 0; i < names.length - 1; ++i)
+            target = target[names[i]]
+        target[names[names.length - 1]]()
+    }
+
     ColumnLayout {
         visible: view.visible
         anchors.centerIn: parent
@@ -78,7 +88,7 @@ Item {
             text: view.primaryTitle
             font.pixelSize: 15
             Layout.alignment: Qt.AlignHCenter
-            onClicked: AppContext.exporter[view.primaryAction]()
+            onClicked: perform(view.primaryAction)
         }
         Button {
             objectName: "onboardingSecondary"
@@ -86,7 +96,7 @@ Item {
             text: view.secondaryTitle
             flat: true
             Layout.alignment: Qt.AlignHCenter
-            onClicked: AppContext.exporter[view.secondaryAction]()
+            onClicked: perform(view.secondaryAction)
         }
     }
 }

@@ -113,7 +113,7 @@ ColumnLayout {
             text: qsTr("Use this folder")
             icon.source: "image://symbol/checkmark.circle"
             Layout.fillWidth: true
-            onClicked: AppContext.exporter.confirmDestination()
+            onClicked: AppContext.exporter.destination.confirmDestination()
         }
     }
 

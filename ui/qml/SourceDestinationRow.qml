@@ -67,7 +67,7 @@ RowLayout {
                 visible: view.destinationButton !== ""
                 text: view.destinationButton
                 flat: true
-                onClicked: AppContext.exporter.chooseDestination()
+                onClicked: AppContext.exporter.destination.chooseDestination()
             }
         }
         RowLayout {

@@ -26,7 +26,7 @@ TEST(OnboardingPresenterTest, EachStepHasItsScreenAndOperation) {
         {OnboardingStep::limitedAccess, "rectangle.stack", "Some folders can't be read",
          "Try again", "retryLibrary"},
         {OnboardingStep::chooseFolder, "externaldrive", "Choose where your archive lives",
-         "Choose folder…", "chooseDestination"},
+         "Choose folder…", "destination.chooseDestination"},
     };
     for (const Case& c : cases) {
         const OnboardingScreen view = OnboardingPresenter::screen(c.step, "Pictures");

@@ -989,7 +989,8 @@ TEST_F(SmokeTest, OnboardingToAFinishedSyncWithTheKeyboardOnly) {
     ASSERT_EQ(primaryAction(), "requestPhotosAccess");
     QTest::keyClick(window, Qt::Key_Return);
     answerDialog(library);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primaryAction() == "chooseDestination"; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return primaryAction() == "destination.chooseDestination"; }, 10000))
         << primaryAction().toStdString();
     backToWindow();
     QTest::keyClick(window, Qt::Key_Return);
