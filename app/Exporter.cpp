@@ -52,8 +52,10 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
                                    archiveCheck_.isRunning();
                         },
                     .syncing = [this] { return isSyncing_; },
-                    .libraryLocation = [this] { return libraryLocation_; }},
-                   options_.destinationPollInterval) {
+                    .libraryLocation = [this] { return library_.location(); }},
+                   options_.destinationPollInterval),
+      library_(platform_, options_.openLibrary, backgroundPool_,
+               [this] { return isSyncing_ || runActive_; }) {
     if (options_.retryBaseDelay) {
         engine_.setRetryBaseDelay(*options_.retryBaseDelay);
     }
@@ -90,6 +92,21 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     });
     connect(&destination_, &DestinationController::freeSpaceRead, this,
             &Exporter::clearSpaceStatusIfFixed);
+    // Likewise for the library: access starts the first scan and follows the library's changes.
+    connect(&library_, &LibraryController::changed, this, &Exporter::derivedValuesChanged);
+    connect(&library_, &LibraryController::photoLibraryReplaced, this,
+            [this] { libraryObserved_ = false; });
+    connect(&library_, &LibraryController::choiceStarted, this, [this] {
+        // Statistics of another library must not stay on screen.
+        if (stats_) {
+            pendingFullRescan_ = true;
+        }
+    });
+    connect(&library_, &LibraryController::bookmarkChanged, this, &Exporter::saveSettings);
+    connect(&library_, &LibraryController::accessGrantedApplied, this,
+            &Exporter::accessGrantedApplied);
+    connect(&library_, &LibraryController::statusGranted, this, &Exporter::libraryStatusGranted);
+    connect(&library_, &LibraryController::requestGranted, this, &Exporter::libraryRequestGranted);
 
     // The activity's own signals stand for the controller's activity properties.
     connect(&activity_, &ActivityController::itemsChanged, this, &Exporter::recentActivityChanged);
@@ -112,7 +129,7 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     const AppSettings settings = options_.settings->load();
     resourcePolicy_ = settings.resourcePolicy;
     destination_.setSavedBookmark(settings.destinationBookmark);
-    libraryBookmark_ = settings.libraryBookmark;
+    library_.setBookmark(settings.libraryBookmark);
     currentExporter() = this;
 }
 
@@ -135,10 +152,6 @@ void Exporter::onEngine(std::function<void(ExportEngine&)> work) {
 }
 
 // Values for QML.
-
-QString Exporter::authStateName() const {
-    return QmlValues::name(authState_);
-}
 
 QString Exporter::resourcePolicyName() const {
     return QString::fromLatin1(rawValue(resourcePolicy_).data(),
@@ -181,15 +194,15 @@ OnboardingStep Exporter::onboardingStep() const {
     // A returning user whose library went missing fixes it from the main screen, not through the
     // first-run steps.
     const bool hasDestination = destination_.folder().has_value();
-    if (libraryProblem_ && hasDestination) {
+    if (library_.libraryProblem() && hasDestination) {
         return OnboardingStep::ready;
     }
-    return decideOnboardingStep(
-        {.auth = authState_,
-         .hasDestination = hasDestination,
-         .welcomeAcknowledged = didAcknowledgeWelcome_,
-         .limitedAccepted = limitedAccepted_,
-         .requestAttempted = didAttemptPhotosRequest_ || libraryProblem_.has_value()});
+    return decideOnboardingStep({.auth = library_.authState(),
+                                 .hasDestination = hasDestination,
+                                 .welcomeAcknowledged = library_.didAcknowledgeWelcome(),
+                                 .limitedAccepted = library_.limitedAccepted(),
+                                 .requestAttempted = library_.didAttemptPhotosRequest() ||
+                                                     library_.libraryProblem().has_value()});
 }
 
 QString Exporter::onboardingStepName() const {
@@ -212,9 +225,9 @@ QVariant Exporter::spaceVerdictValue() const {
 
 bool Exporter::canSync() const {
     // A library being opened again (just chosen, or retried) can't be read by a run yet.
-    return library_ != nullptr && !resetRunning_ &&
+    return library_.photoLibrary() != nullptr && !resetRunning_ &&
            ControllerRules::canSync(
-               {.accessGranted = accessGranted_,
+               {.accessGranted = library_.accessGranted(),
                 .hasDestination = destination_.folder().has_value(),
                 .destinationNeedsConfirmation = destination_.destinationNeedsConfirmation(),
                 .destinationSafetyChecking = destination_.destinationSafetyChecking(),

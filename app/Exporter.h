@@ -2,8 +2,9 @@
 // the photo-library access flow, scans the library for the preflight, drives the export engine's
 // runs and publishes their progress, exports the report, follows library changes and writes the
 // diagnostics file. Its parts with their own properties and actions are sub-controllers it owns
-// and exposes as constant properties: `destination` (DestinationController) and `activity`
-// (ActivityController); it coordinates what one part's change means for the others.
+// and exposes as constant properties: `library` (LibraryController), `destination`
+// (DestinationController) and `activity` (ActivityController); it coordinates what one part's
+// change means for the others.
 //
 // The controller lives on the Qt main thread: every field is read and written there and every
 // operation must be called there. Long work runs on the controller's own thread pools and its
@@ -21,6 +22,7 @@
 #include "app/CompletionSummary.h"
 #include "app/DestinationController.h"
 #include "app/DiskProbe.h"
+#include "app/LibraryController.h"
 #include "app/LibraryProblem.h"
 #include "app/PlatformServices.h"
 #include "app/RunBuffer.h"
@@ -86,15 +88,6 @@ struct ExporterOptions {
 
 class Exporter : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY accessGrantedChanged)
-    Q_PROPERTY(QString authState READ authStateName NOTIFY authStateChanged)
-    Q_PROPERTY(
-        bool didAcknowledgeWelcome READ didAcknowledgeWelcome NOTIFY didAcknowledgeWelcomeChanged)
-    Q_PROPERTY(bool limitedAccepted READ limitedAccepted NOTIFY limitedAcceptedChanged)
-    Q_PROPERTY(bool didAttemptPhotosRequest READ didAttemptPhotosRequest NOTIFY
-                   didAttemptPhotosRequestChanged)
-    Q_PROPERTY(bool didCompleteLaunchCheck READ didCompleteLaunchCheck NOTIFY
-                   didCompleteLaunchCheckChanged)
     Q_PROPERTY(QString resourcePolicy READ resourcePolicyName WRITE setResourcePolicyName NOTIFY
                    resourcePolicyChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
@@ -135,6 +128,8 @@ class Exporter : public QObject {
     Q_PROPERTY(QObject* activity READ activityObject CONSTANT)
     // The destination folder, its disk and its confirmation, with their actions.
     Q_PROPERTY(QObject* destination READ destinationObject CONSTANT)
+    // The photo library and the access to it, with their actions.
+    Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
 
 public:
     Exporter(PlatformServices& platform, ExporterOptions options = {}, QObject* parent = nullptr);
@@ -147,19 +142,8 @@ public:
     // The live controller, or null; read by the application at termination.
     static Exporter* current();
 
-    // Launch and access.
+    // Launch: the saved destination is restored, then the library's status is read.
     Q_INVOKABLE void runLaunchCheck();
-    // Opens the confirmed library and reads its status off the main thread; `done` runs on the
-    // main thread once the answer is applied.
-    Q_INVOKABLE void refreshAuthStatus();
-    void refreshAuthStatus(std::function<void()> done);
-    Q_INVOKABLE void requestPhotosAccess();
-    // Another photo library, chosen whenever no sync runs.
-    Q_INVOKABLE void chooseLibrary();
-    // Looks at the library again after a problem (a disk reconnected, permissions fixed).
-    Q_INVOKABLE void retryLibrary();
-    Q_INVOKABLE void acknowledgeWelcome();
-    Q_INVOKABLE void acceptLimitedAccess();
     void setResourcePolicy(ResourcePolicy policy);
 
     // Scan and preflight.
@@ -206,19 +190,15 @@ public:
     const DestinationController& destination() const { return destination_; }
     DestinationController& destination() { return destination_; }
     QObject* destinationObject() { return &destination_; }
+    const LibraryController& library() const { return library_; }
+    LibraryController& library() { return library_; }
+    QObject* libraryObject() { return &library_; }
 
     // Library changes.
     void registerLibraryObserver();
     void libraryDidChange();
 
     // Observable values.
-    bool accessGranted() const { return accessGranted_; }
-    AuthState authState() const { return authState_; }
-    QString authStateName() const;
-    bool didAcknowledgeWelcome() const { return didAcknowledgeWelcome_; }
-    bool limitedAccepted() const { return limitedAccepted_; }
-    bool didAttemptPhotosRequest() const { return didAttemptPhotosRequest_; }
-    bool didCompleteLaunchCheck() const { return didCompleteLaunchCheck_; }
     ResourcePolicy resourcePolicy() const { return resourcePolicy_; }
     QString resourcePolicyName() const;
     void setResourcePolicyName(const QString& name);
@@ -294,18 +274,8 @@ public:
     long long runGeneration() const { return runGeneration_; }
     bool isRunActive() const { return runActive_; }
     bool isResetting() const { return resetRunning_; }
-    // The photo library's display name, empty before a library is open.
-    std::string sourceName() const { return library_ ? library_->displayName() : std::string(); }
-    // Why the confirmed library can't be read, if it can't.
-    const std::optional<LibraryProblem>& libraryProblem() const { return libraryProblem_; }
 
 signals:
-    void accessGrantedChanged();
-    void authStateChanged();
-    void didAcknowledgeWelcomeChanged();
-    void limitedAcceptedChanged();
-    void didAttemptPhotosRequestChanged();
-    void didCompleteLaunchCheckChanged();
     void resourcePolicyChanged();
     void isScanningChanged();
     void statsChanged();
@@ -333,7 +303,6 @@ signals:
     void preflightChanged();
     void completionChanged();
     void statusChanged();
-    void libraryProblemChanged();
     void failedRowsChanged();
     // A read of the destination's ledger was applied.
     void ledgerSummaryApplied();
@@ -372,19 +341,10 @@ private:
     Timestamp now() const { return options_.clock(); }
     std::optional<std::filesystem::path> sizeCachePath() const { return options_.sizeCache; }
 
-    // Launch and access (ExporterLaunch.cpp).
-    using LibraryOpener = std::function<std::shared_ptr<PhotoLibrary>(const std::string&)>;
-    struct LibraryCheck;
-    // Any thread: opens the location unless `existing` is given, and asks its status (or asks
-    // for access when `request`).
-    static LibraryCheck checkLibrary(const LibraryOpener& open,
-                                     const std::filesystem::path& location,
-                                     std::shared_ptr<PhotoLibrary> existing, bool request);
-    void adoptLibrary(const LibraryCheck& check);
-    void applyAuthStatus(long raw);
-    void useLibraryLocation(const std::filesystem::path& chosen);
-    void markAccessGranted();
-    void applyAuthorizationCallback(long raw);
+    // What the library's access means for the rest (ExporterLaunch.cpp).
+    void accessGrantedApplied();
+    void libraryStatusGranted(bool changed);
+    void libraryRequestGranted();
     void saveSettings();
 
     // Destination (ExporterDestination.cpp).
@@ -411,12 +371,6 @@ private:
     PlatformServices& platform_;
     ExporterOptions options_;
 
-    bool accessGranted_ = false;
-    AuthState authState_ = AuthState::notDetermined;
-    bool didAcknowledgeWelcome_ = false;
-    bool limitedAccepted_ = false;
-    bool didAttemptPhotosRequest_ = false;
-    bool didCompleteLaunchCheck_ = false;
     ResourcePolicy resourcePolicy_ = defaultResourcePolicy;
     bool resetRunning_ = false;
     bool exportRunning_ = false;
@@ -465,16 +419,6 @@ private:
     std::optional<Timestamp> syncStartDate_;
     std::optional<RunBuffer> runBuffer_;
 
-    // The photo library at the confirmed location; none before a location was confirmed or when
-    // it cannot be opened.
-    std::optional<std::vector<std::uint8_t>> libraryBookmark_;
-    std::shared_ptr<PhotoLibrary> library_;
-    // Where the last check found the library (also when it could not be read).
-    std::optional<std::filesystem::path> libraryLocation_;
-    // Counts the library choices: a check of an earlier one is dropped.
-    long long libraryChoice_ = 0;
-    std::optional<LibraryProblem> libraryProblem_;
-
     // Background work: one pool for the scans and estimates, one thread for the engine's run,
     // one thread for the control inputs so they reach the engine in the order given.
     QThreadPool backgroundPool_;
@@ -485,6 +429,7 @@ private:
     ArchiveCheck archiveCheck_;
     // After the pools, which its work runs on.
     DestinationController destination_;
+    LibraryController library_;
 };
 
 } // namespace harbory

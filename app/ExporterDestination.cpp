@@ -19,7 +19,7 @@ void Exporter::destinationFolderApplied(bool chosen) {
     refreshLedgerSummary(folder);
     refreshPreflight();
     recomputeRemaining();
-    if (accessGranted_ && !stats_ && !isScanning_ && !isSyncing_) {
+    if (library_.accessGranted() && !stats_ && !isScanning_ && !isSyncing_) {
         scanLibrary();
     }
 }
@@ -28,7 +28,7 @@ void Exporter::destinationReconnected() {
     // The disk came back: everything read from it is read again.
     refreshLedgerSummary(*destination_.folder());
     recomputeRemaining();
-    if (accessGranted_ && !stats_ && !isScanning_) {
+    if (library_.accessGranted() && !stats_ && !isScanning_) {
         scanLibrary();
     }
 }

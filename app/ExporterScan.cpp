@@ -22,7 +22,7 @@ struct ScanStart {
 } // namespace
 
 void Exporter::scanLibrary() {
-    if (!accessGranted_) {
+    if (!library_.accessGranted()) {
         setStatus(StatusLine{QT_TRANSLATE_NOOP("Harbory", "Choose your photo folder first.")});
         return;
     }
@@ -44,7 +44,7 @@ void Exporter::scanLibrary() {
 
     const ResourcePolicy policy = resourcePolicy_;
     const std::optional<fs::path> path = destination_.folder();
-    const std::shared_ptr<PhotoLibrary> library = library_;
+    const std::shared_ptr<PhotoLibrary> library = library_.photoLibrary();
     if (!library) {
         // Access granted without a readable library: an empty library is all there is.
         QMetaObject::invokeMethod(
@@ -109,7 +109,9 @@ void Exporter::applyScanResult(const ScanResult& result,
     publish(stats_, result.stats, &Exporter::statsChanged);
     // Also after a scan answered from the statistics cache: the remaining work was counted from
     // a fresh listing.
-    publish(unreadable_, library_ ? library_->unreadableItems() : std::vector<UnreadableItem>{},
+    publish(unreadable_,
+            library_.photoLibrary() ? library_.photoLibrary()->unreadableItems()
+                                    : std::vector<UnreadableItem>{},
             &Exporter::unreadableChanged);
     publish(isScanning_, false, &Exporter::isScanningChanged);
     if (destination_.folder()) {
@@ -144,7 +146,7 @@ void Exporter::refreshPreflight() {
 }
 
 void Exporter::recomputeRemaining() {
-    if (!stats_ || !accessGranted_ || isScanning_ || isSyncing_) {
+    if (!stats_ || !library_.accessGranted() || isScanning_ || isSyncing_) {
         return;
     }
     if (remainingTask_) {
@@ -154,7 +156,7 @@ void Exporter::recomputeRemaining() {
     remainingTask_ = cancelled;
     const ResourcePolicy policy = resourcePolicy_;
     const std::optional<fs::path> path = destination_.folder();
-    const std::shared_ptr<PhotoLibrary> library = library_;
+    const std::shared_ptr<PhotoLibrary> library = library_.photoLibrary();
     const auto sizeCache = sizeCachePath();
     QtConcurrent::run(
         &backgroundPool_,
@@ -185,20 +187,20 @@ void Exporter::recomputeRemaining() {
 }
 
 void Exporter::runPendingFullRescan() {
-    if (pendingFullRescan_ && accessGranted_ && !isScanning_ && !isSyncing_) {
+    if (pendingFullRescan_ && library_.accessGranted() && !isScanning_ && !isSyncing_) {
         pendingFullRescan_ = false;
         scanLibrary();
     }
 }
 
 void Exporter::registerLibraryObserver() {
-    if (libraryObserved_ || !library_) {
+    if (libraryObserved_ || !library_.photoLibrary()) {
         return;
     }
     libraryObserved_ = true;
     // The library calls from a thread of its own; the decision happens on the main thread, and
     // only while the controller exists.
-    library_->registerChangeObserver([self = QPointer<Exporter>(this)] {
+    library_.photoLibrary()->registerChangeObserver([self = QPointer<Exporter>(this)] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self] {
@@ -211,7 +213,7 @@ void Exporter::registerLibraryObserver() {
 }
 
 void Exporter::libraryDidChange() {
-    if (!accessGranted_) {
+    if (!library_.accessGranted()) {
         return;
     }
     // Restarting the wait folds a burst of changes into one scan after the last.

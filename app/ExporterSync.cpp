@@ -27,7 +27,7 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void Exporter::startSync() {
     // The button's state is a convenience; the rules are checked here, when the request arrives.
-    if (!canSync() || runActive_ || !library_) {
+    if (!canSync() || runActive_ || !library_.photoLibrary()) {
         return;
     }
     spaceStatusShown_ = false;
@@ -37,7 +37,7 @@ void Exporter::startSync() {
     runGeneration_ += 1;
     const long long generation = runGeneration_;
     runActive_ = true;
-    const std::shared_ptr<PhotoLibrary> library = library_;
+    const std::shared_ptr<PhotoLibrary> library = library_.photoLibrary();
     const auto sizeCache = sizeCachePath();
     QtConcurrent::run(&backgroundPool_, [library, policy, path, sizeCache] {
         auto inputs = std::make_shared<RunInputs>();
@@ -75,7 +75,7 @@ void Exporter::beginRunState() {
 void Exporter::startEngineRun(long long generation, const fs::path& path, ResourcePolicy policy,
                               std::shared_ptr<RunInputs> inputs) {
     runBuffer_ = RunBuffer{};
-    std::shared_ptr<PhotoLibrary> library = library_;
+    std::shared_ptr<PhotoLibrary> library = library_.photoLibrary();
     if (!library) {
         handleEvent(ExportEvents::FailedToStart{"the photo library could not be opened"});
         runActive_ = false;
@@ -331,7 +331,7 @@ void Exporter::resetProgress() {
 }
 
 void Exporter::syncAgain() {
-    if (!accessGranted_ || isScanning_ || isSyncing_ || !destination_.folder()) {
+    if (!library_.accessGranted() || isScanning_ || isSyncing_ || !destination_.folder()) {
         return;
     }
     if (canSync()) {

@@ -6,10 +6,10 @@ namespace harbory {
 
 ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     ScreenFacts facts;
-    facts.didCompleteLaunchCheck = exporter.didCompleteLaunchCheck();
+    facts.didCompleteLaunchCheck = exporter.library().didCompleteLaunchCheck();
     facts.onboardingStep = exporter.onboardingStep();
-    facts.accessGranted = exporter.accessGranted();
-    facts.sourceName = exporter.sourceName();
+    facts.accessGranted = exporter.library().accessGranted();
+    facts.sourceName = exporter.library().sourceName();
     const DestinationController& destination = exporter.destination();
     if (destination.folder()) {
         facts.destinationPath = destination.folder()->string();
@@ -44,7 +44,7 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.activitySearch = exporter.activitySearch();
     facts.completion = exporter.completion();
     facts.resourcePolicy = exporter.resourcePolicy();
-    facts.libraryProblem = exporter.libraryProblem();
+    facts.libraryProblem = exporter.library().libraryProblem();
     facts.failedInLedger = exporter.failedInLedger();
     facts.unreadable = exporter.unreadable();
     facts.failedRows = exporter.failedRows();

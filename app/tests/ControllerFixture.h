@@ -93,7 +93,7 @@ protected:
     // The launch check, then the event loop until it and the first scan (if any) are over.
     void launch() {
         owned->runLaunchCheck();
-        ASSERT_TRUE(waitFor([this] { return owned->didCompleteLaunchCheck(); }));
+        ASSERT_TRUE(waitFor([this] { return owned->library().didCompleteLaunchCheck(); }));
         settle();
     }
 

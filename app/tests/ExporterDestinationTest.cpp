@@ -31,7 +31,7 @@ TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
     useCatalog(catalogJson(2));
     Exporter& exporter = makeWatched();
     launch();
-    ASSERT_TRUE(exporter.accessGranted());
+    ASSERT_TRUE(exporter.library().accessGranted());
     const std::string statusBefore = exporter.status();
 
     test::writeFile(destinationFolder / "holiday.jpg", "x");

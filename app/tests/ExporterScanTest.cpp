@@ -54,7 +54,7 @@ TEST_F(ExporterScanTest, AResultForAnOldDestinationIsRecomputedForTheNewOne) {
     useCatalog(catalogJson(4));
     Exporter& exporter = make();
     launch();
-    ASSERT_TRUE(exporter.accessGranted());
+    ASSERT_TRUE(exporter.library().accessGranted());
 
     // B holds a ledger saying nothing; the scan started without a destination counts 4.
     exporter.scanLibrary();

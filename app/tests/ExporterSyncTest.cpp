@@ -316,7 +316,7 @@ TEST_F(ExporterSyncTest, NothingChangesUnderARunningSync) {
     exporter.startSync();
     platform.folderAnswers.push_back(dir / "Elsewhere");
     exporter.destination().chooseDestination();
-    exporter.chooseLibrary();
+    exporter.library().chooseLibrary();
     EXPECT_EQ(anything.count(), 0);
     EXPECT_EQ(exporter.runGeneration(), 1);
     EXPECT_TRUE(platform.foldersShown.empty());
@@ -420,19 +420,19 @@ TEST_F(ExporterSyncTest, LimitedAccessIsAcceptedOnlyWhenLimited) {
     useCatalog(catalogJson(2, 0, 0));
     Exporter& exporter = make();
     launch();
-    ASSERT_EQ(exporter.authState(), AuthState::notDetermined);
-    exporter.acceptLimitedAccess();
-    EXPECT_FALSE(exporter.limitedAccepted());
-    EXPECT_FALSE(exporter.accessGranted());
+    ASSERT_EQ(exporter.library().authState(), AuthState::notDetermined);
+    exporter.library().acceptLimitedAccess();
+    EXPECT_FALSE(exporter.library().limitedAccepted());
+    EXPECT_FALSE(exporter.library().accessGranted());
     EXPECT_FALSE(exporter.isScanning());
 
     useCatalog(catalogJson(2, 4, 4));
     Exporter& limited = make();
     launch();
-    ASSERT_EQ(limited.authState(), AuthState::limited);
-    limited.acceptLimitedAccess();
-    EXPECT_TRUE(limited.limitedAccepted());
-    EXPECT_TRUE(limited.accessGranted());
+    ASSERT_EQ(limited.library().authState(), AuthState::limited);
+    limited.library().acceptLimitedAccess();
+    EXPECT_TRUE(limited.library().limitedAccepted());
+    EXPECT_TRUE(limited.library().accessGranted());
     settle();
 }
 

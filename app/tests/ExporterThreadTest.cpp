@@ -228,11 +228,12 @@ TEST_F(ExporterThreadTest, NoLibraryCallOnTheMainThread) {
     useCatalog(catalogJson(4));
     Exporter& exporter = makeWatched();
     launch();
-    ASSERT_TRUE(exporter.accessGranted());
+    ASSERT_TRUE(exporter.library().accessGranted());
 
     platform.folderAnswers.push_back(catalog.catalogPath());
-    exporter.chooseLibrary();
-    ASSERT_TRUE(test::waitFor([&] { return exporter.accessGranted() && exporter.stats(); }));
+    exporter.library().chooseLibrary();
+    ASSERT_TRUE(
+        test::waitFor([&] { return exporter.library().accessGranted() && exporter.stats(); }));
     settle();
 
     test::writeFile(destinationFolder / "notes.txt", "x");
@@ -250,7 +251,7 @@ TEST_F(ExporterThreadTest, NoLibraryCallOnTheMainThread) {
     ASSERT_TRUE(exporter.completion().has_value());
     EXPECT_EQ(exporter.completion()->downloaded, 4);
 
-    exporter.retryLibrary();
+    exporter.library().retryLibrary();
     platform.saveAnswers.push_back(dir / "report.csv");
     exporter.exportReport();
     ASSERT_TRUE(test::waitFor([&] { return !exporter.status().empty(); }));
@@ -269,7 +270,7 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     LoopGate gate;
     Exporter& exporter = makeGated(gate);
     launch();
-    ASSERT_TRUE(exporter.accessGranted());
+    ASSERT_TRUE(exporter.library().accessGranted());
     ASSERT_TRUE(exporter.stats().has_value());
     ASSERT_TRUE(test::waitFor([&] { return exporter.canSync(); }));
 
@@ -278,7 +279,7 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     settle();
     ASSERT_TRUE(exporter.completion().has_value());
 
-    exporter.retryLibrary();
+    exporter.library().retryLibrary();
     exporter.destination().refreshFreeBytes();
     const fs::path other = dir / "Other";
     fs::create_directories(other);
@@ -286,8 +287,9 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     exporter.destination().chooseDestination();
     ASSERT_TRUE(test::waitFor([&] { return exporter.destination().folder() == other; }));
     platform.folderAnswers.push_back(catalog.catalogPath());
-    exporter.chooseLibrary();
-    ASSERT_TRUE(test::waitFor([&] { return exporter.accessGranted() && exporter.stats(); }));
+    exporter.library().chooseLibrary();
+    ASSERT_TRUE(
+        test::waitFor([&] { return exporter.library().accessGranted() && exporter.stats(); }));
     settle();
     QSignalSpy reset(&exporter, &Exporter::resetApplied);
     exporter.resetProgress();

@@ -7,8 +7,8 @@ import Harbory
 Item {
     readonly property var view: AppContext.screens.onboarding
 
-    // "part.method" names a method of the controller's part (its `destination`), a bare name one
-    // of the controller's own.
+    // "part.method" names a method of one of the controller's parts (its `library` or
+    // `destination`), a bare name one of the controller's own.
     function perform(action) {
         const names = action.split(".")
         let target = AppContext.exporter

@@ -23,7 +23,7 @@ RowLayout {
                 visible: view.sourceButton !== ""
                 text: view.sourceButton
                 flat: true
-                onClicked: AppContext.exporter.chooseLibrary()
+                onClicked: AppContext.exporter.library.chooseLibrary()
             }
         }
         RowLayout {

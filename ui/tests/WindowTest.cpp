@@ -248,7 +248,8 @@ TEST_F(WindowTest, AMissingPhotoFolderOffersItsActions) {
     std::filesystem::create_directories(pictures);
     test::writeFile(pictures / "IMG_1.JPG", test::patternBytes(3000));
     click(pointer, "libraryTryAgain");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.libraryProblem().has_value(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !exporter.library().libraryProblem().has_value(); }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item("libraryProblemBox")->isVisible(); }, 5000));
     EXPECT_EQ(shell.screens().screen(), "ready");
     expectNoQmlWarnings();

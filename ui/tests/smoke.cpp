@@ -986,7 +986,7 @@ TEST_F(SmokeTest, OnboardingToAFinishedSyncWithTheKeyboardOnly) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         settle();
     };
-    ASSERT_EQ(primaryAction(), "requestPhotosAccess");
+    ASSERT_EQ(primaryAction(), "library.requestPhotosAccess");
     QTest::keyClick(window, Qt::Key_Return);
     answerDialog(library);
     ASSERT_TRUE(
