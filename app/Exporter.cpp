@@ -55,7 +55,15 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
                     .libraryLocation = [this] { return library_.location(); }},
                    options_.destinationPollInterval),
       library_(platform_, options_.openLibrary, backgroundPool_,
-               [this] { return isSyncing_ || runActive_; }) {
+               [this] { return isSyncing_ || runActive_; }),
+      scan_(backgroundPool_, {.accessGranted = [this] { return library_.accessGranted(); },
+                              .syncing = [this] { return isSyncing_; },
+                              .library = [this] { return library_.photoLibrary(); },
+                              .destination = [this] { return destination_.folder(); },
+                              .policy = [this] { return resourcePolicy_; },
+                              .now = [this] { return now(); },
+                              .sizeCache = options_.sizeCache,
+                              .statsCache = options_.statsCache}) {
     if (options_.retryBaseDelay) {
         engine_.setRetryBaseDelay(*options_.retryBaseDelay);
     }
@@ -69,10 +77,10 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     libraryChangeDebounce_.setSingleShot(true);
     libraryChangeDebounce_.setInterval(options_.libraryChangeQuietPeriod);
     connect(&libraryChangeDebounce_, &QTimer::timeout, this, [this] {
-        if (!isScanning_ && !isSyncing_) {
-            scanLibrary();
+        if (!scan_.isScanning() && !isSyncing_) {
+            scan_.scanLibrary();
         } else {
-            pendingFullRescan_ = true;
+            scan_.requestFullRescan();
         }
     });
 
@@ -86,20 +94,26 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&destination_, &DestinationController::refused, this, &Exporter::destinationRefused);
     connect(&destination_, &DestinationController::confirmed, this, [this] {
         const auto folder = destination_.folder();
-        refreshLedgerSummary(*folder);
-        refreshPreflight();
-        recomputeRemaining();
+        scan_.refreshLedgerSummary(*folder);
+        scan_.refreshPreflight();
+        scan_.recomputeRemaining();
     });
     connect(&destination_, &DestinationController::freeSpaceRead, this,
             &Exporter::clearSpaceStatusIfFixed);
+    connect(&scan_, &ScanController::changed, this, &Exporter::derivedValuesChanged);
+    connect(&scan_, &ScanController::scanStarted, this,
+            [this] { publish(completion_, std::nullopt, &Exporter::completionChanged); });
+    connect(&scan_, &ScanController::refusedWithoutAccess, this, [this] {
+        setStatus(StatusLine{QT_TRANSLATE_NOOP("Harbory", "Choose your photo folder first.")});
+    });
     // Likewise for the library: access starts the first scan and follows the library's changes.
     connect(&library_, &LibraryController::changed, this, &Exporter::derivedValuesChanged);
     connect(&library_, &LibraryController::photoLibraryReplaced, this,
             [this] { libraryObserved_ = false; });
     connect(&library_, &LibraryController::choiceStarted, this, [this] {
         // Statistics of another library must not stay on screen.
-        if (stats_) {
-            pendingFullRescan_ = true;
+        if (scan_.stats()) {
+            scan_.requestFullRescan();
         }
     });
     connect(&library_, &LibraryController::bookmarkChanged, this, &Exporter::saveSettings);
@@ -121,8 +135,8 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&archiveCheck_, &ArchiveCheck::ledgerChanged, this, [this] {
         // The marked items are failures now, and work for the next sync.
         if (const auto& folder = destination_.folder()) {
-            refreshLedgerSummary(*folder);
-            recomputeRemaining();
+            scan_.refreshLedgerSummary(*folder);
+            scan_.recomputeRemaining();
         }
     });
 
@@ -164,10 +178,6 @@ void Exporter::setResourcePolicyName(const QString& name) {
     }
 }
 
-QVariant Exporter::statsValue() const {
-    return stats_ ? QVariant(QmlValues::toMap(*stats_)) : QVariant();
-}
-
 QString Exporter::currentRelativePathText() const {
     return QString::fromStdString(currentRelativePath_);
 }
@@ -178,10 +188,6 @@ QVariantMap Exporter::activeDownloadsValue() const {
         map.insert(QString::fromStdString(name), fraction);
     }
     return map;
-}
-
-QVariantMap Exporter::preflightValue() const {
-    return QmlValues::toMap(preflight_);
 }
 
 QVariant Exporter::completionValue() const {
@@ -210,11 +216,11 @@ QString Exporter::onboardingStepName() const {
 }
 
 std::int64_t Exporter::neededBytes() const {
-    return ControllerRules::neededBytes(preflight_, stats_);
+    return ControllerRules::neededBytes(scan_.preflight(), scan_.stats());
 }
 
 std::optional<SpaceVerdict> Exporter::spaceVerdict() const {
-    return ControllerRules::spaceVerdict(stats_.has_value(), neededBytes(),
+    return ControllerRules::spaceVerdict(scan_.stats().has_value(), neededBytes(),
                                          destination_.freeBytes());
 }
 
@@ -231,7 +237,7 @@ bool Exporter::canSync() const {
                 .hasDestination = destination_.folder().has_value(),
                 .destinationNeedsConfirmation = destination_.destinationNeedsConfirmation(),
                 .destinationSafetyChecking = destination_.destinationSafetyChecking(),
-                .isScanning = isScanning_,
+                .isScanning = scan_.isScanning(),
                 .isSyncing = isSyncing_,
                 .isCheckingArchive = archiveCheck_.isRunning(),
                 .verdict = spaceVerdict()});

@@ -3,8 +3,8 @@
 // runs and publishes their progress, exports the report, follows library changes and writes the
 // diagnostics file. Its parts with their own properties and actions are sub-controllers it owns
 // and exposes as constant properties: `library` (LibraryController), `destination`
-// (DestinationController) and `activity` (ActivityController); it coordinates what one part's
-// change means for the others.
+// (DestinationController), `scan` (ScanController) and `activity` (ActivityController); it
+// coordinates what one part's change means for the others.
 //
 // The controller lives on the Qt main thread: every field is read and written there and every
 // operation must be called there. Long work runs on the controller's own thread pools and its
@@ -26,6 +26,7 @@
 #include "app/LibraryProblem.h"
 #include "app/PlatformServices.h"
 #include "app/RunBuffer.h"
+#include "app/ScanController.h"
 #include "app/StatusLine.h"
 #include "core/AuthState.h"
 #include "core/ETA.h"
@@ -90,11 +91,6 @@ class Exporter : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString resourcePolicy READ resourcePolicyName WRITE setResourcePolicyName NOTIFY
                    resourcePolicyChanged)
-    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
-    Q_PROPERTY(QVariant stats READ statsValue NOTIFY statsChanged)
-    Q_PROPERTY(qint64 scanScanned READ scanScanned NOTIFY scanScannedChanged)
-    Q_PROPERTY(qint64 scanTotal READ scanTotal NOTIFY scanTotalChanged)
-    Q_PROPERTY(qint64 scanBytes READ scanBytes NOTIFY scanBytesChanged)
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
     Q_PROPERTY(qint64 totalToSync READ totalToSync NOTIFY totalToSyncChanged)
@@ -115,8 +111,6 @@ class Exporter : public QObject {
                    activityFilterChanged)
     Q_PROPERTY(QString activitySearch READ activitySearchText WRITE setActivitySearchText NOTIFY
                    activitySearchChanged)
-    Q_PROPERTY(qint64 failedInLedger READ failedInLedger NOTIFY failedInLedgerChanged)
-    Q_PROPERTY(QVariantMap preflight READ preflightValue NOTIFY preflightChanged)
     Q_PROPERTY(QVariant completion READ completionValue NOTIFY completionChanged)
     Q_PROPERTY(QString status READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString onboardingStep READ onboardingStepName NOTIFY derivedValuesChanged)
@@ -130,6 +124,8 @@ class Exporter : public QObject {
     Q_PROPERTY(QObject* destination READ destinationObject CONSTANT)
     // The photo library and the access to it, with their actions.
     Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
+    // The library's scan, the ledger's summary and the preflight.
+    Q_PROPERTY(QObject* scan READ scanObject CONSTANT)
 
 public:
     Exporter(PlatformServices& platform, ExporterOptions options = {}, QObject* parent = nullptr);
@@ -145,16 +141,6 @@ public:
     // Launch: the saved destination is restored, then the library's status is read.
     Q_INVOKABLE void runLaunchCheck();
     void setResourcePolicy(ResourcePolicy policy);
-
-    // Scan and preflight.
-    Q_INVOKABLE void scanLibrary();
-    void applyScanResult(const ScanResult& result,
-                         const std::optional<std::filesystem::path>& scannedPath);
-    // Reads the destination's ledger off the main thread; ledgerSummaryApplied follows.
-    void refreshLedgerSummary(const std::filesystem::path& folder);
-    void refreshPreflight();
-    void recomputeRemaining();
-    void runPendingFullRescan();
 
     // Sync.
     Q_INVOKABLE void startSync();
@@ -193,6 +179,9 @@ public:
     const LibraryController& library() const { return library_; }
     LibraryController& library() { return library_; }
     QObject* libraryObject() { return &library_; }
+    const ScanController& scan() const { return scan_; }
+    ScanController& scan() { return scan_; }
+    QObject* scanObject() { return &scan_; }
 
     // Library changes.
     void registerLibraryObserver();
@@ -202,12 +191,6 @@ public:
     ResourcePolicy resourcePolicy() const { return resourcePolicy_; }
     QString resourcePolicyName() const;
     void setResourcePolicyName(const QString& name);
-    bool isScanning() const { return isScanning_; }
-    const std::optional<LibraryStats>& stats() const { return stats_; }
-    QVariant statsValue() const;
-    qint64 scanScanned() const { return scanScanned_; }
-    qint64 scanTotal() const { return scanTotal_; }
-    qint64 scanBytes() const { return scanBytes_; }
     bool isSyncing() const { return isSyncing_; }
     bool isPaused() const { return isPaused_; }
     qint64 totalToSync() const { return totalToSync_; }
@@ -239,14 +222,6 @@ public:
     const std::string& activitySearch() const { return activity_.search(); }
     QString activitySearchText() const { return activity_.searchText(); }
     void setActivitySearchText(const QString& text) { activity_.setSearchText(text); }
-    qint64 failedInLedger() const { return failedInLedger_; }
-    // What the library's latest listing could not read (after a scan or a run).
-    const std::vector<UnreadableItem>& unreadable() const { return unreadable_; }
-    // The ledger's failed rows with their reasons, newest failure first; as many as
-    // failedInLedger.
-    const std::vector<LedgerRow>& failedRows() const { return failedRows_; }
-    const PreflightVariant& preflight() const { return preflight_; }
-    QVariantMap preflightValue() const;
     const std::optional<CompletionSummary>& completion() const { return completion_; }
     QVariant completionValue() const;
     // The status line in English (as the command line says it); the window translates
@@ -264,12 +239,6 @@ public:
     bool canSync() const;
 
     // Plain fields, readable for the screens' helpers and tests.
-    bool pendingFullRescan() const { return pendingFullRescan_; }
-    std::int64_t doneBytesInLedger() const { return doneBytesInLedger_; }
-    std::optional<std::int64_t> completedTotal() const { return completedTotal_; }
-    std::optional<double> lastSyncedAt() const { return lastSyncedAt_; }
-    long long remainingCount() const { return remainingCount_; }
-    std::int64_t remainingBytesValue() const { return remainingBytesValue_; }
     double accumulatedPause() const { return accumulatedPause_; }
     long long runGeneration() const { return runGeneration_; }
     bool isRunActive() const { return runActive_; }
@@ -277,11 +246,6 @@ public:
 
 signals:
     void resourcePolicyChanged();
-    void isScanningChanged();
-    void statsChanged();
-    void scanScannedChanged();
-    void scanTotalChanged();
-    void scanBytesChanged();
     void isSyncingChanged();
     void isPausedChanged();
     void totalToSyncChanged();
@@ -298,20 +262,11 @@ signals:
     void showAllActivityChanged();
     void activityFilterChanged();
     void activitySearchChanged();
-    void failedInLedgerChanged();
-    void unreadableChanged();
-    void preflightChanged();
     void completionChanged();
     void statusChanged();
-    void failedRowsChanged();
-    // A read of the destination's ledger was applied.
-    void ledgerSummaryApplied();
     void derivedValuesChanged();
     // One of the run's progress figures was assigned.
     void runProgressChanged();
-    // A scan or a recomputation of the remaining work finished on the main thread (tests and
-    // screens that wait for quiet).
-    void remainingWorkApplied();
     // The run's event stream ended.
     void runEnded();
     // Reset progress removed the ledger (or said why it could not).
@@ -348,7 +303,6 @@ private:
     void saveSettings();
 
     // Destination (ExporterDestination.cpp).
-    void applyLedgerSummary(const LedgerSummary& summary);
     void clearSpaceStatusIfFixed();
     // What follows a new destination, or one whose disk came back: its ledger, the remaining
     // work and the first scan are read for it.
@@ -356,8 +310,7 @@ private:
     void destinationReconnected();
     void destinationRefused(const QString& reason);
 
-    // Scan (ExporterScan.cpp).
-    void applyScanProgress(long long scanned, long long total, std::int64_t bytes);
+    // Library changes (ExporterScan.cpp).
 
     // Sync (ExporterSync.cpp).
     void beginRunState();
@@ -374,12 +327,6 @@ private:
     ResourcePolicy resourcePolicy_ = defaultResourcePolicy;
     bool resetRunning_ = false;
     bool exportRunning_ = false;
-    bool isScanning_ = false;
-    std::optional<LibraryStats> stats_;
-    qint64 scanScanned_ = 0;
-    qint64 scanTotal_ = 0;
-    qint64 scanBytes_ = 0;
-    bool pendingFullRescan_ = false;
     bool libraryObserved_ = false;
     QTimer libraryChangeDebounce_;
     bool isSyncing_ = false;
@@ -396,21 +343,9 @@ private:
     double accumulatedPause_ = 0;
     std::optional<Timestamp> pauseStartedAt_;
     ActivityController activity_;
-    qint64 failedInLedger_ = 0;
-    std::vector<UnreadableItem> unreadable_;
-    std::vector<LedgerRow> failedRows_;
-    long long ledgerReadGeneration_ = 0;
     // The status line tells of a run stopped by a full or missing disk; it goes when fixed.
     bool spaceStatusShown_ = false;
     InterruptReason spaceStatusReason_ = InterruptReason::diskFull;
-    std::int64_t doneBytesInLedger_ = 0;
-    std::optional<std::int64_t> completedTotal_;
-    std::optional<double> lastSyncedAt_;
-    long long remainingCount_ = 0;
-    std::int64_t remainingBytesValue_ = 0;
-    // The running recomputation's cancel flag; setting it drops that task's result.
-    std::shared_ptr<std::atomic<bool>> remainingTask_;
-    PreflightVariant preflight_ = PreflightVariant::FirstRun{};
     std::optional<CompletionSummary> completion_;
     StatusLine status_;
     ExportEngine engine_;
@@ -430,6 +365,7 @@ private:
     // After the pools, which its work runs on.
     DestinationController destination_;
     LibraryController library_;
+    ScanController scan_;
 };
 
 } // namespace harbory

@@ -16,52 +16,26 @@ void Exporter::destinationFolderApplied(bool chosen) {
         spaceStatusShown_ = false;
         saveSettings();
     }
-    refreshLedgerSummary(folder);
-    refreshPreflight();
-    recomputeRemaining();
-    if (library_.accessGranted() && !stats_ && !isScanning_ && !isSyncing_) {
-        scanLibrary();
+    scan_.refreshLedgerSummary(folder);
+    scan_.refreshPreflight();
+    scan_.recomputeRemaining();
+    if (library_.accessGranted() && !scan_.stats() && !scan_.isScanning() && !isSyncing_) {
+        scan_.scanLibrary();
     }
 }
 
 void Exporter::destinationReconnected() {
     // The disk came back: everything read from it is read again.
-    refreshLedgerSummary(*destination_.folder());
-    recomputeRemaining();
-    if (library_.accessGranted() && !stats_ && !isScanning_) {
-        scanLibrary();
+    scan_.refreshLedgerSummary(*destination_.folder());
+    scan_.recomputeRemaining();
+    if (library_.accessGranted() && !scan_.stats() && !scan_.isScanning()) {
+        scan_.scanLibrary();
     }
 }
 
 void Exporter::destinationRefused(const QString& reason) {
     spaceStatusShown_ = false;
     setStatus(reason.toStdString());
-}
-
-void Exporter::refreshLedgerSummary(const fs::path& folder) {
-    const long long generation = ++ledgerReadGeneration_;
-    QtConcurrent::run(&backgroundPool_, [folder] {
-        return LedgerSummary::read(folder);
-    }).then(this, [this, folder, generation](LedgerSummary summary) {
-        // A later read, or another destination, wins; a run's own figures arrive with its end.
-        if (generation != ledgerReadGeneration_ || destination_.folder() != folder) {
-            return;
-        }
-        applyLedgerSummary(summary);
-    });
-}
-
-void Exporter::applyLedgerSummary(const LedgerSummary& summary) {
-    if (!summary.readable) {
-        return; // an unreadable ledger leaves the summary as it was
-    }
-    publish(failedInLedger_, summary.failed, &Exporter::failedInLedgerChanged);
-    publish(failedRows_, summary.failedRows, &Exporter::failedRowsChanged);
-    doneBytesInLedger_ = summary.doneBytes;
-    completedTotal_ = summary.completedTotal;
-    lastSyncedAt_ = summary.lastSyncedAt;
-    refreshPreflight();
-    emit ledgerSummaryApplied();
 }
 
 void Exporter::clearSpaceStatusIfFixed() {

@@ -47,20 +47,20 @@ void Exporter::runLaunchCheck() {
 }
 
 void Exporter::accessGrantedApplied() {
-    if (!stats_ && !isScanning_ && !isSyncing_) {
-        scanLibrary();
+    if (!scan_.stats() && !scan_.isScanning() && !isSyncing_) {
+        scan_.scanLibrary();
     }
 }
 
 void Exporter::libraryStatusGranted(bool changed) {
-    if (changed && stats_) {
-        if (!isScanning_ && !isSyncing_) {
-            scanLibrary();
+    if (changed && scan_.stats()) {
+        if (!scan_.isScanning() && !isSyncing_) {
+            scan_.scanLibrary();
         } else {
-            pendingFullRescan_ = true;
+            scan_.requestFullRescan();
         }
     }
-    runPendingFullRescan();
+    scan_.runPendingFullRescan();
     registerLibraryObserver();
 }
 
@@ -73,7 +73,7 @@ void Exporter::libraryRequestGranted() {
         self->library_.markAccessGranted();
         self->registerLibraryObserver();
         // A newly chosen library replaces statistics counted on the previous one.
-        self->runPendingFullRescan();
+        self->scan_.runPendingFullRescan();
     });
 }
 
@@ -88,10 +88,10 @@ void Exporter::setResourcePolicy(ResourcePolicy policy) {
         return;
     }
     // Counted again under the new policy; a scan or run going on is followed by one.
-    if (isScanning_) {
-        pendingFullRescan_ = true;
+    if (scan_.isScanning()) {
+        scan_.requestFullRescan();
     } else {
-        scanLibrary();
+        scan_.scanLibrary();
     }
 }
 

@@ -202,15 +202,13 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     publish(isPaused_, false, &Exporter::isPausedChanged);
     publish(etaMinutes_, std::nullopt, &Exporter::etaTextChanged);
     publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
-    publish(failedInLedger_, finished.failed, &Exporter::failedInLedgerChanged);
-    publish(unreadable_, finished.unreadable, &Exporter::unreadableChanged);
-    doneBytesInLedger_ = finished.onDiskBytes;
+    scan_.applyRunEnd(finished.failed, finished.unreadable, finished.onDiskBytes);
     if (destination_.folder()) {
         // The failed rows and the last run's facts, read after the engine wrote them.
-        refreshLedgerSummary(*destination_.folder());
+        scan_.refreshLedgerSummary(*destination_.folder());
     }
-    recomputeRemaining();
-    runPendingFullRescan();
+    scan_.recomputeRemaining();
+    scan_.runPendingFullRescan();
     if (finished.interruption) {
         destination_.refreshFreeBytes();
     }
@@ -286,7 +284,7 @@ void Exporter::resetProgress() {
     const fs::path folder = *destination_.folder();
     resetRunning_ = true;
     // Any read of the old ledger still on its way must not bring its rows back.
-    ++ledgerReadGeneration_;
+    scan_.dropLedgerReads();
     Ledger::shared().close();
     QtConcurrent::run(&backgroundPool_, [folder]() -> std::optional<std::string> {
         try {
@@ -311,19 +309,9 @@ void Exporter::resetProgress() {
             setStatus(std::move(*refusal));
             return;
         }
-        ++ledgerReadGeneration_;
-        publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
-        publish(failedRows_, std::vector<LedgerRow>(), &Exporter::failedRowsChanged);
         spaceStatusShown_ = false;
-        doneBytesInLedger_ = 0;
-        completedTotal_.reset();
-        lastSyncedAt_.reset();
         publish(completion_, std::nullopt, &Exporter::completionChanged);
-        if (stats_ && destination_.folder() == folder) {
-            remainingCount_ = stats_->totalAssets;
-            remainingBytesValue_ = stats_->totalBytes;
-        }
-        refreshPreflight();
+        scan_.applyLedgerRemoved(folder);
         setStatus(StatusLine{
             QT_TRANSLATE_NOOP("Harbory", "Progress reset — next sync starts from scratch.")});
         emit resetApplied();
@@ -331,7 +319,7 @@ void Exporter::resetProgress() {
 }
 
 void Exporter::syncAgain() {
-    if (!library_.accessGranted() || isScanning_ || isSyncing_ || !destination_.folder()) {
+    if (!library_.accessGranted() || scan_.isScanning() || isSyncing_ || !destination_.folder()) {
         return;
     }
     if (canSync()) {

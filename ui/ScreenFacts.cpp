@@ -18,12 +18,12 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.freeBytes = destination.freeBytes();
     facts.destinationNeedsConfirmation = destination.destinationNeedsConfirmation();
     facts.destinationSafetyChecking = destination.destinationSafetyChecking();
-    facts.stats = exporter.stats();
-    facts.isScanning = exporter.isScanning();
-    facts.scanScanned = exporter.scanScanned();
-    facts.scanTotal = exporter.scanTotal();
-    facts.scanBytes = exporter.scanBytes();
-    facts.preflight = exporter.preflight();
+    facts.stats = exporter.scan().stats();
+    facts.isScanning = exporter.scan().isScanning();
+    facts.scanScanned = exporter.scan().scanScanned();
+    facts.scanTotal = exporter.scan().scanTotal();
+    facts.scanBytes = exporter.scan().scanBytes();
+    facts.preflight = exporter.scan().preflight();
     facts.spaceVerdict = exporter.spaceVerdict();
     facts.canSync = exporter.canSync();
     facts.status = exporter.statusLine();
@@ -45,9 +45,9 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.completion = exporter.completion();
     facts.resourcePolicy = exporter.resourcePolicy();
     facts.libraryProblem = exporter.library().libraryProblem();
-    facts.failedInLedger = exporter.failedInLedger();
-    facts.unreadable = exporter.unreadable();
-    facts.failedRows = exporter.failedRows();
+    facts.failedInLedger = exporter.scan().failedInLedger();
+    facts.unreadable = exporter.scan().unreadable();
+    facts.failedRows = exporter.scan().failedRows();
     facts.archiveCheck = exporter.archiveCheck().state();
     return facts;
 }

@@ -100,8 +100,8 @@ protected:
     // Until no scan runs and no background work is waiting to land.
     void settle() {
         ASSERT_TRUE(waitFor([this] {
-            return !owned->isScanning() && !owned->destination().destinationSafetyChecking() &&
-                   !owned->isRunActive();
+            return !owned->scan().isScanning() &&
+                   !owned->destination().destinationSafetyChecking() && !owned->isRunActive();
         }));
         QTest::qWait(20);
     }

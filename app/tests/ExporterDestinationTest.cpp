@@ -146,9 +146,9 @@ TEST_F(ExporterDestinationTest, UnreachableSavedDestinationComesBackByItself) {
         store->markFailed("asset-9", "IMG_9.JPG", std::nullopt, 10, "Input/output error", 1.0);
     }
     ASSERT_TRUE(waitFor([&] { return exporter.destination().freeBytes().has_value(); }));
-    ASSERT_TRUE(waitFor([&] { return exporter.failedRows().size() == 1; }));
-    EXPECT_EQ(exporter.failedInLedger(), 1);
-    EXPECT_EQ(exporter.failedRows()[0].error, "Input/output error");
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().failedRows().size() == 1; }));
+    EXPECT_EQ(exporter.scan().failedInLedger(), 1);
+    EXPECT_EQ(exporter.scan().failedRows()[0].error, "Input/output error");
     EXPECT_TRUE(waitFor([&] { return exporter.canSync(); }));
 }
 
@@ -241,13 +241,13 @@ TEST_F(ExporterDestinationTest, AReadOnlyArchiveShowsItsSummary) {
     useCatalog(catalogJson(2));
     Exporter& exporter = make();
     launch();
-    QSignalSpy applied(&exporter, &Exporter::ledgerSummaryApplied);
+    QSignalSpy applied(&exporter.scan(), &ScanController::ledgerSummaryApplied);
     platform.folderAnswers.push_back(disk);
     exporter.destination().chooseDestination();
     ASSERT_TRUE(waitFor([&] { return applied.count() > 0; }));
-    EXPECT_EQ(exporter.failedInLedger(), 1);
-    ASSERT_EQ(exporter.failedRows().size(), 1u);
-    EXPECT_EQ(exporter.failedRows()[0].error, "couldn't read it");
+    EXPECT_EQ(exporter.scan().failedInLedger(), 1);
+    ASSERT_EQ(exporter.scan().failedRows().size(), 1u);
+    EXPECT_EQ(exporter.scan().failedRows()[0].error, "couldn't read it");
     settle();
 }
 

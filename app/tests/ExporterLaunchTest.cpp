@@ -18,7 +18,7 @@ TEST_F(ExporterLaunchTest, StartsFromTheSettingsWithoutTouchingTheLibrary) {
     Exporter& exporter = make();
     EXPECT_EQ(exporter.resourcePolicy(), ResourcePolicy::both);
     EXPECT_EQ(exporter.destination().savedBookmark(), std::nullopt);
-    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
+    EXPECT_TRUE(exporter.scan().preflight().is<PreflightVariant::FirstRun>());
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::welcome);
     EXPECT_EQ(exporter.library().authState(), AuthState::notDetermined);
     EXPECT_FALSE(exporter.isRunActive());
@@ -40,7 +40,7 @@ TEST_F(ExporterLaunchTest, LaunchWithoutSavedDestinationOrLibrary) {
     EXPECT_EQ(exporter.destination().folder(), std::nullopt);
     EXPECT_EQ(exporter.library().authState(), AuthState::notDetermined);
     EXPECT_FALSE(exporter.library().accessGranted());
-    EXPECT_EQ(exporter.stats(), std::nullopt);
+    EXPECT_EQ(exporter.scan().stats(), std::nullopt);
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::welcome);
 }
 
@@ -55,10 +55,10 @@ TEST_F(ExporterLaunchTest, LaunchRestoresTheDestinationAndScans) {
     EXPECT_EQ(exporter.status(), "");
     EXPECT_TRUE(exporter.library().accessGranted());
     EXPECT_EQ(exporter.library().authState(), AuthState::authorized);
-    ASSERT_TRUE(exporter.stats().has_value());
-    EXPECT_EQ(exporter.stats()->totalAssets, 3);
-    EXPECT_EQ(exporter.remainingCount(), 3);
-    EXPECT_EQ(exporter.remainingBytesValue(), 3000);
+    ASSERT_TRUE(exporter.scan().stats().has_value());
+    EXPECT_EQ(exporter.scan().stats()->totalAssets, 3);
+    EXPECT_EQ(exporter.scan().remainingCount(), 3);
+    EXPECT_EQ(exporter.scan().remainingBytesValue(), 3000);
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::ready);
     EXPECT_TRUE(exporter.canSync());
     EXPECT_EQ(exporter.neededBytes(), 3000);
@@ -88,7 +88,7 @@ TEST_F(ExporterLaunchTest, EachAuthorizationStatusGivesItsState) {
         EXPECT_EQ(exporter.library().authState(), c.state);
         EXPECT_EQ(exporter.library().accessGranted(), c.granted);
         // With access, the first scan starts at once.
-        EXPECT_EQ(exporter.stats().has_value(), c.granted);
+        EXPECT_EQ(exporter.scan().stats().has_value(), c.granted);
         EXPECT_EQ(exporter.onboardingStep(), c.step);
         EXPECT_EQ(exporter.library().libraryProblem().has_value(), !c.granted && c.raw != 0);
     }
@@ -114,8 +114,8 @@ TEST_F(ExporterLaunchTest, RequestShowsTheLibraryChooserAndGrantsAccess) {
     exporter.waitForSavedSettings();
     EXPECT_EQ(settingsStore.load().libraryBookmark,
               test::ScriptedPlatformServices::bookmarkFor(catalog.catalogPath()));
-    ASSERT_TRUE(exporter.stats().has_value());
-    EXPECT_EQ(exporter.stats()->totalAssets, 2);
+    ASSERT_TRUE(exporter.scan().stats().has_value());
+    EXPECT_EQ(exporter.scan().stats()->totalAssets, 2);
 
     // Three access calls, in order, each with sorted keys.
     const auto entries = readDiagnostics();
@@ -152,7 +152,7 @@ TEST_F(ExporterLaunchTest, LimitedAccessScansAndIsAcknowledged) {
     Exporter& exporter = make();
     launch();
     EXPECT_TRUE(exporter.library().accessGranted());
-    EXPECT_TRUE(exporter.stats().has_value());
+    EXPECT_TRUE(exporter.scan().stats().has_value());
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::limitedAccess);
     QSignalSpy accepted(&exporter.library(), &LibraryController::limitedAcceptedChanged);
     exporter.library().acceptLimitedAccess();
@@ -165,14 +165,14 @@ TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
     saveDestinationBookmark(destinationFolder);
     Exporter& exporter = make();
     launch();
-    ASSERT_TRUE(exporter.stats().has_value());
+    ASSERT_TRUE(exporter.scan().stats().has_value());
 
     // Limited → authorized while idle: a full scan starts at once.
     catalog.writeCatalog(catalogJson(2, 3));
     ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 3; }));
     // Counted through the signal: a continuation whose task has already finished runs at once,
     // so a small library's scan may start and end inside the call.
-    QSignalSpy scanStarts(&exporter, &Exporter::isScanningChanged);
+    QSignalSpy scanStarts(&exporter.scan(), &ScanController::isScanningChanged);
     exporter.library().refreshAuthStatus();
     EXPECT_TRUE(waitFor([&] { return scanStarts.count() >= 1; }));
     settle();
@@ -182,11 +182,11 @@ TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
     ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 4; }));
     exporter.startSync();
     exporter.library().refreshAuthStatus();
-    ASSERT_TRUE(waitFor([&] { return exporter.pendingFullRescan(); }));
-    EXPECT_FALSE(exporter.isScanning());
-    QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().pendingFullRescan(); }));
+    EXPECT_FALSE(exporter.scan().isScanning());
+    QSignalSpy scanning(&exporter.scan(), &ScanController::isScanningChanged);
     ASSERT_TRUE(waitFor([&] { return !exporter.isSyncing(); }));
-    EXPECT_FALSE(exporter.pendingFullRescan());
+    EXPECT_FALSE(exporter.scan().pendingFullRescan());
     EXPECT_GE(scanning.count(), 1);
     settle();
 }
@@ -199,7 +199,7 @@ TEST_F(ExporterLaunchTest, PolicyChangesAreSavedAndRescanned) {
     const std::string before = test::readFile(settingsStore.url());
 
     QSignalSpy changed(&exporter, &Exporter::resourcePolicyChanged);
-    QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
+    QSignalSpy scanning(&exporter.scan(), &ScanController::isScanningChanged);
     exporter.setResourcePolicy(ResourcePolicy::both);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(scanning.count(), 0);

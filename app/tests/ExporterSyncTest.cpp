@@ -62,8 +62,8 @@ TEST_F(ExporterSyncTest, ACompleteRunEndsWithItsSummary) {
     EXPECT_TRUE(exporter.activeDownloads().empty());
 
     // The remaining work follows the ledger: nothing is left.
-    ASSERT_TRUE(waitFor([&] { return exporter.remainingCount() == 0; }));
-    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::UpToDate>());
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().remainingCount() == 0; }));
+    EXPECT_TRUE(exporter.scan().preflight().is<PreflightVariant::UpToDate>());
     EXPECT_EQ(exporter.neededBytes(), 0);
 }
 
@@ -134,7 +134,8 @@ TEST_F(ExporterSyncTest, ADiskFullRunSaysWhereAndHowFar) {
         << status;
     // The figure said is what the ledger holds.
     ASSERT_TRUE(waitFor([&] {
-        return static_cast<qint64>(exporter.failedRows().size()) == exporter.failedInLedger();
+        return static_cast<qint64>(exporter.scan().failedRows().size()) ==
+               exporter.scan().failedInLedger();
     }));
     const auto counts = SQLiteLedgerStore::openIn(small, true)->counts();
     EXPECT_EQ(std::stoll(match[1].str()), counts.done) << status;
@@ -280,10 +281,10 @@ TEST_F(ExporterSyncTest, ResetProgressStartsOver) {
             fs::exists(destinationFolder / (std::string(SQLiteLedgerStore::fileName) + suffix)));
     }
     EXPECT_EQ(exporter.completion(), std::nullopt);
-    EXPECT_EQ(exporter.remainingCount(), 3);
-    EXPECT_EQ(exporter.remainingBytesValue(), 3000);
-    EXPECT_EQ(exporter.completedTotal(), std::nullopt);
-    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
+    EXPECT_EQ(exporter.scan().remainingCount(), 3);
+    EXPECT_EQ(exporter.scan().remainingBytesValue(), 3000);
+    EXPECT_EQ(exporter.scan().completedTotal(), std::nullopt);
+    EXPECT_TRUE(exporter.scan().preflight().is<PreflightVariant::FirstRun>());
 }
 
 TEST_F(ExporterSyncTest, ControlsThatDoNothing) {
@@ -398,14 +399,14 @@ TEST_F(ExporterSyncTest, EachActionChecksItsOwnRules) {
     ASSERT_TRUE(waitFor([&] { return exporter.canSync(); }));
     exporter.startSync();
     ASSERT_TRUE(exporter.isSyncing());
-    exporter.scanLibrary();
-    EXPECT_FALSE(exporter.isScanning());
-    EXPECT_TRUE(exporter.pendingFullRescan());
-    QSignalSpy scans(&exporter, &Exporter::isScanningChanged);
+    exporter.scan().scanLibrary();
+    EXPECT_FALSE(exporter.scan().isScanning());
+    EXPECT_TRUE(exporter.scan().pendingFullRescan());
+    QSignalSpy scans(&exporter.scan(), &ScanController::isScanningChanged);
     ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
     settle();
     EXPECT_GE(scans.count(), 1);
-    EXPECT_FALSE(exporter.pendingFullRescan());
+    EXPECT_FALSE(exporter.scan().pendingFullRescan());
 
     // One report at a time.
     exporter.exportReport();
@@ -424,7 +425,7 @@ TEST_F(ExporterSyncTest, LimitedAccessIsAcceptedOnlyWhenLimited) {
     exporter.library().acceptLimitedAccess();
     EXPECT_FALSE(exporter.library().limitedAccepted());
     EXPECT_FALSE(exporter.library().accessGranted());
-    EXPECT_FALSE(exporter.isScanning());
+    EXPECT_FALSE(exporter.scan().isScanning());
 
     useCatalog(catalogJson(2, 4, 4));
     Exporter& limited = make();

@@ -232,8 +232,8 @@ TEST_F(ExporterThreadTest, NoLibraryCallOnTheMainThread) {
 
     platform.folderAnswers.push_back(catalog.catalogPath());
     exporter.library().chooseLibrary();
-    ASSERT_TRUE(
-        test::waitFor([&] { return exporter.library().accessGranted() && exporter.stats(); }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return exporter.library().accessGranted() && exporter.scan().stats(); }));
     settle();
 
     test::writeFile(destinationFolder / "notes.txt", "x");
@@ -271,7 +271,7 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     Exporter& exporter = makeGated(gate);
     launch();
     ASSERT_TRUE(exporter.library().accessGranted());
-    ASSERT_TRUE(exporter.stats().has_value());
+    ASSERT_TRUE(exporter.scan().stats().has_value());
     ASSERT_TRUE(test::waitFor([&] { return exporter.canSync(); }));
 
     exporter.startSync();
@@ -288,8 +288,8 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     ASSERT_TRUE(test::waitFor([&] { return exporter.destination().folder() == other; }));
     platform.folderAnswers.push_back(catalog.catalogPath());
     exporter.library().chooseLibrary();
-    ASSERT_TRUE(
-        test::waitFor([&] { return exporter.library().accessGranted() && exporter.stats(); }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return exporter.library().accessGranted() && exporter.scan().stats(); }));
     settle();
     QSignalSpy reset(&exporter, &Exporter::resetApplied);
     exporter.resetProgress();
@@ -317,7 +317,7 @@ TEST_F(ExporterThreadTest, ALockedLedgerNeverStallsTheWindow) {
     }
     Exporter& exporter = make();
     launch();
-    ASSERT_EQ(exporter.failedInLedger(), 1);
+    ASSERT_EQ(exporter.scan().failedInLedger(), 1);
 
     auto holder =
         std::make_unique<test::RawDatabase>(destinationFolder / SQLiteLedgerStore::fileName);
@@ -335,14 +335,14 @@ TEST_F(ExporterThreadTest, ALockedLedgerNeverStallsTheWindow) {
     });
     release.start();
 
-    QSignalSpy applied(&exporter, &Exporter::ledgerSummaryApplied);
-    exporter.refreshLedgerSummary(destinationFolder);
+    QSignalSpy applied(&exporter.scan(), &ScanController::ledgerSummaryApplied);
+    exporter.scan().refreshLedgerSummary(destinationFolder);
     platform.saveAnswers.push_back(dir / "report.csv");
     exporter.exportReport();
     ASSERT_TRUE(test::waitFor([&] { return applied.count() >= 1 && !exporter.status().empty(); }));
     EXPECT_GE(ticks, 10);
-    ASSERT_EQ(exporter.failedRows().size(), 1u);
-    EXPECT_EQ(exporter.failedRows()[0].error, "Still unreadable.");
+    ASSERT_EQ(exporter.scan().failedRows().size(), 1u);
+    EXPECT_EQ(exporter.scan().failedRows()[0].error, "Still unreadable.");
     EXPECT_EQ(exporter.status(), "Report saved to report.csv.");
     EXPECT_TRUE(fs::exists(dir / "report.csv"));
     settle();

@@ -2,20 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Harbory
+import "Actions.js" as Actions
 
 // One screen per onboarding step; each button calls the controller operation the model names.
 Item {
     readonly property var view: AppContext.screens.onboarding
-
-    // "part.method" names a method of one of the controller's parts (its `library` or
-    // `destination`), a bare name one of the controller's own.
-    function perform(action) {
-        const names = action.split(".")
-        let target = AppContext.exporter
-        for (let i = 0; i < names.length - 1; ++i)
-            target = target[names[i]]
-        target[names[names.length - 1]]()
-    }
 
     ColumnLayout {
         visible: view.visible
@@ -88,7 +79,7 @@ Item {
             text: view.primaryTitle
             font.pixelSize: 15
             Layout.alignment: Qt.AlignHCenter
-            onClicked: perform(view.primaryAction)
+            onClicked: Actions.perform(AppContext.exporter, view.primaryAction)
         }
         Button {
             objectName: "onboardingSecondary"
@@ -96,7 +87,7 @@ Item {
             text: view.secondaryTitle
             flat: true
             Layout.alignment: Qt.AlignHCenter
-            onClicked: perform(view.secondaryAction)
+            onClicked: Actions.perform(AppContext.exporter, view.secondaryAction)
         }
     }
 }

@@ -171,7 +171,7 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             // The library opens off the UI thread: its name arrives after the screen.
-            return shell.screens().screen() == "ready" && !exporter.isScanning() &&
+            return shell.screens().screen() == "ready" && !exporter.scan().isScanning() &&
                    shownAndEnabled("confirmButton") && text("sourceTitle") == "Family photos";
         },
         20000))

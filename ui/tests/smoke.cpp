@@ -905,7 +905,8 @@ TEST_F(SmokeTest, SyncsACatalogLibraryThroughTheMainButton) {
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return liveScreens.screen() == "ready" && isEnabled("mainButton") && !live.isScanning();
+            return liveScreens.screen() == "ready" && isEnabled("mainButton") &&
+                   !live.scan().isScanning();
         },
         20000))
         << liveScreens.screen().toStdString() << " " << live.status();
@@ -999,7 +1000,8 @@ TEST_F(SmokeTest, OnboardingToAFinishedSyncWithTheKeyboardOnly) {
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return liveScreens.screen() == "ready" && isEnabled("mainButton") && !live.isScanning();
+            return liveScreens.screen() == "ready" && isEnabled("mainButton") &&
+                   !live.scan().isScanning();
         },
         20000))
         << liveScreens.screen().toStdString() << " " << live.status();
