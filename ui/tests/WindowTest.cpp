@@ -127,7 +127,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return shell.exporter().didCompleteLaunchCheck() && !shell.exporter().isScanning();
+                return shell.exporter().library().didCompleteLaunchCheck() &&
+                       !shell.exporter().scan().isScanning();
             },
             20000));
     }
@@ -177,7 +178,7 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
         20000))
         << shell.screens().screen().toStdString() << " " << exporter.status();
     EXPECT_EQ(text("sourceTitle"), "Family photos");
-    EXPECT_EQ(text("destinationTitle"), exporter.destinationNameText());
+    EXPECT_EQ(text("destinationTitle"), exporter.destination().destinationNameText());
     EXPECT_FALSE(item("mainButton")->isVisible());
 
     click(pointer, "confirmButton");
@@ -192,7 +193,7 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
     QTest::qWait(50);
     EXPECT_EQ(text("completeTitle"), "Sync complete");
     EXPECT_EQ(text("completeSubtitle"), "Your photos are now in your archive, organized by date:");
-    EXPECT_EQ(text("completeDestination"), exporter.destinationNameText());
+    EXPECT_EQ(text("completeDestination"), exporter.destination().destinationNameText());
     const char* statNames[] = {"completionStat0", "completionStat1", "completionStat2"};
     const char* values[] = {"6", nullptr, "0"};
     const char* labels[] = {"Copied", "On disk", "Didn't copy"};
