@@ -1,10 +1,11 @@
-// The application controller: the root object behind every screen. It runs the launch check and
-// the photo-library access flow, scans the library for the preflight, drives the export engine's
-// runs and publishes their progress, exports the report, follows library changes and writes the
-// diagnostics file. Its parts with their own properties and actions are sub-controllers it owns
-// and exposes as constant properties: `library` (LibraryController), `destination`
-// (DestinationController), `scan` (ScanController) and `activity` (ActivityController); it
-// coordinates what one part's change means for the others.
+// The application controller: the root object behind every screen. It runs the launch check
+// across its parts, drives the export engine's runs and publishes their progress, resets the
+// archive's progress, runs the archive check, exports the report and follows library changes.
+// Its parts with their own properties and actions are sub-controllers it owns and exposes as
+// constant properties: `library` (LibraryController: access and the library's problem),
+// `destination` (DestinationController), `scan` (ScanController: the scan, the ledger's summary
+// and the preflight) and `activity` (ActivityController); it coordinates what one part's change
+// means for the others, and each part's changed() is followed by derivedValuesChanged here.
 //
 // The controller lives on the Qt main thread: every field is read and written there and every
 // operation must be called there. Long work runs on the controller's own thread pools and its

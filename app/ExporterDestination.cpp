@@ -1,13 +1,8 @@
-// What follows a change of the destination (its ledger, the remaining work, the first scan), the
-// ledger summary read for it, and the stop message that goes once its disk has room again.
+// What follows a change of the destination (its ledger, the remaining work, the first scan), and
+// the stop message that goes once its disk has room again.
 #include "app/Exporter.h"
-#include "app/LedgerSummary.h"
-
-#include <QtConcurrent/QtConcurrent>
 
 namespace harbory {
-
-namespace fs = std::filesystem;
 
 void Exporter::destinationFolderApplied(bool chosen) {
     const std::filesystem::path folder = *destination_.folder();
