@@ -18,29 +18,52 @@ QPointer<Exporter>& currentExporter() {
     return exporter;
 }
 
-} // namespace
-
-Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject* parent)
-    : QObject(parent), platform_(platform), options_(std::move(options)) {
-    if (options_.settings == nullptr) {
-        options_.settings = &SettingsStore::shared();
+ExporterOptions withDefaults(ExporterOptions options) {
+    if (options.settings == nullptr) {
+        options.settings = &SettingsStore::shared();
     }
-    if (options_.statsCache == nullptr) {
-        options_.statsCache = &StatsCache::shared();
+    if (options.statsCache == nullptr) {
+        options.statsCache = &StatsCache::shared();
     }
-    if (!options_.openLibrary) {
-        options_.openLibrary = openPhotoLibrary;
+    if (!options.openLibrary) {
+        options.openLibrary = openPhotoLibrary;
     }
-    if (!options_.disk.freeBytes) {
-        options_.disk.freeBytes = [](const std::filesystem::path& at) {
+    if (!options.disk.freeBytes) {
+        options.disk.freeBytes = [](const std::filesystem::path& at) {
             return DiskSpace::freeBytes(at);
         };
     }
-    if (!options_.disk.name) {
-        options_.disk.name = [](const std::filesystem::path& at) {
+    if (!options.disk.name) {
+        options.disk.name = [](const std::filesystem::path& at) {
             return DiskSpace::displayName(at);
         };
     }
+    return options;
+}
+
+} // namespace
+
+Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject* parent)
+    : QObject(parent), platform_(platform), options_(withDefaults(std::move(options))),
+      destination_(platform_, options_.disk, backgroundPool_,
+                   {.busy =
+                        [this] {
+                            return isSyncing_ || runActive_ || resetRunning_ ||
+                                   archiveCheck_.isRunning();
+                        },
+                    .syncing = [this] { return isSyncing_; },
+                    .libraryLocation = [this] { return library_.location(); }},
+                   options_.destinationPollInterval),
+      library_(platform_, options_.openLibrary, backgroundPool_,
+               [this] { return isSyncing_ || runActive_; }),
+      scan_(backgroundPool_, {.accessGranted = [this] { return library_.accessGranted(); },
+                              .syncing = [this] { return isSyncing_; },
+                              .library = [this] { return library_.photoLibrary(); },
+                              .destination = [this] { return destination_.folder(); },
+                              .policy = [this] { return resourcePolicy_; },
+                              .now = [this] { return now(); },
+                              .sizeCache = options_.sizeCache,
+                              .statsCache = options_.statsCache}) {
     if (options_.retryBaseDelay) {
         engine_.setRetryBaseDelay(*options_.retryBaseDelay);
     }
@@ -54,16 +77,50 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     libraryChangeDebounce_.setSingleShot(true);
     libraryChangeDebounce_.setInterval(options_.libraryChangeQuietPeriod);
     connect(&libraryChangeDebounce_, &QTimer::timeout, this, [this] {
-        if (!isScanning_ && !isSyncing_) {
-            scanLibrary();
+        if (!scan_.isScanning() && !isSyncing_) {
+            scan_.scanLibrary();
         } else {
-            pendingFullRescan_ = true;
+            scan_.requestFullRescan();
         }
     });
 
-    destinationPoll_.setInterval(options_.destinationPollInterval);
-    connect(&destinationPoll_, &QTimer::timeout, this, &Exporter::pollDestination);
-    destinationPoll_.start();
+    // The destination's own signals end in the controller's, and what follows a change of folder
+    // is coordinated here.
+    connect(&destination_, &DestinationController::changed, this, &Exporter::derivedValuesChanged);
+    connect(&destination_, &DestinationController::folderApplied, this,
+            &Exporter::destinationFolderApplied);
+    connect(&destination_, &DestinationController::reconnected, this,
+            &Exporter::destinationReconnected);
+    connect(&destination_, &DestinationController::refused, this, &Exporter::destinationRefused);
+    connect(&destination_, &DestinationController::confirmed, this, [this] {
+        const auto folder = destination_.folder();
+        scan_.refreshLedgerSummary(*folder);
+        scan_.refreshPreflight();
+        scan_.recomputeRemaining();
+    });
+    connect(&destination_, &DestinationController::freeSpaceRead, this,
+            &Exporter::clearSpaceStatusIfFixed);
+    connect(&scan_, &ScanController::changed, this, &Exporter::derivedValuesChanged);
+    connect(&scan_, &ScanController::scanStarted, this,
+            [this] { publish(completion_, std::nullopt, &Exporter::completionChanged); });
+    connect(&scan_, &ScanController::refusedWithoutAccess, this, [this] {
+        setStatus(StatusLine{QT_TRANSLATE_NOOP("Harbory", "Choose your photo folder first.")});
+    });
+    // Likewise for the library: access starts the first scan and follows the library's changes.
+    connect(&library_, &LibraryController::changed, this, &Exporter::derivedValuesChanged);
+    connect(&library_, &LibraryController::photoLibraryReplaced, this,
+            [this] { libraryObserved_ = false; });
+    connect(&library_, &LibraryController::choiceStarted, this, [this] {
+        // Statistics of another library must not stay on screen.
+        if (scan_.stats()) {
+            scan_.requestFullRescan();
+        }
+    });
+    connect(&library_, &LibraryController::bookmarkChanged, this, &Exporter::saveSettings);
+    connect(&library_, &LibraryController::accessGrantedApplied, this,
+            &Exporter::accessGrantedApplied);
+    connect(&library_, &LibraryController::statusGranted, this, &Exporter::libraryStatusGranted);
+    connect(&library_, &LibraryController::requestGranted, this, &Exporter::libraryRequestGranted);
 
     // The activity's own signals stand for the controller's activity properties.
     connect(&activity_, &ActivityController::itemsChanged, this, &Exporter::recentActivityChanged);
@@ -77,16 +134,16 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&archiveCheck_, &ArchiveCheck::changed, this, &Exporter::derivedValuesChanged);
     connect(&archiveCheck_, &ArchiveCheck::ledgerChanged, this, [this] {
         // The marked items are failures now, and work for the next sync.
-        if (destination_) {
-            refreshLedgerSummary(*destination_);
-            recomputeRemaining();
+        if (const auto& folder = destination_.folder()) {
+            scan_.refreshLedgerSummary(*folder);
+            scan_.recomputeRemaining();
         }
     });
 
     const AppSettings settings = options_.settings->load();
     resourcePolicy_ = settings.resourcePolicy;
-    savedBookmark_ = settings.destinationBookmark;
-    libraryBookmark_ = settings.libraryBookmark;
+    destination_.setSavedBookmark(settings.destinationBookmark);
+    library_.setBookmark(settings.libraryBookmark);
     currentExporter() = this;
 }
 
@@ -110,10 +167,6 @@ void Exporter::onEngine(std::function<void(ExportEngine&)> work) {
 
 // Values for QML.
 
-QString Exporter::authStateName() const {
-    return QmlValues::name(authState_);
-}
-
 QString Exporter::resourcePolicyName() const {
     return QString::fromLatin1(rawValue(resourcePolicy_).data(),
                                static_cast<qsizetype>(rawValue(resourcePolicy_).size()));
@@ -123,19 +176,6 @@ void Exporter::setResourcePolicyName(const QString& name) {
     if (auto policy = resourcePolicyFromRaw(name.toStdString())) {
         setResourcePolicy(*policy);
     }
-}
-
-QUrl Exporter::destinationURL() const {
-    return destination_ ? QUrl::fromLocalFile(QString::fromStdString(destination_->string()))
-                        : QUrl();
-}
-
-QVariant Exporter::freeBytesValue() const {
-    return freeBytes_ ? QVariant(qint64(*freeBytes_)) : QVariant();
-}
-
-QVariant Exporter::statsValue() const {
-    return stats_ ? QVariant(QmlValues::toMap(*stats_)) : QVariant();
 }
 
 QString Exporter::currentRelativePathText() const {
@@ -150,10 +190,6 @@ QVariantMap Exporter::activeDownloadsValue() const {
     return map;
 }
 
-QVariantMap Exporter::preflightValue() const {
-    return QmlValues::toMap(preflight_);
-}
-
 QVariant Exporter::completionValue() const {
     return completion_ ? QVariant(QmlValues::toMap(*completion_)) : QVariant();
 }
@@ -163,15 +199,16 @@ QVariant Exporter::completionValue() const {
 OnboardingStep Exporter::onboardingStep() const {
     // A returning user whose library went missing fixes it from the main screen, not through the
     // first-run steps.
-    if (libraryProblem_ && destination_) {
+    const bool hasDestination = destination_.folder().has_value();
+    if (library_.libraryProblem() && hasDestination) {
         return OnboardingStep::ready;
     }
-    return decideOnboardingStep(
-        {.auth = authState_,
-         .hasDestination = destination_.has_value(),
-         .welcomeAcknowledged = didAcknowledgeWelcome_,
-         .limitedAccepted = limitedAccepted_,
-         .requestAttempted = didAttemptPhotosRequest_ || libraryProblem_.has_value()});
+    return decideOnboardingStep({.auth = library_.authState(),
+                                 .hasDestination = hasDestination,
+                                 .welcomeAcknowledged = library_.didAcknowledgeWelcome(),
+                                 .limitedAccepted = library_.limitedAccepted(),
+                                 .requestAttempted = library_.didAttemptPhotosRequest() ||
+                                                     library_.libraryProblem().has_value()});
 }
 
 QString Exporter::onboardingStepName() const {
@@ -179,11 +216,12 @@ QString Exporter::onboardingStepName() const {
 }
 
 std::int64_t Exporter::neededBytes() const {
-    return ControllerRules::neededBytes(preflight_, stats_);
+    return ControllerRules::neededBytes(scan_.preflight(), scan_.stats());
 }
 
 std::optional<SpaceVerdict> Exporter::spaceVerdict() const {
-    return ControllerRules::spaceVerdict(stats_.has_value(), neededBytes(), freeBytes_);
+    return ControllerRules::spaceVerdict(scan_.stats().has_value(), neededBytes(),
+                                         destination_.freeBytes());
 }
 
 QVariant Exporter::spaceVerdictValue() const {
@@ -193,15 +231,16 @@ QVariant Exporter::spaceVerdictValue() const {
 
 bool Exporter::canSync() const {
     // A library being opened again (just chosen, or retried) can't be read by a run yet.
-    return library_ != nullptr && !resetRunning_ &&
-           ControllerRules::canSync({.accessGranted = accessGranted_,
-                                     .hasDestination = destination_.has_value(),
-                                     .destinationNeedsConfirmation = destinationNeedsConfirmation_,
-                                     .destinationSafetyChecking = destinationSafetyChecking_,
-                                     .isScanning = isScanning_,
-                                     .isSyncing = isSyncing_,
-                                     .isCheckingArchive = archiveCheck_.isRunning(),
-                                     .verdict = spaceVerdict()});
+    return library_.photoLibrary() != nullptr && !resetRunning_ &&
+           ControllerRules::canSync(
+               {.accessGranted = library_.accessGranted(),
+                .hasDestination = destination_.folder().has_value(),
+                .destinationNeedsConfirmation = destination_.destinationNeedsConfirmation(),
+                .destinationSafetyChecking = destination_.destinationSafetyChecking(),
+                .isScanning = scan_.isScanning(),
+                .isSyncing = isSyncing_,
+                .isCheckingArchive = archiveCheck_.isRunning(),
+                .verdict = spaceVerdict()});
 }
 
 } // namespace harbory

@@ -1,7 +1,11 @@
-// The application controller: the one observable object behind every screen. It runs the launch
-// check and the photo-library access flow, keeps the destination, scans the library for the
-// preflight, drives the export engine's runs and publishes their progress and activity, exports
-// the report, follows library changes and writes the diagnostics file.
+// The application controller: the root object behind every screen. It runs the launch check
+// across its parts, drives the export engine's runs and publishes their progress, resets the
+// archive's progress, runs the archive check, exports the report and follows library changes.
+// Its parts with their own properties and actions are sub-controllers it owns and exposes as
+// constant properties: `library` (LibraryController: access and the library's problem),
+// `destination` (DestinationController), `scan` (ScanController: the scan, the ledger's summary
+// and the preflight) and `activity` (ActivityController); it coordinates what one part's change
+// means for the others, and each part's changed() is followed by derivedValuesChanged here.
 //
 // The controller lives on the Qt main thread: every field is read and written there and every
 // operation must be called there. Long work runs on the controller's own thread pools and its
@@ -17,9 +21,13 @@
 #include "app/ActivityFilter.h"
 #include "app/ArchiveCheck.h"
 #include "app/CompletionSummary.h"
+#include "app/DestinationController.h"
+#include "app/DiskProbe.h"
+#include "app/LibraryController.h"
 #include "app/LibraryProblem.h"
 #include "app/PlatformServices.h"
 #include "app/RunBuffer.h"
+#include "app/ScanController.h"
 #include "app/StatusLine.h"
 #include "core/AuthState.h"
 #include "core/ETA.h"
@@ -60,12 +68,6 @@ struct LedgerSummary;
 
 // What the controller is built with besides its platform services. The defaults are the
 // application's; tests give their own stores, clock and library opener.
-// Facts about the disk that holds a folder (DiskSpace's by default); any thread, may block.
-struct DiskProbe {
-    std::function<std::optional<std::int64_t>(const std::filesystem::path&)> freeBytes;
-    std::function<std::string(const std::filesystem::path&)> name;
-};
-
 struct ExporterOptions {
     // Null: SettingsStore::shared() / StatsCache::shared().
     SettingsStore* settings = nullptr;
@@ -88,29 +90,8 @@ struct ExporterOptions {
 
 class Exporter : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY accessGrantedChanged)
-    Q_PROPERTY(QString authState READ authStateName NOTIFY authStateChanged)
-    Q_PROPERTY(
-        bool didAcknowledgeWelcome READ didAcknowledgeWelcome NOTIFY didAcknowledgeWelcomeChanged)
-    Q_PROPERTY(bool limitedAccepted READ limitedAccepted NOTIFY limitedAcceptedChanged)
-    Q_PROPERTY(bool didAttemptPhotosRequest READ didAttemptPhotosRequest NOTIFY
-                   didAttemptPhotosRequestChanged)
-    Q_PROPERTY(bool didCompleteLaunchCheck READ didCompleteLaunchCheck NOTIFY
-                   didCompleteLaunchCheckChanged)
     Q_PROPERTY(QString resourcePolicy READ resourcePolicyName WRITE setResourcePolicyName NOTIFY
                    resourcePolicyChanged)
-    Q_PROPERTY(QUrl destinationURL READ destinationURL NOTIFY destinationURLChanged)
-    Q_PROPERTY(QString destinationName READ destinationNameText NOTIFY destinationNameChanged)
-    Q_PROPERTY(QVariant freeBytes READ freeBytesValue NOTIFY freeBytesChanged)
-    Q_PROPERTY(bool destinationNeedsConfirmation READ destinationNeedsConfirmation NOTIFY
-                   destinationNeedsConfirmationChanged)
-    Q_PROPERTY(bool destinationSafetyChecking READ destinationSafetyChecking NOTIFY
-                   destinationSafetyCheckingChanged)
-    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
-    Q_PROPERTY(QVariant stats READ statsValue NOTIFY statsChanged)
-    Q_PROPERTY(qint64 scanScanned READ scanScanned NOTIFY scanScannedChanged)
-    Q_PROPERTY(qint64 scanTotal READ scanTotal NOTIFY scanTotalChanged)
-    Q_PROPERTY(qint64 scanBytes READ scanBytes NOTIFY scanBytesChanged)
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
     Q_PROPERTY(qint64 totalToSync READ totalToSync NOTIFY totalToSyncChanged)
@@ -131,8 +112,6 @@ class Exporter : public QObject {
                    activityFilterChanged)
     Q_PROPERTY(QString activitySearch READ activitySearchText WRITE setActivitySearchText NOTIFY
                    activitySearchChanged)
-    Q_PROPERTY(qint64 failedInLedger READ failedInLedger NOTIFY failedInLedgerChanged)
-    Q_PROPERTY(QVariantMap preflight READ preflightValue NOTIFY preflightChanged)
     Q_PROPERTY(QVariant completion READ completionValue NOTIFY completionChanged)
     Q_PROPERTY(QString status READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString onboardingStep READ onboardingStepName NOTIFY derivedValuesChanged)
@@ -142,6 +121,12 @@ class Exporter : public QObject {
     Q_PROPERTY(QObject* archiveCheck READ archiveCheckObject CONSTANT)
     // The run's activity log with its own properties; the activity properties above read it.
     Q_PROPERTY(QObject* activity READ activityObject CONSTANT)
+    // The destination folder, its disk and its confirmation, with their actions.
+    Q_PROPERTY(QObject* destination READ destinationObject CONSTANT)
+    // The photo library and the access to it, with their actions.
+    Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
+    // The library's scan, the ledger's summary and the preflight.
+    Q_PROPERTY(QObject* scan READ scanObject CONSTANT)
 
 public:
     Exporter(PlatformServices& platform, ExporterOptions options = {}, QObject* parent = nullptr);
@@ -154,46 +139,9 @@ public:
     // The live controller, or null; read by the application at termination.
     static Exporter* current();
 
-    // Launch and access.
+    // Launch: the saved destination is restored, then the library's status is read.
     Q_INVOKABLE void runLaunchCheck();
-    // Opens the confirmed library and reads its status off the main thread; `done` runs on the
-    // main thread once the answer is applied.
-    Q_INVOKABLE void refreshAuthStatus();
-    void refreshAuthStatus(std::function<void()> done);
-    Q_INVOKABLE void requestPhotosAccess();
-    // Another photo library, chosen whenever no sync runs.
-    Q_INVOKABLE void chooseLibrary();
-    // Looks at the library again after a problem (a disk reconnected, permissions fixed).
-    Q_INVOKABLE void retryLibrary();
-    Q_INVOKABLE void acknowledgeWelcome();
-    Q_INVOKABLE void acceptLimitedAccess();
     void setResourcePolicy(ResourcePolicy policy);
-
-    // Destination.
-    Q_INVOKABLE void chooseDestination();
-    // Resolves the saved bookmark; `done` runs on the main thread when the restore is over
-    // (at once when there is nothing to restore).
-    void restoreSavedDestination(std::function<void()> done = {});
-    // Takes `folder` as the destination once its disk was read off the main thread;
-    // destinationApplied follows. Refused while a run, a reset or an archive check goes on.
-    void useDestination(const std::filesystem::path& folder);
-    Q_INVOKABLE void confirmDestination();
-    Q_INVOKABLE void refreshFreeBytes();
-    Q_INVOKABLE void openArchive();
-    void checkDestinationSafety(const std::filesystem::path& folder);
-
-    // Scan and preflight.
-    Q_INVOKABLE void scanLibrary();
-    void applyScanResult(const ScanResult& result,
-                         const std::optional<std::filesystem::path>& scannedPath);
-    // Reads the destination's ledger off the main thread; ledgerSummaryApplied follows.
-    void refreshLedgerSummary(const std::filesystem::path& folder);
-    // Looks at the destination's disk again off the main thread: a disk plugged back in, space
-    // freed. The controller does it by itself every destinationPollInterval while idle.
-    void pollDestination();
-    void refreshPreflight();
-    void recomputeRemaining();
-    void runPendingFullRescan();
 
     // Sync.
     Q_INVOKABLE void startSync();
@@ -226,36 +174,24 @@ public:
     const ActivityController& activity() const { return activity_; }
     ActivityController& activity() { return activity_; }
     QObject* activityObject() { return &activity_; }
+    const DestinationController& destination() const { return destination_; }
+    DestinationController& destination() { return destination_; }
+    QObject* destinationObject() { return &destination_; }
+    const LibraryController& library() const { return library_; }
+    LibraryController& library() { return library_; }
+    QObject* libraryObject() { return &library_; }
+    const ScanController& scan() const { return scan_; }
+    ScanController& scan() { return scan_; }
+    QObject* scanObject() { return &scan_; }
 
     // Library changes.
     void registerLibraryObserver();
     void libraryDidChange();
 
     // Observable values.
-    bool accessGranted() const { return accessGranted_; }
-    AuthState authState() const { return authState_; }
-    QString authStateName() const;
-    bool didAcknowledgeWelcome() const { return didAcknowledgeWelcome_; }
-    bool limitedAccepted() const { return limitedAccepted_; }
-    bool didAttemptPhotosRequest() const { return didAttemptPhotosRequest_; }
-    bool didCompleteLaunchCheck() const { return didCompleteLaunchCheck_; }
     ResourcePolicy resourcePolicy() const { return resourcePolicy_; }
     QString resourcePolicyName() const;
     void setResourcePolicyName(const QString& name);
-    const std::optional<std::filesystem::path>& destination() const { return destination_; }
-    QUrl destinationURL() const;
-    const std::string& destinationName() const { return destinationName_; }
-    QString destinationNameText() const { return QString::fromStdString(destinationName_); }
-    const std::optional<std::int64_t>& freeBytes() const { return freeBytes_; }
-    QVariant freeBytesValue() const;
-    bool destinationNeedsConfirmation() const { return destinationNeedsConfirmation_; }
-    bool destinationSafetyChecking() const { return destinationSafetyChecking_; }
-    bool isScanning() const { return isScanning_; }
-    const std::optional<LibraryStats>& stats() const { return stats_; }
-    QVariant statsValue() const;
-    qint64 scanScanned() const { return scanScanned_; }
-    qint64 scanTotal() const { return scanTotal_; }
-    qint64 scanBytes() const { return scanBytes_; }
     bool isSyncing() const { return isSyncing_; }
     bool isPaused() const { return isPaused_; }
     qint64 totalToSync() const { return totalToSync_; }
@@ -287,14 +223,6 @@ public:
     const std::string& activitySearch() const { return activity_.search(); }
     QString activitySearchText() const { return activity_.searchText(); }
     void setActivitySearchText(const QString& text) { activity_.setSearchText(text); }
-    qint64 failedInLedger() const { return failedInLedger_; }
-    // What the library's latest listing could not read (after a scan or a run).
-    const std::vector<UnreadableItem>& unreadable() const { return unreadable_; }
-    // The ledger's failed rows with their reasons, newest failure first; as many as
-    // failedInLedger.
-    const std::vector<LedgerRow>& failedRows() const { return failedRows_; }
-    const PreflightVariant& preflight() const { return preflight_; }
-    QVariantMap preflightValue() const;
     const std::optional<CompletionSummary>& completion() const { return completion_; }
     QVariant completionValue() const;
     // The status line in English (as the command line says it); the window translates
@@ -312,40 +240,13 @@ public:
     bool canSync() const;
 
     // Plain fields, readable for the screens' helpers and tests.
-    bool pendingFullRescan() const { return pendingFullRescan_; }
-    std::int64_t doneBytesInLedger() const { return doneBytesInLedger_; }
-    std::optional<std::int64_t> completedTotal() const { return completedTotal_; }
-    std::optional<double> lastSyncedAt() const { return lastSyncedAt_; }
-    long long remainingCount() const { return remainingCount_; }
-    std::int64_t remainingBytesValue() const { return remainingBytesValue_; }
     double accumulatedPause() const { return accumulatedPause_; }
     long long runGeneration() const { return runGeneration_; }
     bool isRunActive() const { return runActive_; }
     bool isResetting() const { return resetRunning_; }
-    // The photo library's display name, empty before a library is open.
-    std::string sourceName() const { return library_ ? library_->displayName() : std::string(); }
-    const std::optional<std::vector<std::uint8_t>>& savedBookmark() const { return savedBookmark_; }
-    // Why the confirmed library can't be read, if it can't.
-    const std::optional<LibraryProblem>& libraryProblem() const { return libraryProblem_; }
 
 signals:
-    void accessGrantedChanged();
-    void authStateChanged();
-    void didAcknowledgeWelcomeChanged();
-    void limitedAcceptedChanged();
-    void didAttemptPhotosRequestChanged();
-    void didCompleteLaunchCheckChanged();
     void resourcePolicyChanged();
-    void destinationURLChanged();
-    void destinationNameChanged();
-    void freeBytesChanged();
-    void destinationNeedsConfirmationChanged();
-    void destinationSafetyCheckingChanged();
-    void isScanningChanged();
-    void statsChanged();
-    void scanScannedChanged();
-    void scanTotalChanged();
-    void scanBytesChanged();
     void isSyncingChanged();
     void isPausedChanged();
     void totalToSyncChanged();
@@ -362,25 +263,13 @@ signals:
     void showAllActivityChanged();
     void activityFilterChanged();
     void activitySearchChanged();
-    void failedInLedgerChanged();
-    void unreadableChanged();
-    void preflightChanged();
     void completionChanged();
     void statusChanged();
-    void libraryProblemChanged();
-    void failedRowsChanged();
-    // A read of the destination's ledger was applied.
-    void ledgerSummaryApplied();
     void derivedValuesChanged();
     // One of the run's progress figures was assigned.
     void runProgressChanged();
-    // A scan or a recomputation of the remaining work finished on the main thread (tests and
-    // screens that wait for quiet).
-    void remainingWorkApplied();
     // The run's event stream ended.
     void runEnded();
-    // A chosen destination was read and shown.
-    void destinationApplied();
     // Reset progress removed the ledger (or said why it could not).
     void resetApplied();
 
@@ -408,33 +297,21 @@ private:
     Timestamp now() const { return options_.clock(); }
     std::optional<std::filesystem::path> sizeCachePath() const { return options_.sizeCache; }
 
-    // Launch and access (ExporterLaunch.cpp).
-    using LibraryOpener = std::function<std::shared_ptr<PhotoLibrary>(const std::string&)>;
-    struct LibraryCheck;
-    // Any thread: opens the location unless `existing` is given, and asks its status (or asks
-    // for access when `request`).
-    static LibraryCheck checkLibrary(const LibraryOpener& open,
-                                     const std::filesystem::path& location,
-                                     std::shared_ptr<PhotoLibrary> existing, bool request);
-    void adoptLibrary(const LibraryCheck& check);
-    void applyAuthStatus(long raw);
-    void useLibraryLocation(const std::filesystem::path& chosen);
-    void markAccessGranted();
-    void applyAuthorizationCallback(long raw);
+    // What the library's access means for the rest (ExporterLaunch.cpp).
+    void accessGrantedApplied();
+    void libraryStatusGranted(bool changed);
+    void libraryRequestGranted();
     void saveSettings();
 
     // Destination (ExporterDestination.cpp).
-    void applyLedgerSummary(const LedgerSummary& summary);
     void clearSpaceStatusIfFixed();
-    // Reads the free space (and after an absence, the name) of the destination's disk off the
-    // main thread; `always` also when a read is already on its way.
-    void readDestinationDisk(const std::filesystem::path& folder, bool always);
-    void applyDestinationDisk(const std::filesystem::path& folder, std::optional<std::int64_t> free,
-                              const std::string& name);
-    const DiskProbe& diskProbe() const { return options_.disk; }
+    // What follows a new destination, or one whose disk came back: its ledger, the remaining
+    // work and the first scan are read for it.
+    void destinationFolderApplied(bool chosen);
+    void destinationReconnected();
+    void destinationRefused(const QString& reason);
 
-    // Scan (ExporterScan.cpp).
-    void applyScanProgress(long long scanned, long long total, std::int64_t bytes);
+    // Library changes (ExporterScan.cpp).
 
     // Sync (ExporterSync.cpp).
     void beginRunState();
@@ -448,31 +325,9 @@ private:
     PlatformServices& platform_;
     ExporterOptions options_;
 
-    bool accessGranted_ = false;
-    AuthState authState_ = AuthState::notDetermined;
-    bool didAcknowledgeWelcome_ = false;
-    bool limitedAccepted_ = false;
-    bool didAttemptPhotosRequest_ = false;
-    bool didCompleteLaunchCheck_ = false;
     ResourcePolicy resourcePolicy_ = defaultResourcePolicy;
-    std::optional<std::vector<std::uint8_t>> savedBookmark_;
-    std::optional<std::filesystem::path> destination_;
-    // Made off the main thread when the destination was chosen (or the saved one).
-    std::optional<std::vector<std::uint8_t>> destinationBookmark_;
-    // Counts the destination choices: a slower read for an earlier one is dropped.
-    long long destinationChoice_ = 0;
     bool resetRunning_ = false;
     bool exportRunning_ = false;
-    std::string destinationName_;
-    std::optional<std::int64_t> freeBytes_;
-    bool destinationNeedsConfirmation_ = false;
-    bool destinationSafetyChecking_ = false;
-    bool isScanning_ = false;
-    std::optional<LibraryStats> stats_;
-    qint64 scanScanned_ = 0;
-    qint64 scanTotal_ = 0;
-    qint64 scanBytes_ = 0;
-    bool pendingFullRescan_ = false;
     bool libraryObserved_ = false;
     QTimer libraryChangeDebounce_;
     bool isSyncing_ = false;
@@ -489,26 +344,9 @@ private:
     double accumulatedPause_ = 0;
     std::optional<Timestamp> pauseStartedAt_;
     ActivityController activity_;
-    qint64 failedInLedger_ = 0;
-    std::vector<UnreadableItem> unreadable_;
-    std::vector<LedgerRow> failedRows_;
-    long long ledgerReadGeneration_ = 0;
-    QTimer destinationPoll_;
-    bool destinationPollRunning_ = false;
-    // A look asked for while one was under way: that one may have read the disk before the
-    // change the caller knows of, so another follows it.
-    bool destinationPollAgain_ = false;
     // The status line tells of a run stopped by a full or missing disk; it goes when fixed.
     bool spaceStatusShown_ = false;
     InterruptReason spaceStatusReason_ = InterruptReason::diskFull;
-    std::int64_t doneBytesInLedger_ = 0;
-    std::optional<std::int64_t> completedTotal_;
-    std::optional<double> lastSyncedAt_;
-    long long remainingCount_ = 0;
-    std::int64_t remainingBytesValue_ = 0;
-    // The running recomputation's cancel flag; setting it drops that task's result.
-    std::shared_ptr<std::atomic<bool>> remainingTask_;
-    PreflightVariant preflight_ = PreflightVariant::FirstRun{};
     std::optional<CompletionSummary> completion_;
     StatusLine status_;
     ExportEngine engine_;
@@ -516,16 +354,6 @@ private:
     long long runGeneration_ = 0;
     std::optional<Timestamp> syncStartDate_;
     std::optional<RunBuffer> runBuffer_;
-
-    // The photo library at the confirmed location; none before a location was confirmed or when
-    // it cannot be opened.
-    std::optional<std::vector<std::uint8_t>> libraryBookmark_;
-    std::shared_ptr<PhotoLibrary> library_;
-    // Where the last check found the library (also when it could not be read).
-    std::optional<std::filesystem::path> libraryLocation_;
-    // Counts the library choices: a check of an earlier one is dropped.
-    long long libraryChoice_ = 0;
-    std::optional<LibraryProblem> libraryProblem_;
 
     // Background work: one pool for the scans and estimates, one thread for the engine's run,
     // one thread for the control inputs so they reach the engine in the order given.
@@ -535,6 +363,10 @@ private:
     QThreadPool settingsPool_;
 
     ArchiveCheck archiveCheck_;
+    // After the pools, which its work runs on.
+    DestinationController destination_;
+    LibraryController library_;
+    ScanController scan_;
 };
 
 } // namespace harbory

@@ -27,17 +27,17 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void Exporter::startSync() {
     // The button's state is a convenience; the rules are checked here, when the request arrives.
-    if (!canSync() || runActive_ || !library_) {
+    if (!canSync() || runActive_ || !library_.photoLibrary()) {
         return;
     }
     spaceStatusShown_ = false;
     beginRunState();
     const ResourcePolicy policy = resourcePolicy_;
-    const fs::path path = *destination_;
+    const fs::path path = *destination_.folder();
     runGeneration_ += 1;
     const long long generation = runGeneration_;
     runActive_ = true;
-    const std::shared_ptr<PhotoLibrary> library = library_;
+    const std::shared_ptr<PhotoLibrary> library = library_.photoLibrary();
     const auto sizeCache = sizeCachePath();
     QtConcurrent::run(&backgroundPool_, [library, policy, path, sizeCache] {
         auto inputs = std::make_shared<RunInputs>();
@@ -75,7 +75,7 @@ void Exporter::beginRunState() {
 void Exporter::startEngineRun(long long generation, const fs::path& path, ResourcePolicy policy,
                               std::shared_ptr<RunInputs> inputs) {
     runBuffer_ = RunBuffer{};
-    std::shared_ptr<PhotoLibrary> library = library_;
+    std::shared_ptr<PhotoLibrary> library = library_.photoLibrary();
     if (!library) {
         handleEvent(ExportEvents::FailedToStart{"the photo library could not be opened"});
         runActive_ = false;
@@ -202,19 +202,17 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     publish(isPaused_, false, &Exporter::isPausedChanged);
     publish(etaMinutes_, std::nullopt, &Exporter::etaTextChanged);
     publish(activeDownloads_, std::map<std::string, double>(), &Exporter::activeDownloadsChanged);
-    publish(failedInLedger_, finished.failed, &Exporter::failedInLedgerChanged);
-    publish(unreadable_, finished.unreadable, &Exporter::unreadableChanged);
-    doneBytesInLedger_ = finished.onDiskBytes;
-    if (destination_) {
+    scan_.applyRunEnd(finished.failed, finished.unreadable, finished.onDiskBytes);
+    if (destination_.folder()) {
         // The failed rows and the last run's facts, read after the engine wrote them.
-        refreshLedgerSummary(*destination_);
+        scan_.refreshLedgerSummary(*destination_.folder());
     }
-    recomputeRemaining();
-    runPendingFullRescan();
+    scan_.recomputeRemaining();
+    scan_.runPendingFullRescan();
     if (finished.interruption) {
-        refreshFreeBytes();
+        destination_.refreshFreeBytes();
     }
-    if (auto message = StatusLines::runEnded(finished, destinationName_)) {
+    if (auto message = StatusLines::runEnded(finished, destination_.destinationName())) {
         publish(completion_, std::nullopt, &Exporter::completionChanged);
         setStatus(std::move(*message));
         spaceStatusShown_ = finished.interruption.has_value();
@@ -225,8 +223,8 @@ void Exporter::finishRun(const ExportEvents::Finished& finished) {
     }
     publish(completion_,
             CompletionSummary{finished.downloaded, finished.onDiskBytes, finished.failed,
-                              destinationName_, finished.damaged, finished.datedByFileTime,
-                              finished.unreadable},
+                              destination_.destinationName(), finished.damaged,
+                              finished.datedByFileTime, finished.unreadable},
             &Exporter::completionChanged);
     setStatus(StatusLine{});
 }
@@ -279,13 +277,14 @@ void Exporter::checkpointBeforeExit() {
 }
 
 void Exporter::resetProgress() {
-    if (!destination_ || isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
+    if (!destination_.folder() || isSyncing_ || runActive_ || resetRunning_ ||
+        archiveCheck_.isRunning()) {
         return;
     }
-    const fs::path folder = *destination_;
+    const fs::path folder = *destination_.folder();
     resetRunning_ = true;
     // Any read of the old ledger still on its way must not bring its rows back.
-    ++ledgerReadGeneration_;
+    scan_.dropLedgerReads();
     Ledger::shared().close();
     QtConcurrent::run(&backgroundPool_, [folder]() -> std::optional<std::string> {
         try {
@@ -310,19 +309,9 @@ void Exporter::resetProgress() {
             setStatus(std::move(*refusal));
             return;
         }
-        ++ledgerReadGeneration_;
-        publish(failedInLedger_, 0, &Exporter::failedInLedgerChanged);
-        publish(failedRows_, std::vector<LedgerRow>(), &Exporter::failedRowsChanged);
         spaceStatusShown_ = false;
-        doneBytesInLedger_ = 0;
-        completedTotal_.reset();
-        lastSyncedAt_.reset();
         publish(completion_, std::nullopt, &Exporter::completionChanged);
-        if (stats_ && destination_ == folder) {
-            remainingCount_ = stats_->totalAssets;
-            remainingBytesValue_ = stats_->totalBytes;
-        }
-        refreshPreflight();
+        scan_.applyLedgerRemoved(folder);
         setStatus(StatusLine{
             QT_TRANSLATE_NOOP("Harbory", "Progress reset — next sync starts from scratch.")});
         emit resetApplied();
@@ -330,7 +319,7 @@ void Exporter::resetProgress() {
 }
 
 void Exporter::syncAgain() {
-    if (!accessGranted_ || isScanning_ || isSyncing_ || !destination_) {
+    if (!library_.accessGranted() || scan_.isScanning() || isSyncing_ || !destination_.folder()) {
         return;
     }
     if (canSync()) {
@@ -342,10 +331,11 @@ void Exporter::syncAgain() {
 }
 
 void Exporter::checkArchive() {
-    if (!destination_ || isSyncing_ || runActive_ || resetRunning_ || archiveCheck_.isRunning()) {
+    if (!destination_.folder() || isSyncing_ || runActive_ || resetRunning_ ||
+        archiveCheck_.isRunning()) {
         return;
     }
-    archiveCheck_.start(*destination_);
+    archiveCheck_.start(*destination_.folder());
 }
 
 void Exporter::cancelArchiveCheck() {
@@ -357,10 +347,10 @@ void Exporter::dismissArchiveCheck() {
 }
 
 void Exporter::exportReport() {
-    if (!destination_ || exportRunning_) {
+    if (!destination_.folder() || exportRunning_) {
         return;
     }
-    const fs::path folder = *destination_;
+    const fs::path folder = *destination_.folder();
     exportRunning_ = true;
     QPointer<Exporter> asker(this);
     QtConcurrent::run(&backgroundPool_, [folder] {

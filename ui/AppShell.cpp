@@ -25,20 +25,20 @@ AppShell::AppShell(QGuiApplication& application)
     : chooser_(services_), dialogs_(chooser_), exporter_(services_), screens_(&exporter_),
       context_(&exporter_, &screens_, &chooser_, true),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
-    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &exporter_,
-                     [this](Qt::ApplicationState state) {
-                         switch (
-                             AppPhase::onStateChange(state, exporter_.didCompleteLaunchCheck())) {
-                         case AppPhase::Action::checkpointLedger:
-                             exporter_.checkpointLedger();
-                             break;
-                         case AppPhase::Action::refreshAuthStatus:
-                             exporter_.refreshAuthStatus();
-                             break;
-                         case AppPhase::Action::none:
-                             break;
-                         }
-                     });
+    QObject::connect(
+        &application, &QGuiApplication::applicationStateChanged, &exporter_,
+        [this](Qt::ApplicationState state) {
+            switch (AppPhase::onStateChange(state, exporter_.library().didCompleteLaunchCheck())) {
+            case AppPhase::Action::checkpointLedger:
+                exporter_.checkpointLedger();
+                break;
+            case AppPhase::Action::refreshAuthStatus:
+                exporter_.library().refreshAuthStatus();
+                break;
+            case AppPhase::Action::none:
+                break;
+            }
+        });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &exporter_, &saveLedgerAtQuit);
     engine_->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
 }

@@ -35,7 +35,7 @@ OnboardingScreen screen(OnboardingStep step, const QString& sourceName, const QS
             text(Texts::tr("No account, no password, nothing uploaded — your photos go "
                            "straight from this computer to the disk you choose."));
         view.primaryTitle = text(Texts::tr("Get started"));
-        view.primaryAction = QStringLiteral("acknowledgeWelcome");
+        view.primaryAction = QStringLiteral("library.acknowledgeWelcome");
         break;
     case OnboardingStep::grantPhotos:
         view.icon = QStringLiteral("folder");
@@ -46,7 +46,7 @@ OnboardingScreen screen(OnboardingStep step, const QString& sourceName, const QS
                            "archived."));
         view.reassurance = text(Texts::tr(readOnlyReassurance));
         view.primaryTitle = text(Texts::tr("Choose folder…"));
-        view.primaryAction = QStringLiteral("requestPhotosAccess");
+        view.primaryAction = QStringLiteral("library.requestPhotosAccess");
         break;
     case OnboardingStep::photosDenied:
         view.icon = QStringLiteral("hand.raised");
@@ -57,9 +57,9 @@ OnboardingScreen screen(OnboardingStep step, const QString& sourceName, const QS
                       text(Texts::tr("Try again, or choose another folder"))};
         view.reassurance = text(Texts::tr(readOnlyReassurance));
         view.primaryTitle = text(Texts::tr("Try again"));
-        view.primaryAction = QStringLiteral("retryLibrary");
+        view.primaryAction = QStringLiteral("library.retryLibrary");
         view.secondaryTitle = text(Texts::tr("Choose another…"));
-        view.secondaryAction = QStringLiteral("chooseLibrary");
+        view.secondaryAction = QStringLiteral("library.chooseLibrary");
         break;
     case OnboardingStep::limitedAccess:
         view.icon = QStringLiteral("rectangle.stack");
@@ -69,9 +69,9 @@ OnboardingScreen screen(OnboardingStep step, const QString& sourceName, const QS
                            "so the photos in them won't be archived. Give your user read access "
                            "to them and try again, or go on without them."));
         view.primaryTitle = text(Texts::tr("Try again"));
-        view.primaryAction = QStringLiteral("retryLibrary");
+        view.primaryAction = QStringLiteral("library.retryLibrary");
         view.secondaryTitle = text(Texts::tr("Continue without them"));
-        view.secondaryAction = QStringLiteral("acceptLimitedAccess");
+        view.secondaryAction = QStringLiteral("library.acceptLimitedAccess");
         break;
     case OnboardingStep::chooseFolder:
         view.icon = QStringLiteral("externaldrive");
@@ -81,7 +81,7 @@ OnboardingScreen screen(OnboardingStep step, const QString& sourceName, const QS
                            "Everything lands here, organized by date, and stays put. You can "
                            "unplug the drive and keep adding later."));
         view.primaryTitle = text(Texts::tr("Choose folder…"));
-        view.primaryAction = QStringLiteral("chooseDestination");
+        view.primaryAction = QStringLiteral("destination.chooseDestination");
         break;
     case OnboardingStep::ready:
         view = OnboardingScreen{};

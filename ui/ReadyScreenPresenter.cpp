@@ -198,7 +198,7 @@ void mainButton(const ScreenFacts& facts, const SourceWords& text, ReadyScreen& 
     if (facts.preflight.is<PreflightVariant::UpToDate>()) {
         view.mainButtonEnabled =
             facts.accessGranted && facts.destinationPath && !facts.isScanning && !facts.isSyncing;
-        view.mainButtonAction = QStringLiteral("scanLibrary");
+        view.mainButtonAction = QStringLiteral("scan.scanLibrary");
     } else {
         view.mainButtonEnabled = facts.canSync;
         view.mainButtonAction = QStringLiteral("startSync");

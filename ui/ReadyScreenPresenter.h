@@ -73,7 +73,7 @@ struct ReadyScreen {
 
     QString mainButtonTitle;
     bool mainButtonEnabled = false;
-    // "scanLibrary" or "startSync".
+    // "scan.scanLibrary" or "startSync".
     QString mainButtonAction;
 
     // Empty: no status line.

@@ -6,23 +6,24 @@ namespace harbory {
 
 ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     ScreenFacts facts;
-    facts.didCompleteLaunchCheck = exporter.didCompleteLaunchCheck();
+    facts.didCompleteLaunchCheck = exporter.library().didCompleteLaunchCheck();
     facts.onboardingStep = exporter.onboardingStep();
-    facts.accessGranted = exporter.accessGranted();
-    facts.sourceName = exporter.sourceName();
-    if (exporter.destination()) {
-        facts.destinationPath = exporter.destination()->string();
+    facts.accessGranted = exporter.library().accessGranted();
+    facts.sourceName = exporter.library().sourceName();
+    const DestinationController& destination = exporter.destination();
+    if (destination.folder()) {
+        facts.destinationPath = destination.folder()->string();
     }
-    facts.destinationName = exporter.destinationName();
-    facts.freeBytes = exporter.freeBytes();
-    facts.destinationNeedsConfirmation = exporter.destinationNeedsConfirmation();
-    facts.destinationSafetyChecking = exporter.destinationSafetyChecking();
-    facts.stats = exporter.stats();
-    facts.isScanning = exporter.isScanning();
-    facts.scanScanned = exporter.scanScanned();
-    facts.scanTotal = exporter.scanTotal();
-    facts.scanBytes = exporter.scanBytes();
-    facts.preflight = exporter.preflight();
+    facts.destinationName = destination.destinationName();
+    facts.freeBytes = destination.freeBytes();
+    facts.destinationNeedsConfirmation = destination.destinationNeedsConfirmation();
+    facts.destinationSafetyChecking = destination.destinationSafetyChecking();
+    facts.stats = exporter.scan().stats();
+    facts.isScanning = exporter.scan().isScanning();
+    facts.scanScanned = exporter.scan().scanScanned();
+    facts.scanTotal = exporter.scan().scanTotal();
+    facts.scanBytes = exporter.scan().scanBytes();
+    facts.preflight = exporter.scan().preflight();
     facts.spaceVerdict = exporter.spaceVerdict();
     facts.canSync = exporter.canSync();
     facts.status = exporter.statusLine();
@@ -43,10 +44,10 @@ ScreenFacts ScreenFacts::fromExporter(const Exporter& exporter) {
     facts.activitySearch = exporter.activitySearch();
     facts.completion = exporter.completion();
     facts.resourcePolicy = exporter.resourcePolicy();
-    facts.libraryProblem = exporter.libraryProblem();
-    facts.failedInLedger = exporter.failedInLedger();
-    facts.unreadable = exporter.unreadable();
-    facts.failedRows = exporter.failedRows();
+    facts.libraryProblem = exporter.library().libraryProblem();
+    facts.failedInLedger = exporter.scan().failedInLedger();
+    facts.unreadable = exporter.scan().unreadable();
+    facts.failedRows = exporter.scan().failedRows();
     facts.archiveCheck = exporter.archiveCheck().state();
     return facts;
 }

@@ -49,6 +49,24 @@ ScreenModel::ScreenModel(Exporter* exporter, QObject* parent)
                             &Exporter::activitySearchChanged}) {
             connect(exporter, signal, this, &ScreenModel::refreshLists);
         }
+        // Each screen's own sources; the values are read again on the next read.
+        const auto follow = [this](auto* source, auto signal, void (ScreenModel::*announced)()) {
+            connect(source, signal, this, [this, announced] { announce(announced); });
+        };
+        LibraryController* library = &exporter->library();
+        DestinationController* destination = &exporter->destination();
+        ScanController* scan = &exporter->scan();
+        follow(library, &LibraryController::changed, &ScreenModel::onboardingChanged);
+        follow(destination, &DestinationController::changed, &ScreenModel::onboardingChanged);
+        follow(exporter, &Exporter::completionChanged, &ScreenModel::completionChanged);
+        follow(exporter, &Exporter::isSyncingChanged, &ScreenModel::completionChanged);
+        follow(library, &LibraryController::changed, &ScreenModel::completionChanged);
+        follow(destination, &DestinationController::changed, &ScreenModel::settingsChanged);
+        follow(exporter, &Exporter::isSyncingChanged, &ScreenModel::settingsChanged);
+        follow(exporter, &Exporter::resourcePolicyChanged, &ScreenModel::settingsChanged);
+        follow(scan, &ScanController::failedRowsChanged, &ScreenModel::settingsChanged);
+        follow(scan, &ScanController::failedRowsChanged, &ScreenModel::failuresChanged);
+        follow(scan, &ScanController::failedInLedgerChanged, &ScreenModel::failuresChanged);
     }
     refreshLists();
     invalidate();
@@ -58,6 +76,15 @@ void ScreenModel::setFacts(std::optional<ScreenFacts> facts) {
     pinned_ = std::move(facts);
     refreshLists();
     invalidate();
+    emit onboardingChanged();
+    emit completionChanged();
+    emit settingsChanged();
+    emit failuresChanged();
+}
+
+void ScreenModel::announce(void (ScreenModel::*signal)()) {
+    cached_.reset();
+    emit(this->*signal)();
 }
 
 void ScreenModel::invalidate() {

@@ -73,8 +73,8 @@ TEST_F(ArchiveCheckTest, AnIntactArchiveSaysSoAndChangesNothing) {
     EXPECT_TRUE(state.findings.empty());
     EXPECT_EQ(state.markedAssets, 0);
     EXPECT_EQ(state.problem.english(), "");
-    EXPECT_EQ(exporter.failedInLedger(), 0);
-    EXPECT_TRUE(exporter.canSync() || exporter.preflight().is<PreflightVariant::UpToDate>());
+    EXPECT_EQ(exporter.scan().failedInLedger(), 0);
+    EXPECT_TRUE(exporter.canSync() || exporter.scan().preflight().is<PreflightVariant::UpToDate>());
 
     exporter.dismissArchiveCheck();
     EXPECT_EQ(exporter.archiveCheck().state().phase, Phase::idle);
@@ -108,11 +108,11 @@ TEST_F(ArchiveCheckTest, DamageIsMarkedAndTheNextSyncCopiesItAgain) {
     EXPECT_EQ(state.problem.english(), "");
 
     // The ledger says so, and the screens follow it.
-    ASSERT_TRUE(waitFor([&] { return exporter.failedInLedger() == 2; }));
-    for (const LedgerRow& row : exporter.failedRows()) {
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().failedInLedger() == 2; }));
+    for (const LedgerRow& row : exporter.scan().failedRows()) {
         EXPECT_EQ(row.error, std::string(damagedInArchiveReason));
     }
-    ASSERT_TRUE(waitFor([&] { return exporter.remainingCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().remainingCount() == 2; }));
     settle();
     ASSERT_TRUE(exporter.canSync());
 
@@ -121,7 +121,7 @@ TEST_F(ArchiveCheckTest, DamageIsMarkedAndTheNextSyncCopiesItAgain) {
     settle();
     EXPECT_EQ(exporter.completion()->downloaded, 2);
     EXPECT_EQ(exporter.completion()->failed, 0);
-    ASSERT_TRUE(waitFor([&] { return exporter.failedInLedger() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().failedInLedger() == 0; }));
 
     const ArchiveCheckState& after = check(exporter);
     EXPECT_EQ(after.summary.damagedAssets.size(), 0u) << after.findings.size();
@@ -155,7 +155,7 @@ TEST_F(ArchiveCheckTest, AnotherWriterMakesTheCheckRefuse) {
         EXPECT_TRUE(state.findings.empty());
     }
     settle();
-    EXPECT_EQ(exporter.failedInLedger(), 0);
+    EXPECT_EQ(exporter.scan().failedInLedger(), 0);
 
     // Free again: the check runs.
     EXPECT_EQ(check(exporter).markedAssets, 1);

@@ -94,15 +94,15 @@ protected:
     // The launch check, then the event loop until it and the first scan (if any) are over.
     void launch() {
         owned->runLaunchCheck();
-        ASSERT_TRUE(waitFor([this] { return owned->didCompleteLaunchCheck(); }));
+        ASSERT_TRUE(waitFor([this] { return owned->library().didCompleteLaunchCheck(); }));
         settle();
     }
 
     // Until no scan runs and no background work is waiting to land.
     void settle() {
         ASSERT_TRUE(waitFor([this] {
-            return !owned->isScanning() && !owned->destinationSafetyChecking() &&
-                   !owned->isRunActive();
+            return !owned->scan().isScanning() &&
+                   !owned->destination().destinationSafetyChecking() && !owned->isRunActive();
         }));
         QTest::qWait(20);
     }

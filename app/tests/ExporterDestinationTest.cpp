@@ -20,10 +20,11 @@ protected:
 
     Exporter& makeWatched() {
         Exporter& exporter = make();
-        QObject::connect(&exporter, &Exporter::destinationNeedsConfirmationChanged, &exporter,
-                         [this, &exporter] {
-                             confirmations.push_back(exporter.destinationNeedsConfirmation());
-                         });
+        QObject::connect(
+            &exporter.destination(), &DestinationController::destinationNeedsConfirmationChanged,
+            &exporter, [this, &exporter] {
+                confirmations.push_back(exporter.destination().destinationNeedsConfirmation());
+            });
         return exporter;
     }
 };
@@ -32,35 +33,36 @@ TEST_F(ExporterDestinationTest, ChoosingAFolderSavesItAndChecksIt) {
     useCatalog(catalogJson(2));
     Exporter& exporter = makeWatched();
     launch();
-    ASSERT_TRUE(exporter.accessGranted());
+    ASSERT_TRUE(exporter.library().accessGranted());
     const std::string statusBefore = exporter.status();
 
     test::writeFile(destinationFolder / "holiday.jpg", "x");
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     ASSERT_EQ(platform.foldersShown.size(), 1u);
     EXPECT_EQ(platform.foldersShown[0].prompt, "Choose");
     EXPECT_EQ(platform.foldersShown[0].message,
               "Choose the folder where Harbory will save your photo archive");
     // Its disk is read off this thread first.
-    ASSERT_TRUE(waitFor([&] { return exporter.destination() == destinationFolder; }));
-    EXPECT_EQ(exporter.destinationName(), "Archive");
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().folder() == destinationFolder; }));
+    EXPECT_EQ(exporter.destination().destinationName(), "Archive");
     // The check runs off this thread and may already be over on a busy machine; either way the
     // folder is not yet one to sync into.
-    EXPECT_TRUE(exporter.destinationSafetyChecking() || exporter.destinationNeedsConfirmation());
+    EXPECT_TRUE(exporter.destination().destinationSafetyChecking() ||
+                exporter.destination().destinationNeedsConfirmation());
     EXPECT_FALSE(exporter.canSync());
     exporter.waitForSavedSettings();
     EXPECT_EQ(settingsStore.load().destinationBookmark,
               test::ScriptedPlatformServices::bookmarkFor(destinationFolder));
 
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
-    EXPECT_TRUE(exporter.destinationNeedsConfirmation());
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationSafetyChecking(); }));
+    EXPECT_TRUE(exporter.destination().destinationNeedsConfirmation());
     EXPECT_FALSE(exporter.canSync());
     EXPECT_EQ(exporter.status(), statusBefore);
 
-    exporter.confirmDestination();
+    exporter.destination().confirmDestination();
     // The ledger is created off the main thread.
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationNeedsConfirmation(); }));
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationNeedsConfirmation(); }));
     EXPECT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
     // The remaining work is recomputed in the background after the confirmation.
     EXPECT_TRUE(waitFor([&] { return exporter.canSync(); }));
@@ -77,15 +79,15 @@ TEST_F(ExporterDestinationTest, FoldersThatNeedNoConfirmation) {
     SQLiteLedgerStore::openIn(archive, false)->close();
 
     platform.folderAnswers.push_back(hiddenOnly);
-    exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
-    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationSafetyChecking(); }));
+    EXPECT_FALSE(exporter.destination().destinationNeedsConfirmation());
 
     // A folder with a ledger is an archive already: decided at once, without a look inside.
     platform.folderAnswers.push_back(archive);
-    exporter.chooseDestination();
-    EXPECT_FALSE(exporter.destinationSafetyChecking());
-    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    exporter.destination().chooseDestination();
+    EXPECT_FALSE(exporter.destination().destinationSafetyChecking());
+    EXPECT_FALSE(exporter.destination().destinationNeedsConfirmation());
     settle();
     for (bool value : confirmations) {
         EXPECT_FALSE(value);
@@ -103,12 +105,12 @@ TEST_F(ExporterDestinationTest, ALateSafetyResultIsDropped) {
     // The second choice happens before the first folder's look can come back.
     platform.folderAnswers.push_back(busy);
     platform.folderAnswers.push_back(empty);
-    exporter.chooseDestination();
-    exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationSafetyChecking(); }));
+    exporter.destination().chooseDestination();
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationSafetyChecking(); }));
     QTest::qWait(50);
-    EXPECT_EQ(exporter.destination(), empty);
-    EXPECT_FALSE(exporter.destinationNeedsConfirmation());
+    EXPECT_EQ(exporter.destination().folder(), empty);
+    EXPECT_FALSE(exporter.destination().destinationNeedsConfirmation());
     for (bool value : confirmations) {
         EXPECT_FALSE(value) << "the busy folder's result was applied";
     }
@@ -116,10 +118,10 @@ TEST_F(ExporterDestinationTest, ALateSafetyResultIsDropped) {
 
 TEST_F(ExporterDestinationTest, DismissedChooserChangesNothing) {
     Exporter& exporter = make();
-    QSignalSpy changed(&exporter, &Exporter::destinationURLChanged);
-    exporter.chooseDestination();
+    QSignalSpy changed(&exporter.destination(), &DestinationController::destinationURLChanged);
+    exporter.destination().chooseDestination();
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(exporter.destination(), std::nullopt);
+    EXPECT_EQ(exporter.destination().folder(), std::nullopt);
     EXPECT_FALSE(fs::exists(settingsStore.url()));
 }
 
@@ -133,11 +135,11 @@ TEST_F(ExporterDestinationTest, UnreachableSavedDestinationComesBackByItself) {
     pollInterval = std::chrono::milliseconds(20);
     Exporter& exporter = make();
     launch();
-    EXPECT_EQ(exporter.destination(), unplugged);
-    EXPECT_EQ(exporter.freeBytes(), std::nullopt);
+    EXPECT_EQ(exporter.destination().folder(), unplugged);
+    EXPECT_EQ(exporter.destination().freeBytes(), std::nullopt);
     EXPECT_FALSE(exporter.canSync());
     QTest::qWait(100);
-    EXPECT_EQ(exporter.freeBytes(), std::nullopt);
+    EXPECT_EQ(exporter.destination().freeBytes(), std::nullopt);
 
     // The disk is mounted again, with an archive holding one failure.
     fs::create_directories(unplugged);
@@ -145,10 +147,10 @@ TEST_F(ExporterDestinationTest, UnreachableSavedDestinationComesBackByItself) {
         auto store = SQLiteLedgerStore::openIn(unplugged, false);
         store->markFailed("asset-9", "IMG_9.JPG", std::nullopt, 10, "Input/output error", 1.0);
     }
-    ASSERT_TRUE(waitFor([&] { return exporter.freeBytes().has_value(); }));
-    ASSERT_TRUE(waitFor([&] { return exporter.failedRows().size() == 1; }));
-    EXPECT_EQ(exporter.failedInLedger(), 1);
-    EXPECT_EQ(exporter.failedRows()[0].error, "Input/output error");
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().freeBytes().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().failedRows().size() == 1; }));
+    EXPECT_EQ(exporter.scan().failedInLedger(), 1);
+    EXPECT_EQ(exporter.scan().failedRows()[0].error, "Input/output error");
     EXPECT_TRUE(waitFor([&] { return exporter.canSync(); }));
 }
 
@@ -175,27 +177,27 @@ TEST_F(ExporterDestinationTest, ALookAskedForDuringAnotherReadsTheDiskAgain) {
     saveDestinationBookmark(destinationFolder);
     Exporter& exporter = make();
     launch();
-    ASSERT_EQ(exporter.freeBytes(), 5'000'000);
+    ASSERT_EQ(exporter.destination().freeBytes(), 5'000'000);
 
     {
         std::lock_guard lock(mutex);
         hold = true;
     }
-    exporter.pollDestination();
+    exporter.destination().pollDestination();
     {
         // The first look has read the old figure; then space is freed and a look asked for.
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
         free = 9'000'000;
     }
-    exporter.pollDestination();
+    exporter.destination().pollDestination();
     {
         std::lock_guard lock(mutex);
         hold = false;
         changed.notify_all();
     }
-    EXPECT_TRUE(waitFor([&] { return exporter.freeBytes() == 9'000'000; }))
-        << exporter.freeBytes().value_or(-1);
+    EXPECT_TRUE(waitFor([&] { return exporter.destination().freeBytes() == 9'000'000; }))
+        << exporter.destination().freeBytes().value_or(-1);
 }
 
 TEST_F(ExporterDestinationTest, UnresolvableBookmarkRestoresNothing) {
@@ -203,7 +205,7 @@ TEST_F(ExporterDestinationTest, UnresolvableBookmarkRestoresNothing) {
     platform.resolveFails = true;
     Exporter& exporter = make();
     launch();
-    EXPECT_EQ(exporter.destination(), std::nullopt);
+    EXPECT_EQ(exporter.destination().folder(), std::nullopt);
     EXPECT_EQ(exporter.status(), "");
 }
 
@@ -213,23 +215,23 @@ TEST_F(ExporterDestinationTest, AFolderChosenDuringTheRestoreStays) {
     fs::create_directories(chosen);
     Exporter& exporter = make();
     bool restored = false;
-    exporter.restoreSavedDestination([&] { restored = true; });
+    exporter.destination().restoreSavedDestination([&] { restored = true; });
     platform.folderAnswers.push_back(chosen);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     // The chosen folder's disk is read off the main thread too: either may land first.
-    ASSERT_TRUE(waitFor([&] { return restored && exporter.destination() == chosen; }));
+    ASSERT_TRUE(waitFor([&] { return restored && exporter.destination().folder() == chosen; }));
     settle();
-    EXPECT_EQ(exporter.destination(), chosen);
+    EXPECT_EQ(exporter.destination().folder(), chosen);
 }
 
 TEST_F(ExporterDestinationTest, OpenArchiveNeedsADestination) {
     Exporter& exporter = make();
-    exporter.openArchive();
+    exporter.destination().openArchive();
     EXPECT_TRUE(platform.openedFolders.empty());
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return exporter.destination().has_value(); }));
-    exporter.openArchive();
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().folder().has_value(); }));
+    exporter.destination().openArchive();
     EXPECT_EQ(platform.openedFolders, std::vector<fs::path>{destinationFolder});
     settle();
 }
@@ -242,22 +244,22 @@ TEST_F(ExporterDestinationTest, ConfirmingWaitsForNoOtherWriter) {
     launch();
     test::writeFile(destinationFolder / "holiday.jpg", "x");
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
-    ASSERT_TRUE(waitFor([&] { return exporter.destinationNeedsConfirmation(); }));
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().destinationNeedsConfirmation(); }));
 
     {
         const ArchiveLock other = ArchiveLock::acquire(destinationFolder, "harbory-cli", 0);
-        exporter.confirmDestination();
+        exporter.destination().confirmDestination();
         ASSERT_TRUE(waitFor([&] { return !exporter.status().empty(); }));
         EXPECT_EQ(exporter.status().rfind("Another sync is writing to this archive", 0), 0u)
             << exporter.status();
         EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
-        EXPECT_TRUE(exporter.destinationNeedsConfirmation());
+        EXPECT_TRUE(exporter.destination().destinationNeedsConfirmation());
         EXPECT_FALSE(exporter.canSync());
     }
 
-    exporter.confirmDestination();
-    ASSERT_TRUE(waitFor([&] { return !exporter.destinationNeedsConfirmation(); }));
+    exporter.destination().confirmDestination();
+    ASSERT_TRUE(waitFor([&] { return !exporter.destination().destinationNeedsConfirmation(); }));
     EXPECT_TRUE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
     settle();
 }
@@ -287,13 +289,13 @@ TEST_F(ExporterDestinationTest, AReadOnlyArchiveShowsItsSummary) {
     useCatalog(catalogJson(2));
     Exporter& exporter = make();
     launch();
-    QSignalSpy applied(&exporter, &Exporter::ledgerSummaryApplied);
+    QSignalSpy applied(&exporter.scan(), &ScanController::ledgerSummaryApplied);
     platform.folderAnswers.push_back(disk);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     ASSERT_TRUE(waitFor([&] { return applied.count() > 0; }));
-    EXPECT_EQ(exporter.failedInLedger(), 1);
-    ASSERT_EQ(exporter.failedRows().size(), 1u);
-    EXPECT_EQ(exporter.failedRows()[0].error, "couldn't read it");
+    EXPECT_EQ(exporter.scan().failedInLedger(), 1);
+    ASSERT_EQ(exporter.scan().failedRows().size(), 1u);
+    EXPECT_EQ(exporter.scan().failedRows()[0].error, "couldn't read it");
     settle();
 }
 

@@ -17,10 +17,10 @@ class ExporterLaunchTest : public test::ControllerFixture {};
 TEST_F(ExporterLaunchTest, StartsFromTheSettingsWithoutTouchingTheLibrary) {
     Exporter& exporter = make();
     EXPECT_EQ(exporter.resourcePolicy(), ResourcePolicy::both);
-    EXPECT_EQ(exporter.savedBookmark(), std::nullopt);
-    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
+    EXPECT_EQ(exporter.destination().savedBookmark(), std::nullopt);
+    EXPECT_TRUE(exporter.scan().preflight().is<PreflightVariant::FirstRun>());
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::welcome);
-    EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
+    EXPECT_EQ(exporter.library().authState(), AuthState::notDetermined);
     EXPECT_FALSE(exporter.isRunActive());
     EXPECT_EQ(openedLibrary, nullptr);
     EXPECT_EQ(Exporter::current(), &exporter);
@@ -28,18 +28,19 @@ TEST_F(ExporterLaunchTest, StartsFromTheSettingsWithoutTouchingTheLibrary) {
     settingsStore.save({ResourcePolicy::edited, test::ScriptedPlatformServices::bookmarkFor("/x")});
     Exporter& second = make();
     EXPECT_EQ(second.resourcePolicy(), ResourcePolicy::edited);
-    EXPECT_EQ(second.savedBookmark(), test::ScriptedPlatformServices::bookmarkFor("/x"));
+    EXPECT_EQ(second.destination().savedBookmark(),
+              test::ScriptedPlatformServices::bookmarkFor("/x"));
 }
 
 TEST_F(ExporterLaunchTest, LaunchWithoutSavedDestinationOrLibrary) {
     Exporter& exporter = make();
-    QSignalSpy completed(&exporter, &Exporter::didCompleteLaunchCheckChanged);
+    QSignalSpy completed(&exporter.library(), &LibraryController::didCompleteLaunchCheckChanged);
     launch();
     EXPECT_EQ(completed.count(), 1);
-    EXPECT_EQ(exporter.destination(), std::nullopt);
-    EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
-    EXPECT_FALSE(exporter.accessGranted());
-    EXPECT_EQ(exporter.stats(), std::nullopt);
+    EXPECT_EQ(exporter.destination().folder(), std::nullopt);
+    EXPECT_EQ(exporter.library().authState(), AuthState::notDetermined);
+    EXPECT_FALSE(exporter.library().accessGranted());
+    EXPECT_EQ(exporter.scan().stats(), std::nullopt);
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::welcome);
 }
 
@@ -48,16 +49,16 @@ TEST_F(ExporterLaunchTest, LaunchRestoresTheDestinationAndScans) {
     saveDestinationBookmark(destinationFolder);
     Exporter& exporter = make();
     launch();
-    ASSERT_EQ(exporter.destination(), destinationFolder);
-    EXPECT_EQ(exporter.destinationName(), "Archive");
-    EXPECT_TRUE(exporter.freeBytes().has_value());
+    ASSERT_EQ(exporter.destination().folder(), destinationFolder);
+    EXPECT_EQ(exporter.destination().destinationName(), "Archive");
+    EXPECT_TRUE(exporter.destination().freeBytes().has_value());
     EXPECT_EQ(exporter.status(), "");
-    EXPECT_TRUE(exporter.accessGranted());
-    EXPECT_EQ(exporter.authState(), AuthState::authorized);
-    ASSERT_TRUE(exporter.stats().has_value());
-    EXPECT_EQ(exporter.stats()->totalAssets, 3);
-    EXPECT_EQ(exporter.remainingCount(), 3);
-    EXPECT_EQ(exporter.remainingBytesValue(), 3000);
+    EXPECT_TRUE(exporter.library().accessGranted());
+    EXPECT_EQ(exporter.library().authState(), AuthState::authorized);
+    ASSERT_TRUE(exporter.scan().stats().has_value());
+    EXPECT_EQ(exporter.scan().stats()->totalAssets, 3);
+    EXPECT_EQ(exporter.scan().remainingCount(), 3);
+    EXPECT_EQ(exporter.scan().remainingBytesValue(), 3000);
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::ready);
     EXPECT_TRUE(exporter.canSync());
     EXPECT_EQ(exporter.neededBytes(), 3000);
@@ -84,12 +85,12 @@ TEST_F(ExporterLaunchTest, EachAuthorizationStatusGivesItsState) {
         useCatalog(catalogJson(2, c.raw));
         Exporter& exporter = make();
         launch();
-        EXPECT_EQ(exporter.authState(), c.state);
-        EXPECT_EQ(exporter.accessGranted(), c.granted);
+        EXPECT_EQ(exporter.library().authState(), c.state);
+        EXPECT_EQ(exporter.library().accessGranted(), c.granted);
         // With access, the first scan starts at once.
-        EXPECT_EQ(exporter.stats().has_value(), c.granted);
+        EXPECT_EQ(exporter.scan().stats().has_value(), c.granted);
         EXPECT_EQ(exporter.onboardingStep(), c.step);
-        EXPECT_EQ(exporter.libraryProblem().has_value(), !c.granted && c.raw != 0);
+        EXPECT_EQ(exporter.library().libraryProblem().has_value(), !c.granted && c.raw != 0);
     }
 }
 
@@ -100,21 +101,21 @@ TEST_F(ExporterLaunchTest, RequestShowsTheLibraryChooserAndGrantsAccess) {
     const std::size_t first = earlier.is_array() ? earlier.size() : 0;
     Exporter& exporter = make();
     launch();
-    EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
+    EXPECT_EQ(exporter.library().authState(), AuthState::notDetermined);
 
     platform.folderAnswers.push_back(catalog.catalogPath());
-    exporter.requestPhotosAccess();
-    ASSERT_TRUE(waitFor([&] { return exporter.accessGranted(); }));
+    exporter.library().requestPhotosAccess();
+    ASSERT_TRUE(waitFor([&] { return exporter.library().accessGranted(); }));
     settle();
-    EXPECT_TRUE(exporter.didAttemptPhotosRequest());
-    EXPECT_EQ(exporter.authState(), AuthState::authorized);
+    EXPECT_TRUE(exporter.library().didAttemptPhotosRequest());
+    EXPECT_EQ(exporter.library().authState(), AuthState::authorized);
     ASSERT_EQ(platform.foldersShown.size(), 1u);
     EXPECT_EQ(platform.foldersShown[0].prompt, "Choose");
     exporter.waitForSavedSettings();
     EXPECT_EQ(settingsStore.load().libraryBookmark,
               test::ScriptedPlatformServices::bookmarkFor(catalog.catalogPath()));
-    ASSERT_TRUE(exporter.stats().has_value());
-    EXPECT_EQ(exporter.stats()->totalAssets, 2);
+    ASSERT_TRUE(exporter.scan().stats().has_value());
+    EXPECT_EQ(exporter.scan().stats()->totalAssets, 2);
 
     // Three access calls, in order, each with sorted keys.
     const auto entries = readDiagnostics();
@@ -133,16 +134,16 @@ TEST_F(ExporterLaunchTest, DismissedChooserAndRefusedRequest) {
     Exporter& exporter = make();
     launch();
 
-    exporter.requestPhotosAccess(); // no answer scripted: dismissed
+    exporter.library().requestPhotosAccess(); // no answer scripted: dismissed
     QTest::qWait(20);
-    EXPECT_EQ(exporter.authState(), AuthState::notDetermined);
-    EXPECT_FALSE(exporter.accessGranted());
+    EXPECT_EQ(exporter.library().authState(), AuthState::notDetermined);
+    EXPECT_FALSE(exporter.library().accessGranted());
     EXPECT_EQ(settingsStore.load().libraryBookmark, std::nullopt);
 
     platform.folderAnswers.push_back(catalog.catalogPath());
-    exporter.requestPhotosAccess();
-    ASSERT_TRUE(waitFor([&] { return exporter.authState() == AuthState::denied; }));
-    EXPECT_FALSE(exporter.accessGranted());
+    exporter.library().requestPhotosAccess();
+    ASSERT_TRUE(waitFor([&] { return exporter.library().authState() == AuthState::denied; }));
+    EXPECT_FALSE(exporter.library().accessGranted());
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::photosDenied);
 }
 
@@ -150,11 +151,11 @@ TEST_F(ExporterLaunchTest, LimitedAccessScansAndIsAcknowledged) {
     useCatalog(catalogJson(2, 4));
     Exporter& exporter = make();
     launch();
-    EXPECT_TRUE(exporter.accessGranted());
-    EXPECT_TRUE(exporter.stats().has_value());
+    EXPECT_TRUE(exporter.library().accessGranted());
+    EXPECT_TRUE(exporter.scan().stats().has_value());
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::limitedAccess);
-    QSignalSpy accepted(&exporter, &Exporter::limitedAcceptedChanged);
-    exporter.acceptLimitedAccess();
+    QSignalSpy accepted(&exporter.library(), &LibraryController::limitedAcceptedChanged);
+    exporter.library().acceptLimitedAccess();
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::chooseFolder);
 }
@@ -164,15 +165,15 @@ TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
     saveDestinationBookmark(destinationFolder);
     Exporter& exporter = make();
     launch();
-    ASSERT_TRUE(exporter.stats().has_value());
+    ASSERT_TRUE(exporter.scan().stats().has_value());
 
     // Limited → authorized while idle: a full scan starts at once.
     catalog.writeCatalog(catalogJson(2, 3));
     ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 3; }));
     // Counted through the signal: a continuation whose task has already finished runs at once,
     // so a small library's scan may start and end inside the call.
-    QSignalSpy scanStarts(&exporter, &Exporter::isScanningChanged);
-    exporter.refreshAuthStatus();
+    QSignalSpy scanStarts(&exporter.scan(), &ScanController::isScanningChanged);
+    exporter.library().refreshAuthStatus();
     EXPECT_TRUE(waitFor([&] { return scanStarts.count() >= 1; }));
     settle();
 
@@ -180,12 +181,12 @@ TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
     catalog.writeCatalog(catalogJson(2, 4));
     ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 4; }));
     exporter.startSync();
-    exporter.refreshAuthStatus();
-    ASSERT_TRUE(waitFor([&] { return exporter.pendingFullRescan(); }));
-    EXPECT_FALSE(exporter.isScanning());
-    QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
+    exporter.library().refreshAuthStatus();
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().pendingFullRescan(); }));
+    EXPECT_FALSE(exporter.scan().isScanning());
+    QSignalSpy scanning(&exporter.scan(), &ScanController::isScanningChanged);
     ASSERT_TRUE(waitFor([&] { return !exporter.isSyncing(); }));
-    EXPECT_FALSE(exporter.pendingFullRescan());
+    EXPECT_FALSE(exporter.scan().pendingFullRescan());
     EXPECT_GE(scanning.count(), 1);
     settle();
 }
@@ -198,7 +199,7 @@ TEST_F(ExporterLaunchTest, PolicyChangesAreSavedAndRescanned) {
     const std::string before = test::readFile(settingsStore.url());
 
     QSignalSpy changed(&exporter, &Exporter::resourcePolicyChanged);
-    QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
+    QSignalSpy scanning(&exporter.scan(), &ScanController::isScanningChanged);
     exporter.setResourcePolicy(ResourcePolicy::both);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(scanning.count(), 0);

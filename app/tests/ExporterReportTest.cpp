@@ -11,9 +11,10 @@ protected:
     Exporter& withDestination() {
         Exporter& exporter = make();
         platform.folderAnswers.push_back(destinationFolder);
-        exporter.chooseDestination();
+        exporter.destination().chooseDestination();
         // The chosen folder's disk is read off this thread first.
-        EXPECT_TRUE(test::waitFor([&] { return exporter.destination() == destinationFolder; }));
+        EXPECT_TRUE(
+            test::waitFor([&] { return exporter.destination().folder() == destinationFolder; }));
         settle();
         return exporter;
     }

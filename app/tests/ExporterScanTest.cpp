@@ -12,40 +12,40 @@ TEST_F(ExporterScanTest, FullScanReportsProgressAndACachedScanDoesNot) {
     useCatalog(catalogJson(600));
     saveDestinationBookmark(destinationFolder);
     Exporter& exporter = make();
-    QSignalSpy progress(&exporter, &Exporter::scanScannedChanged);
+    QSignalSpy progress(&exporter.scan(), &ScanController::scanScannedChanged);
     launch();
-    ASSERT_TRUE(exporter.stats().has_value());
-    EXPECT_EQ(exporter.stats()->totalAssets, 600);
+    ASSERT_TRUE(exporter.scan().stats().has_value());
+    EXPECT_EQ(exporter.scan().stats()->totalAssets, 600);
     // The reset to 0, then the reports at 0, 250, 500 and 600 (some may arrive together).
     EXPECT_GE(progress.count(), 3);
-    EXPECT_EQ(exporter.scanScanned(), 600);
-    EXPECT_EQ(exporter.scanTotal(), 600);
-    EXPECT_EQ(exporter.scanBytes(), 600000);
+    EXPECT_EQ(exporter.scan().scanScanned(), 600);
+    EXPECT_EQ(exporter.scan().scanTotal(), 600);
+    EXPECT_EQ(exporter.scan().scanBytes(), 600000);
     EXPECT_EQ(exporter.status(), "");
 
     // Unchanged library: the cached statistics, only the reset of the counters.
     progress.clear();
-    exporter.scanLibrary();
-    EXPECT_TRUE(exporter.isScanning());
-    EXPECT_EQ(exporter.stats(), std::nullopt);
+    exporter.scan().scanLibrary();
+    EXPECT_TRUE(exporter.scan().isScanning());
+    EXPECT_EQ(exporter.scan().stats(), std::nullopt);
     settle();
     EXPECT_EQ(progress.count(), 1);
-    EXPECT_EQ(exporter.scanScanned(), 0);
-    EXPECT_EQ(exporter.stats()->totalAssets, 600);
-    EXPECT_EQ(exporter.remainingCount(), 600);
+    EXPECT_EQ(exporter.scan().scanScanned(), 0);
+    EXPECT_EQ(exporter.scan().stats()->totalAssets, 600);
+    EXPECT_EQ(exporter.scan().remainingCount(), 600);
 
     // Another policy is another signature: a full scan again.
     progress.clear();
     exporter.setResourcePolicy(ResourcePolicy::originals);
     settle();
     EXPECT_GE(progress.count(), 2);
-    EXPECT_EQ(exporter.scanScanned(), 600);
+    EXPECT_EQ(exporter.scan().scanScanned(), 600);
 }
 
 TEST_F(ExporterScanTest, RefusedWithoutAccess) {
     Exporter& exporter = make();
-    QSignalSpy scanning(&exporter, &Exporter::isScanningChanged);
-    exporter.scanLibrary();
+    QSignalSpy scanning(&exporter.scan(), &ScanController::isScanningChanged);
+    exporter.scan().scanLibrary();
     EXPECT_EQ(exporter.status(), "Choose your photo folder first.");
     EXPECT_EQ(scanning.count(), 0);
 }
@@ -54,18 +54,18 @@ TEST_F(ExporterScanTest, AResultForAnOldDestinationIsRecomputedForTheNewOne) {
     useCatalog(catalogJson(4));
     Exporter& exporter = make();
     launch();
-    ASSERT_TRUE(exporter.accessGranted());
+    ASSERT_TRUE(exporter.library().accessGranted());
 
     // B holds a ledger saying nothing; the scan started without a destination counts 4.
-    exporter.scanLibrary();
+    exporter.scan().scanLibrary();
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     // The chosen folder's disk is read off this thread first.
-    ASSERT_TRUE(waitFor([&] { return exporter.destination() == destinationFolder; }));
+    ASSERT_TRUE(waitFor([&] { return exporter.destination().folder() == destinationFolder; }));
     settle();
-    EXPECT_EQ(exporter.stats()->totalAssets, 4);
-    EXPECT_EQ(exporter.remainingCount(), 4);
-    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
+    EXPECT_EQ(exporter.scan().stats()->totalAssets, 4);
+    EXPECT_EQ(exporter.scan().remainingCount(), 4);
+    EXPECT_TRUE(exporter.scan().preflight().is<PreflightVariant::FirstRun>());
 }
 
 TEST_F(ExporterScanTest, TheDebounceFoldsABurstIntoOneScan) {
@@ -75,8 +75,8 @@ TEST_F(ExporterScanTest, TheDebounceFoldsABurstIntoOneScan) {
     Exporter& exporter = make();
     launch();
     int scansStarted = 0;
-    QObject::connect(&exporter, &Exporter::isScanningChanged, &exporter,
-                     [&] { scansStarted += exporter.isScanning() ? 1 : 0; });
+    QObject::connect(&exporter.scan(), &ScanController::isScanningChanged, &exporter,
+                     [&] { scansStarted += exporter.scan().isScanning() ? 1 : 0; });
     for (int i = 0; i < 5; ++i) {
         exporter.libraryDidChange();
         QTest::qWait(40);
@@ -93,8 +93,8 @@ TEST_F(ExporterScanTest, AChangeDuringARunWaitsAndOneWithoutAccessIsIgnored) {
     Exporter& exporter = make();
     exporter.libraryDidChange();
     QTest::qWait(150);
-    EXPECT_FALSE(exporter.pendingFullRescan());
-    EXPECT_FALSE(exporter.isScanning());
+    EXPECT_FALSE(exporter.scan().pendingFullRescan());
+    EXPECT_FALSE(exporter.scan().isScanning());
 }
 
 TEST_F(ExporterScanTest, ALibraryChangeReachesTheControllerOnce) {
@@ -105,12 +105,12 @@ TEST_F(ExporterScanTest, ALibraryChangeReachesTheControllerOnce) {
     launch();
     exporter.registerLibraryObserver(); // a second registration adds nothing
     int scansStarted = 0;
-    QObject::connect(&exporter, &Exporter::isScanningChanged, &exporter,
-                     [&] { scansStarted += exporter.isScanning() ? 1 : 0; });
+    QObject::connect(&exporter.scan(), &ScanController::isScanningChanged, &exporter,
+                     [&] { scansStarted += exporter.scan().isScanning() ? 1 : 0; });
     catalog.writeCatalog(catalogJson(5));
     ASSERT_TRUE(waitFor([&] { return scansStarted == 1; }));
     settle();
-    EXPECT_EQ(exporter.stats()->totalAssets, 5);
+    EXPECT_EQ(exporter.scan().stats()->totalAssets, 5);
     QTest::qWait(200);
     EXPECT_EQ(scansStarted, 1);
 }

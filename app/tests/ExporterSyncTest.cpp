@@ -62,8 +62,8 @@ TEST_F(ExporterSyncTest, ACompleteRunEndsWithItsSummary) {
     EXPECT_TRUE(exporter.activeDownloads().empty());
 
     // The remaining work follows the ledger: nothing is left.
-    ASSERT_TRUE(waitFor([&] { return exporter.remainingCount() == 0; }));
-    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::UpToDate>());
+    ASSERT_TRUE(waitFor([&] { return exporter.scan().remainingCount() == 0; }));
+    EXPECT_TRUE(exporter.scan().preflight().is<PreflightVariant::UpToDate>());
     EXPECT_EQ(exporter.neededBytes(), 0);
 }
 
@@ -134,15 +134,16 @@ TEST_F(ExporterSyncTest, ADiskFullRunSaysWhereAndHowFar) {
         << status;
     // The figure said is what the ledger holds.
     ASSERT_TRUE(waitFor([&] {
-        return static_cast<qint64>(exporter.failedRows().size()) == exporter.failedInLedger();
+        return static_cast<qint64>(exporter.scan().failedRows().size()) ==
+               exporter.scan().failedInLedger();
     }));
     const auto counts = SQLiteLedgerStore::openIn(small, true)->counts();
     EXPECT_EQ(std::stoll(match[1].str()), counts.done) << status;
-    EXPECT_TRUE(exporter.freeBytes().has_value());
+    EXPECT_TRUE(exporter.destination().freeBytes().has_value());
 
     // Space is freed: the stop message goes by itself.
     fs::remove(small / "filler.bin");
-    exporter.pollDestination();
+    exporter.destination().pollDestination();
     EXPECT_TRUE(waitFor([&] { return exporter.status().empty(); })) << exporter.status();
 }
 
@@ -280,10 +281,10 @@ TEST_F(ExporterSyncTest, ResetProgressStartsOver) {
             fs::exists(destinationFolder / (std::string(SQLiteLedgerStore::fileName) + suffix)));
     }
     EXPECT_EQ(exporter.completion(), std::nullopt);
-    EXPECT_EQ(exporter.remainingCount(), 3);
-    EXPECT_EQ(exporter.remainingBytesValue(), 3000);
-    EXPECT_EQ(exporter.completedTotal(), std::nullopt);
-    EXPECT_TRUE(exporter.preflight().is<PreflightVariant::FirstRun>());
+    EXPECT_EQ(exporter.scan().remainingCount(), 3);
+    EXPECT_EQ(exporter.scan().remainingBytesValue(), 3000);
+    EXPECT_EQ(exporter.scan().completedTotal(), std::nullopt);
+    EXPECT_TRUE(exporter.scan().preflight().is<PreflightVariant::FirstRun>());
 }
 
 TEST_F(ExporterSyncTest, ControlsThatDoNothing) {
@@ -300,7 +301,7 @@ TEST_F(ExporterSyncTest, ControlsThatDoNothing) {
 
     // A destination but no library: the controller refuses, whatever a button showed.
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     settle();
     exporter.startSync();
     EXPECT_FALSE(exporter.isSyncing());
@@ -315,8 +316,8 @@ TEST_F(ExporterSyncTest, NothingChangesUnderARunningSync) {
     exporter.resetProgress();
     exporter.startSync();
     platform.folderAnswers.push_back(dir / "Elsewhere");
-    exporter.chooseDestination();
-    exporter.chooseLibrary();
+    exporter.destination().chooseDestination();
+    exporter.library().chooseLibrary();
     EXPECT_EQ(anything.count(), 0);
     EXPECT_EQ(exporter.runGeneration(), 1);
     EXPECT_TRUE(platform.foldersShown.empty());
@@ -379,18 +380,18 @@ TEST_F(ExporterSyncTest, EachActionChecksItsOwnRules) {
     exporter.checkArchive();
     exporter.resetProgress();
     platform.folderAnswers.push_back(dir / "Elsewhere");
-    exporter.chooseDestination();
+    exporter.destination().chooseDestination();
     EXPECT_EQ(exporter.runGeneration(), 1);
     EXPECT_FALSE(exporter.archiveCheck().isRunning());
     EXPECT_TRUE(platform.foldersShown.empty());
     ASSERT_TRUE(waitFor([&] { return resets.count() == 1; }));
     settle();
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(exporter.destination(), destinationFolder);
+    EXPECT_EQ(exporter.destination().folder(), destinationFolder);
     platform.folderAnswers.clear();
 
     // An empty folder needs no confirmation: confirming it writes nothing into it.
-    exporter.confirmDestination();
+    exporter.destination().confirmDestination();
     settle();
     EXPECT_FALSE(fs::exists(destinationFolder / SQLiteLedgerStore::fileName));
 
@@ -398,14 +399,14 @@ TEST_F(ExporterSyncTest, EachActionChecksItsOwnRules) {
     ASSERT_TRUE(waitFor([&] { return exporter.canSync(); }));
     exporter.startSync();
     ASSERT_TRUE(exporter.isSyncing());
-    exporter.scanLibrary();
-    EXPECT_FALSE(exporter.isScanning());
-    EXPECT_TRUE(exporter.pendingFullRescan());
-    QSignalSpy scans(&exporter, &Exporter::isScanningChanged);
+    exporter.scan().scanLibrary();
+    EXPECT_FALSE(exporter.scan().isScanning());
+    EXPECT_TRUE(exporter.scan().pendingFullRescan());
+    QSignalSpy scans(&exporter.scan(), &ScanController::isScanningChanged);
     ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
     settle();
     EXPECT_GE(scans.count(), 1);
-    EXPECT_FALSE(exporter.pendingFullRescan());
+    EXPECT_FALSE(exporter.scan().pendingFullRescan());
 
     // One report at a time.
     exporter.exportReport();
@@ -420,19 +421,19 @@ TEST_F(ExporterSyncTest, LimitedAccessIsAcceptedOnlyWhenLimited) {
     useCatalog(catalogJson(2, 0, 0));
     Exporter& exporter = make();
     launch();
-    ASSERT_EQ(exporter.authState(), AuthState::notDetermined);
-    exporter.acceptLimitedAccess();
-    EXPECT_FALSE(exporter.limitedAccepted());
-    EXPECT_FALSE(exporter.accessGranted());
-    EXPECT_FALSE(exporter.isScanning());
+    ASSERT_EQ(exporter.library().authState(), AuthState::notDetermined);
+    exporter.library().acceptLimitedAccess();
+    EXPECT_FALSE(exporter.library().limitedAccepted());
+    EXPECT_FALSE(exporter.library().accessGranted());
+    EXPECT_FALSE(exporter.scan().isScanning());
 
     useCatalog(catalogJson(2, 4, 4));
     Exporter& limited = make();
     launch();
-    ASSERT_EQ(limited.authState(), AuthState::limited);
-    limited.acceptLimitedAccess();
-    EXPECT_TRUE(limited.limitedAccepted());
-    EXPECT_TRUE(limited.accessGranted());
+    ASSERT_EQ(limited.library().authState(), AuthState::limited);
+    limited.library().acceptLimitedAccess();
+    EXPECT_TRUE(limited.library().limitedAccepted());
+    EXPECT_TRUE(limited.library().accessGranted());
     settle();
 }
 

@@ -228,18 +228,20 @@ TEST_F(ExporterThreadTest, NoLibraryCallOnTheMainThread) {
     useCatalog(catalogJson(4));
     Exporter& exporter = makeWatched();
     launch();
-    ASSERT_TRUE(exporter.accessGranted());
+    ASSERT_TRUE(exporter.library().accessGranted());
 
     platform.folderAnswers.push_back(catalog.catalogPath());
-    exporter.chooseLibrary();
-    ASSERT_TRUE(test::waitFor([&] { return exporter.accessGranted() && exporter.stats(); }));
+    exporter.library().chooseLibrary();
+    ASSERT_TRUE(test::waitFor(
+        [&] { return exporter.library().accessGranted() && exporter.scan().stats(); }));
     settle();
 
     test::writeFile(destinationFolder / "notes.txt", "x");
     platform.folderAnswers.push_back(destinationFolder);
-    exporter.chooseDestination();
-    ASSERT_TRUE(test::waitFor([&] { return exporter.destinationNeedsConfirmation(); }));
-    exporter.confirmDestination();
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(
+        test::waitFor([&] { return exporter.destination().destinationNeedsConfirmation(); }));
+    exporter.destination().confirmDestination();
     ASSERT_TRUE(test::waitFor([&] { return exporter.canSync(); }));
 
     exporter.startSync();
@@ -249,7 +251,7 @@ TEST_F(ExporterThreadTest, NoLibraryCallOnTheMainThread) {
     ASSERT_TRUE(exporter.completion().has_value());
     EXPECT_EQ(exporter.completion()->downloaded, 4);
 
-    exporter.retryLibrary();
+    exporter.library().retryLibrary();
     platform.saveAnswers.push_back(dir / "report.csv");
     exporter.exportReport();
     ASSERT_TRUE(test::waitFor([&] { return !exporter.status().empty(); }));
@@ -268,8 +270,8 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     LoopGate gate;
     Exporter& exporter = makeGated(gate);
     launch();
-    ASSERT_TRUE(exporter.accessGranted());
-    ASSERT_TRUE(exporter.stats().has_value());
+    ASSERT_TRUE(exporter.library().accessGranted());
+    ASSERT_TRUE(exporter.scan().stats().has_value());
     ASSERT_TRUE(test::waitFor([&] { return exporter.canSync(); }));
 
     exporter.startSync();
@@ -277,16 +279,17 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     settle();
     ASSERT_TRUE(exporter.completion().has_value());
 
-    exporter.retryLibrary();
-    exporter.refreshFreeBytes();
+    exporter.library().retryLibrary();
+    exporter.destination().refreshFreeBytes();
     const fs::path other = dir / "Other";
     fs::create_directories(other);
     platform.folderAnswers.push_back(other);
-    exporter.chooseDestination();
-    ASSERT_TRUE(test::waitFor([&] { return exporter.destination() == other; }));
+    exporter.destination().chooseDestination();
+    ASSERT_TRUE(test::waitFor([&] { return exporter.destination().folder() == other; }));
     platform.folderAnswers.push_back(catalog.catalogPath());
-    exporter.chooseLibrary();
-    ASSERT_TRUE(test::waitFor([&] { return exporter.accessGranted() && exporter.stats(); }));
+    exporter.library().chooseLibrary();
+    ASSERT_TRUE(test::waitFor(
+        [&] { return exporter.library().accessGranted() && exporter.scan().stats(); }));
     settle();
     QSignalSpy reset(&exporter, &Exporter::resetApplied);
     exporter.resetProgress();
@@ -314,7 +317,7 @@ TEST_F(ExporterThreadTest, ALockedLedgerNeverStallsTheWindow) {
     }
     Exporter& exporter = make();
     launch();
-    ASSERT_EQ(exporter.failedInLedger(), 1);
+    ASSERT_EQ(exporter.scan().failedInLedger(), 1);
 
     auto holder =
         std::make_unique<test::RawDatabase>(destinationFolder / SQLiteLedgerStore::fileName);
@@ -332,14 +335,14 @@ TEST_F(ExporterThreadTest, ALockedLedgerNeverStallsTheWindow) {
     });
     release.start();
 
-    QSignalSpy applied(&exporter, &Exporter::ledgerSummaryApplied);
-    exporter.refreshLedgerSummary(destinationFolder);
+    QSignalSpy applied(&exporter.scan(), &ScanController::ledgerSummaryApplied);
+    exporter.scan().refreshLedgerSummary(destinationFolder);
     platform.saveAnswers.push_back(dir / "report.csv");
     exporter.exportReport();
     ASSERT_TRUE(test::waitFor([&] { return applied.count() >= 1 && !exporter.status().empty(); }));
     EXPECT_GE(ticks, 10);
-    ASSERT_EQ(exporter.failedRows().size(), 1u);
-    EXPECT_EQ(exporter.failedRows()[0].error, "Still unreadable.");
+    ASSERT_EQ(exporter.scan().failedRows().size(), 1u);
+    EXPECT_EQ(exporter.scan().failedRows()[0].error, "Still unreadable.");
     EXPECT_EQ(exporter.status(), "Report saved to report.csv.");
     EXPECT_TRUE(fs::exists(dir / "report.csv"));
     settle();

@@ -148,14 +148,14 @@ ColumnLayout {
             font.pixelSize: 18
             font.bold: true
             Layout.fillWidth: true
-            onClicked: AppContext.exporter.openArchive()
+            onClicked: AppContext.exporter.destination.openArchive()
         }
         Button {
             objectName: "openArchiveSecondary"
             visible: view.hasFailures
             text: qsTr("Open archive")
             font.pixelSize: 18
-            onClicked: AppContext.exporter.openArchive()
+            onClicked: AppContext.exporter.destination.openArchive()
         }
     }
     Rectangle { implicitHeight: 1; color: Theme.divider; Layout.fillWidth: true }

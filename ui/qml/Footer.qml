@@ -27,7 +27,7 @@ RowLayout {
         visible: view.footerItem === "openArchive"
         text: qsTr("Open archive")
         flat: true
-        onClicked: AppContext.exporter.openArchive()
+        onClicked: AppContext.exporter.destination.openArchive()
     }
     FeatureLabel {
         visible: view.footerItem === "resumes"

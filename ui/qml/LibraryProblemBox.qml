@@ -43,12 +43,12 @@ Rectangle {
             Button {
                 objectName: "libraryChooseAnother"
                 text: qsTr("Choose another…")
-                onClicked: AppContext.exporter.chooseLibrary()
+                onClicked: AppContext.exporter.library.chooseLibrary()
             }
             PrimaryButton {
                 objectName: "libraryTryAgain"
                 text: qsTr("Try again")
-                onClicked: AppContext.exporter.retryLibrary()
+                onClicked: AppContext.exporter.library.retryLibrary()
             }
         }
     }

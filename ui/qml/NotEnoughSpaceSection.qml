@@ -43,7 +43,7 @@ ColumnLayout {
         text: qsTr("Choose another disk")
         icon.source: "image://symbol/externaldrive"
         Layout.fillWidth: true
-        onClicked: AppContext.exporter.chooseDestination()
+        onClicked: AppContext.exporter.destination.chooseDestination()
     }
     Label {
         text: qsTr("Or, if you don't have a bigger disk")
@@ -55,7 +55,7 @@ ColumnLayout {
         title: qsTr("Free up space, then retry")
         subtitle: view.freeUpSpaceSubtitle
         Layout.fillWidth: true
-        onClicked: AppContext.exporter.refreshFreeBytes()
+        onClicked: AppContext.exporter.destination.refreshFreeBytes()
     }
     RowLayout {
         spacing: 6

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Harbory
+import "Actions.js" as Actions
 
 // One screen per onboarding step; each button calls the controller operation the model names.
 Item {
@@ -78,7 +79,7 @@ Item {
             text: view.primaryTitle
             font.pixelSize: 15
             Layout.alignment: Qt.AlignHCenter
-            onClicked: AppContext.exporter[view.primaryAction]()
+            onClicked: Actions.perform(AppContext.exporter, view.primaryAction)
         }
         Button {
             objectName: "onboardingSecondary"
@@ -86,7 +87,7 @@ Item {
             text: view.secondaryTitle
             flat: true
             Layout.alignment: Qt.AlignHCenter
-            onClicked: AppContext.exporter[view.secondaryAction]()
+            onClicked: Actions.perform(AppContext.exporter, view.secondaryAction)
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Harbory
+import "Actions.js" as Actions
 
 // The statistics, the verdict, the main button (or what replaces it) and the status line.
 ColumnLayout {
@@ -113,7 +114,7 @@ ColumnLayout {
             text: qsTr("Use this folder")
             icon.source: "image://symbol/checkmark.circle"
             Layout.fillWidth: true
-            onClicked: AppContext.exporter.confirmDestination()
+            onClicked: AppContext.exporter.destination.confirmDestination()
         }
     }
 
@@ -130,7 +131,7 @@ ColumnLayout {
         // A sync starts only if the controller still allows it when the click arrives.
         onClicked: {
             if (view.mainButtonAction !== "startSync" || AppContext.exporter.canSync)
-                AppContext.exporter[view.mainButtonAction]()
+                Actions.perform(AppContext.exporter, view.mainButtonAction)
         }
     }
 

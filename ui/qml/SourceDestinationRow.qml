@@ -23,7 +23,7 @@ RowLayout {
                 visible: view.sourceButton !== ""
                 text: view.sourceButton
                 flat: true
-                onClicked: AppContext.exporter.chooseLibrary()
+                onClicked: AppContext.exporter.library.chooseLibrary()
             }
         }
         RowLayout {
@@ -67,7 +67,7 @@ RowLayout {
                 visible: view.destinationButton !== ""
                 text: view.destinationButton
                 flat: true
-                onClicked: AppContext.exporter.chooseDestination()
+                onClicked: AppContext.exporter.destination.chooseDestination()
             }
         }
         RowLayout {

@@ -18,15 +18,15 @@ TEST(OnboardingPresenterTest, EachStepHasItsScreenAndOperation) {
     };
     const Case cases[] = {
         {OnboardingStep::welcome, "photo.on.rectangle.angled", "Bring your photos home",
-         "Get started", "acknowledgeWelcome"},
+         "Get started", "library.acknowledgeWelcome"},
         {OnboardingStep::grantPhotos, "folder", "Choose your photo folder", "Choose folder…",
-         "requestPhotosAccess"},
+         "library.requestPhotosAccess"},
         {OnboardingStep::photosDenied, "hand.raised", "Harbory can't read that folder", "Try again",
-         "retryLibrary"},
+         "library.retryLibrary"},
         {OnboardingStep::limitedAccess, "rectangle.stack", "Some folders can't be read",
-         "Try again", "retryLibrary"},
+         "Try again", "library.retryLibrary"},
         {OnboardingStep::chooseFolder, "externaldrive", "Choose where your archive lives",
-         "Choose folder…", "chooseDestination"},
+         "Choose folder…", "destination.chooseDestination"},
     };
     for (const Case& c : cases) {
         const OnboardingScreen view = OnboardingPresenter::screen(c.step, "Pictures");
@@ -59,7 +59,7 @@ TEST(OnboardingPresenterTest, DeniedShowsTheProblemStepsForAFolderAndAnotherChoi
     ASSERT_EQ(view.steps.size(), 3);
     EXPECT_EQ(view.steps[1], "Make sure your user may read it and the folders inside it");
     EXPECT_EQ(view.secondaryTitle, QString::fromUtf8("Choose another…"));
-    EXPECT_EQ(view.secondaryAction, "chooseLibrary");
+    EXPECT_EQ(view.secondaryAction, "library.chooseLibrary");
     EXPECT_FALSE(view.reassurance.isEmpty());
 }
 
@@ -90,7 +90,7 @@ TEST(OnboardingPresenterTest, NoWordsOfAnotherSystem) {
 TEST(OnboardingPresenterTest, LimitedAccessOffersToContinueWithoutTheUnreadableFolders) {
     const OnboardingScreen view = OnboardingPresenter::screen(OnboardingStep::limitedAccess, "");
     EXPECT_EQ(view.secondaryTitle, "Continue without them");
-    EXPECT_EQ(view.secondaryAction, "acceptLimitedAccess");
+    EXPECT_EQ(view.secondaryAction, "library.acceptLimitedAccess");
     EXPECT_TRUE(view.message.contains("won't be archived"));
 }
 

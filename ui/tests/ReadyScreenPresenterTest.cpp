@@ -100,7 +100,7 @@ TEST(ReadyScreenPresenterTest, FreeSpaceUnknown) {
     view = ReadyScreenPresenter::present(facts);
     EXPECT_EQ(view.mainButtonTitle, "Check for new photos");
     EXPECT_TRUE(view.mainButtonEnabled);
-    EXPECT_EQ(view.mainButtonAction, "scanLibrary");
+    EXPECT_EQ(view.mainButtonAction, "scan.scanLibrary");
 }
 
 TEST(ReadyScreenPresenterTest, EachPreflightCaseHasItsCardsSentenceButtonAndFooter) {

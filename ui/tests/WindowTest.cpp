@@ -127,7 +127,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return shell.exporter().didCompleteLaunchCheck() && !shell.exporter().isScanning();
+                return shell.exporter().library().didCompleteLaunchCheck() &&
+                       !shell.exporter().scan().isScanning();
             },
             20000));
     }
@@ -171,13 +172,13 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             // The library opens off the UI thread: its name arrives after the screen.
-            return shell.screens().screen() == "ready" && !exporter.isScanning() &&
+            return shell.screens().screen() == "ready" && !exporter.scan().isScanning() &&
                    shownAndEnabled("confirmButton") && text("sourceTitle") == "Family photos";
         },
         20000))
         << shell.screens().screen().toStdString() << " " << exporter.status();
     EXPECT_EQ(text("sourceTitle"), "Family photos");
-    EXPECT_EQ(text("destinationTitle"), exporter.destinationNameText());
+    EXPECT_EQ(text("destinationTitle"), exporter.destination().destinationNameText());
     EXPECT_FALSE(item("mainButton")->isVisible());
 
     click(pointer, "confirmButton");
@@ -192,7 +193,7 @@ TEST_F(WindowTest, SyncsACatalogLibraryThroughRealClicks) {
     QTest::qWait(50);
     EXPECT_EQ(text("completeTitle"), "Sync complete");
     EXPECT_EQ(text("completeSubtitle"), "Your photos are now in your archive, organized by date:");
-    EXPECT_EQ(text("completeDestination"), exporter.destinationNameText());
+    EXPECT_EQ(text("completeDestination"), exporter.destination().destinationNameText());
     const char* statNames[] = {"completionStat0", "completionStat1", "completionStat2"};
     const char* values[] = {"6", nullptr, "0"};
     const char* labels[] = {"Copied", "On disk", "Didn't copy"};
@@ -248,7 +249,8 @@ TEST_F(WindowTest, AMissingPhotoFolderOffersItsActions) {
     std::filesystem::create_directories(pictures);
     test::writeFile(pictures / "IMG_1.JPG", test::patternBytes(3000));
     click(pointer, "libraryTryAgain");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.libraryProblem().has_value(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !exporter.library().libraryProblem().has_value(); }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item("libraryProblemBox")->isVisible(); }, 5000));
     EXPECT_EQ(shell.screens().screen(), "ready");
     expectNoQmlWarnings();

@@ -796,6 +796,48 @@ TEST_F(SmokeTest, ProgressAnnouncesOnlyTheSyncScreen) {
     EXPECT_GE(changed.count(), 1);
 }
 
+// Each screen is announced only by the parts of the controller it shows: a refused scan (a new
+// status line) reaches none of the onboarding, settings, failures or completion; the policy
+// reaches the settings only; the library reaches the onboarding but not the settings.
+TEST_F(SmokeTest, EachScreenIsAnnouncedOnlyByWhatItShows) {
+    QSignalSpy changed(&screens, &ScreenModel::changed);
+    QSignalSpy onboardingScreen(&screens, &ScreenModel::onboardingChanged);
+    QSignalSpy settingsScreen(&screens, &ScreenModel::settingsChanged);
+    QSignalSpy failuresScreen(&screens, &ScreenModel::failuresChanged);
+    QSignalSpy completionScreen(&screens, &ScreenModel::completionChanged);
+    const auto counts = [&] {
+        return std::vector<qsizetype>{onboardingScreen.count(), settingsScreen.count(),
+                                      failuresScreen.count(), completionScreen.count()};
+    };
+    const auto clear = [&] {
+        for (QSignalSpy* spy :
+             {&changed, &onboardingScreen, &settingsScreen, &failuresScreen, &completionScreen}) {
+            spy->clear();
+        }
+    };
+
+    ASSERT_FALSE(exporter.library().accessGranted());
+    exporter.scan().scanLibrary();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(counts(), (std::vector<qsizetype>{0, 0, 0, 0}));
+
+    clear();
+    const ResourcePolicy other = exporter.resourcePolicy() == ResourcePolicy::both
+                                     ? ResourcePolicy::originals
+                                     : ResourcePolicy::both;
+    exporter.setResourcePolicy(other);
+    EXPECT_GE(settingsScreen.count(), 1);
+    EXPECT_EQ(onboardingScreen.count(), 0);
+    EXPECT_EQ(failuresScreen.count(), 0);
+    EXPECT_EQ(screens.resourcePolicy(), QString::fromLatin1(rawValue(other).data()));
+
+    clear();
+    exporter.library().acknowledgeWelcome();
+    EXPECT_GE(onboardingScreen.count(), 1);
+    EXPECT_EQ(settingsScreen.count(), 0);
+    EXPECT_EQ(failuresScreen.count(), 0);
+}
+
 // Closing the window during a sync asks first; keeping on syncing leaves the window open.
 TEST_F(SmokeTest, ClosingDuringASyncAsksFirst) {
     load(syncing());
@@ -905,7 +947,8 @@ TEST_F(SmokeTest, SyncsACatalogLibraryThroughTheMainButton) {
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return liveScreens.screen() == "ready" && isEnabled("mainButton") && !live.isScanning();
+            return liveScreens.screen() == "ready" && isEnabled("mainButton") &&
+                   !live.scan().isScanning();
         },
         20000))
         << liveScreens.screen().toStdString() << " " << live.status();
@@ -986,10 +1029,11 @@ TEST_F(SmokeTest, OnboardingToAFinishedSyncWithTheKeyboardOnly) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         settle();
     };
-    ASSERT_EQ(primaryAction(), "requestPhotosAccess");
+    ASSERT_EQ(primaryAction(), "library.requestPhotosAccess");
     QTest::keyClick(window, Qt::Key_Return);
     answerDialog(library);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primaryAction() == "chooseDestination"; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return primaryAction() == "destination.chooseDestination"; }, 10000))
         << primaryAction().toStdString();
     backToWindow();
     QTest::keyClick(window, Qt::Key_Return);
@@ -998,7 +1042,8 @@ TEST_F(SmokeTest, OnboardingToAFinishedSyncWithTheKeyboardOnly) {
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return liveScreens.screen() == "ready" && isEnabled("mainButton") && !live.isScanning();
+            return liveScreens.screen() == "ready" && isEnabled("mainButton") &&
+                   !live.scan().isScanning();
         },
         20000))
         << liveScreens.screen().toStdString() << " " << live.status();
