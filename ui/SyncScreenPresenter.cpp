@@ -103,7 +103,10 @@ SyncScreen present(const ScreenFacts& facts) {
     view.title = facts.isPaused
                      ? Texts::tr("Paused")
                      : PlatformWords::apply(Texts::tr("Syncing from {library}…"), source);
-    view.eta = facts.etaMinutes ? DisplayFormat::remainingTime(*facts.etaMinutes) : QString();
+    // A paused run makes no progress to extrapolate from; an estimate left over from before the
+    // pause would only mislead.
+    view.eta = facts.etaMinutes && !facts.isPaused ? DisplayFormat::remainingTime(*facts.etaMinutes)
+                                                   : QString();
     view.fraction = fraction(facts.copiedBytes, facts.failedBytes, facts.totalBytesToSync);
     view.percent = percent(view.fraction);
     view.countsText =

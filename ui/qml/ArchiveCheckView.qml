@@ -112,7 +112,7 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        Button {
+        SecondaryButton {
             objectName: "archiveCheckCancel"
             visible: view.running
             text: qsTr("Stop")

@@ -132,11 +132,10 @@ ColumnLayout {
             Layout.fillWidth: true
             onClicked: AppContext.exporter.syncAgain()
         }
-        Button {
+        SecondaryButton {
             objectName: "completeShowFailures"
             visible: view.hasFailures
             text: qsTr("Show list…")
-            font.pixelSize: 18
             onClicked: ApplicationWindow.window.showFailures()
         }
         // The screen's default once nothing is left to retry.
@@ -150,11 +149,10 @@ ColumnLayout {
             Layout.fillWidth: true
             onClicked: AppContext.exporter.destination.openArchive()
         }
-        Button {
+        SecondaryButton {
             objectName: "openArchiveSecondary"
             visible: view.hasFailures
             text: qsTr("Open archive")
-            font.pixelSize: 18
             onClicked: AppContext.exporter.destination.openArchive()
         }
     }

@@ -24,7 +24,7 @@ ColumnLayout {
             text: view.percentText
             color: Theme.secondaryText
         }
-        Button {
+        SecondaryButton {
             objectName: "expandedPauseButton"
             text: view.pauseTitle
             // Coloured by the provider, so a palette change asks for a new picture.

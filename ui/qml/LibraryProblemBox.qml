@@ -40,7 +40,7 @@ Rectangle {
         RowLayout {
             spacing: 10
             Layout.alignment: Qt.AlignRight
-            Button {
+            SecondaryButton {
                 objectName: "libraryChooseAnother"
                 text: qsTr("Choose another…")
                 onClicked: AppContext.exporter.library.chooseLibrary()

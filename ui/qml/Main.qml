@@ -122,14 +122,11 @@ ApplicationWindow {
     }
     property bool quitting: false
 
-    Dialog {
+    ConfirmDialog {
         id: quitDialog
         objectName: "quitDialog"
         title: qsTr("Stop syncing and quit?")
-        modal: true
-        x: (window.width - width) / 2
-        y: 60
-        width: 420
+        preferredWidth: 420
         contentHeight: quitMessage.implicitHeight
         Label {
             id: quitMessage
@@ -139,12 +136,14 @@ ApplicationWindow {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            padding: 16
+            background: null
+            SecondaryButton {
                 objectName: "quitKeepSyncing"
                 text: qsTr("Keep syncing")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            SecondaryButton {
                 objectName: "quitStop"
                 text: qsTr("Stop and quit")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole

@@ -58,7 +58,7 @@ Pane {
                     Layout.fillWidth: true
                 }
             }
-            Button {
+            SecondaryButton {
                 objectName: "resetButton"
                 text: qsTr("Reset progress…")
                 enabled: view.resetEnabled
@@ -122,14 +122,11 @@ Pane {
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: resetDialog
         objectName: "resetDialog"
         title: qsTr("Reset progress?")
-        modal: true
-        x: 10
-        y: 10
-        width: 440
+        preferredWidth: 440
         contentHeight: resetWarning.implicitHeight
         Label {
             id: resetWarning
@@ -139,12 +136,14 @@ Pane {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            padding: 16
+            background: null
+            SecondaryButton {
                 objectName: "resetCancel"
                 text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            SecondaryButton {
                 objectName: "resetConfirm"
                 text: qsTr("Reset progress")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole

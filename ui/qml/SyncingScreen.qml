@@ -75,10 +75,9 @@ ColumnLayout {
             Layout.fillWidth: true
             onClicked: AppContext.exporter.togglePause()
         }
-        Button {
+        SecondaryButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
-            font.pixelSize: 18
             onClicked: AppContext.exporter.stopSync()
         }
     }

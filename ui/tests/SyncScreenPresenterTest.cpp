@@ -63,7 +63,7 @@ TEST(SyncScreenPresenterTest, TwoDownloadsGiveAPlainCountAndNoName) {
     EXPECT_EQ(SyncScreenPresenter::present(facts).downloadLine, utf8("Downloading 2 files…"));
 }
 
-TEST(SyncScreenPresenterTest, PausedHidesTheDownloadLineAndOffersResume) {
+TEST(SyncScreenPresenterTest, PausedHidesTheDownloadLineAndTheEstimateAndOffersResume) {
     ScreenFacts facts = syncingFacts();
     facts.isPaused = true;
     facts.activeDownloads = {{"A.HEIC", 0.1}};
@@ -71,6 +71,8 @@ TEST(SyncScreenPresenterTest, PausedHidesTheDownloadLineAndOffersResume) {
     EXPECT_TRUE(view.paused);
     EXPECT_EQ(view.title, "Paused");
     EXPECT_TRUE(view.downloadLine.isEmpty());
+    // The facts still carry the estimate from before the pause.
+    EXPECT_TRUE(view.eta.isEmpty());
     EXPECT_EQ(view.pauseTitle, "Resume");
     EXPECT_EQ(view.pauseIcon, "play.fill");
     EXPECT_EQ(view.compactText, "Paused 1,234 / 5,000");
