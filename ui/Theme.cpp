@@ -65,6 +65,13 @@ QColor Theme::surface() const {
     return mix(text(), window(), 0.07);
 }
 
+// The palette's base colour stands out from a light window, but a dark palette's base is darker
+// than its window and the controls' outline darker still, so they all but disappear: there the
+// fill is lifted a little above the cards' surface instead.
+QColor Theme::field() const {
+    return dark() ? mix(text(), window(), 0.14) : palette_.color(QPalette::Base);
+}
+
 QColor Theme::accent() const {
     return dark() ? QColor(0x8c, 0xb8, 0xff) : QColor(0x1a, 0x5a, 0xa8);
 }

@@ -23,6 +23,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY changed)
     Q_PROPERTY(QColor divider READ divider NOTIFY changed)
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    Q_PROPERTY(QColor field READ field NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
     Q_PROPERTY(QColor accentFill READ accentFill CONSTANT)
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
@@ -46,6 +47,8 @@ public:
     QColor secondaryText() const;
     QColor divider() const;
     QColor surface() const;
+    // The fill of check boxes, radio buttons and text fields.
+    QColor field() const;
     QColor accent() const;
     QColor accentFill() const;
     QColor onAccent() const;

@@ -7,6 +7,8 @@ Pane {
     readonly property var view: AppContext.screens.settings
     readonly property var automation: AppContext.automation
     padding: 20
+    // Radio buttons, check boxes and the time field take their fill from here (see Theme.field).
+    palette.base: Theme.field
 
     ColumnLayout {
         width: parent.width
