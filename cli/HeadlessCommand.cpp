@@ -192,6 +192,32 @@ void printUnreadable(const std::vector<UnreadableItem>& items, std::ostream& out
     }
 }
 
+// A path as a POSIX shell reads it back: as it is when it holds only characters no shell treats
+// specially, otherwise in single quotes.
+std::string shellWord(const std::string& text) {
+    const bool plain = !text.empty() && text.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_/.,:@%+-") == std::string::npos;
+    if (plain) {
+        return text;
+    }
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The end line's notes count damaged originals and guessed dates; the report names them.
+void printWhereTheyAreListed(const ExportEvents::Finished& finished, const fs::path& destination,
+                             std::ostream& out) {
+    if (finished.damaged == 0 && finished.datedByFileTime == 0) {
+        return;
+    }
+    out << "Which ones: harbory-cli report --destination " << shellWord(destination.string())
+        << " --output report.csv --with-date-source\n";
+}
+
 // `outcome`, when given, receives how the run ended (for an unattended run's record).
 int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
             const HeadlessOptions& options, SignalWatcher* signals, UnattendedOutcome* outcome) {
@@ -302,6 +328,7 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
         out << note << "\n";
     }
     printUnreadable(finished->unreadable, out);
+    printWhereTheyAreListed(*finished, destination, out);
     return ExitStatus::ended;
 }
 

@@ -112,6 +112,8 @@ TEST_F(FolderFactsSync, DamagedOriginalsAreCopiedAsTheyAreAndCountedWithAWarning
     EXPECT_THAT(out_, HasSubstr(", 0 failed."));
     EXPECT_THAT(out_, HasSubstr("\n3 originals in your library are damaged; they were copied as "
                                 "they are.\n"));
+    EXPECT_THAT(out_, HasSubstr("\nWhich ones: harbory-cli report --destination " +
+                                archive_.string() + " --output report.csv --with-date-source\n"));
 
     auto ledger = SQLiteLedgerStore::openIn(archive_, true);
     const auto facts = ledger->assetFacts();
