@@ -73,13 +73,13 @@ ColumnLayout {
             font.pixelSize: 18
             font.bold: true
             Layout.fillWidth: true
-            onClicked: AppContext.exporter.togglePause()
+            onClicked: AppContext.exporter.run.togglePause()
         }
         Button {
             objectName: "cancelButton"
             text: qsTr("Cancel")
             font.pixelSize: 18
-            onClicked: AppContext.exporter.stopSync()
+            onClicked: AppContext.exporter.run.stopSync()
         }
     }
     Item {

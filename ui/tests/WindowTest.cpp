@@ -301,10 +301,10 @@ TEST_F(WindowTest, ClosingDuringASyncAsksFirst) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAndEnabled("mainButton"); }, 20000))
         << exporter.status();
     click(pointer, "mainButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.isSyncing(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.run().isSyncing(); }, 10000))
         << shell.screens().screen().toStdString();
     // Paused, the run stays under way for as long as the test looks at it.
-    exporter.togglePause();
+    exporter.run().togglePause();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.screens().screen() == "syncing"; }, 10000));
 
     window->close();
@@ -318,10 +318,10 @@ TEST_F(WindowTest, ClosingDuringASyncAsksFirst) {
     click(pointer, "quitKeepSyncing");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5000));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(exporter.isSyncing());
+    EXPECT_TRUE(exporter.run().isSyncing());
 
-    exporter.stopSync();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.isRunActive(); }, 20000));
+    exporter.run().stopSync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.run().isRunActive(); }, 20000));
     expectNoQmlWarnings();
 }
 

@@ -393,7 +393,7 @@ TEST_F(SmokeTest, FilterSegmentsFollowTheControllerAfterAClick) {
     ASSERT_EQ(checkedStates(segments), (std::vector<bool>{true, false}));
 
     click("failedSegment");
-    EXPECT_EQ(exporter.activityFilter(), ActivityFilter::failed);
+    EXPECT_EQ(exporter.activity().filter(), ActivityFilter::failed);
     // The pinned screen values still say "all".
     EXPECT_EQ(checkedStates(segments), (std::vector<bool>{true, false}));
     // Again: the controller already holds the value and announces no change.
@@ -411,7 +411,7 @@ TEST_F(SmokeTest, FilterSegmentsFollowTheControllerAfterAClick) {
     EXPECT_EQ(checkedStates(segments), (std::vector<bool>{false, true}));
 
     click("allSegment");
-    EXPECT_EQ(exporter.activityFilter(), ActivityFilter::all);
+    EXPECT_EQ(exporter.activity().filter(), ActivityFilter::all);
     EXPECT_EQ(checkedStates(segments), (std::vector<bool>{false, true}));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
@@ -785,14 +785,14 @@ TEST_F(SmokeTest, ProgressAnnouncesOnlyTheSyncScreen) {
     ASSERT_NE(recent, nullptr);
     ASSERT_EQ(recent->rowCount(), 0);
 
-    exporter.handleEvent(ExportEvents::Advanced{1, 100, test::item(1, "IMG_0001.HEIC")});
+    exporter.run().handleEvent(ExportEvents::Advanced{1, 100, test::item(1, "IMG_0001.HEIC")});
     EXPECT_EQ(changed.count(), 0);
     EXPECT_GE(sync.count(), 1);
     EXPECT_EQ(recent->rowCount(), 1);
     EXPECT_EQ(screens.sync().value("countsText").toString(), "1 / 1 photos");
 
     // A change the other screens show still reaches them.
-    exporter.setShowAllActivity(true);
+    exporter.activity().setShowAll(true);
     EXPECT_GE(changed.count(), 1);
 }
 
