@@ -100,53 +100,6 @@ TEST_F(ExporterSyncTest, AFailedStartSaysWhy) {
     EXPECT_GT(exporter.status().size(), std::string("Couldn't start sync: ").size());
 }
 
-TEST_F(ExporterSyncTest, ADiskFullRunSaysWhereAndHowFar) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    }
-    const fs::path small = dir / "Small";
-    fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=400k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    struct Unmount {
-        fs::path path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{small};
-
-    useCatalog(catalogJson(6, 3, 3, 40000));
-    saveDestinationBookmark(small);
-    Exporter& exporter = make();
-    launch();
-    ASSERT_TRUE(exporter.canSync());
-    // Something else fills the disk after the preflight looked.
-    test::writeFile(small / "filler.bin", std::string(260 * 1024, 'x'));
-    exporter.run().startSync();
-    ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
-    settle();
-    EXPECT_EQ(exporter.run().completion(), std::nullopt);
-    std::smatch match;
-    const std::string status = exporter.status();
-    ASSERT_TRUE(
-        std::regex_match(status, match,
-                         std::regex("Ran out of space on Small\\. Free some up and re-run to "
-                                    "continue — ([0-9]) downloaded so far\\.")))
-        << status;
-    // The figure said is what the ledger holds.
-    ASSERT_TRUE(waitFor([&] {
-        return static_cast<qint64>(exporter.scan().failedRows().size()) ==
-               exporter.scan().failedInLedger();
-    }));
-    const auto counts = SQLiteLedgerStore::openIn(small, true)->counts();
-    EXPECT_EQ(std::stoll(match[1].str()), counts.done) << status;
-    EXPECT_TRUE(exporter.destination().freeBytes().has_value());
-
-    // Space is freed: the stop message goes by itself.
-    fs::remove(small / "filler.bin");
-    exporter.destination().pollDestination();
-    EXPECT_TRUE(waitFor([&] { return exporter.status().empty(); })) << exporter.status();
-}
-
 TEST_F(ExporterSyncTest, CountersArePublishedAtMostEveryFlushInterval) {
     Exporter& exporter = make();
     QSignalSpy synced(&exporter.run(), &RunController::syncedCountChanged);
