@@ -7,8 +7,6 @@
 #include "core/StatsCache.h"
 #include "engine/photos/LibraryLocation.h"
 
-#include <QSemaphore>
-
 namespace harbory {
 
 namespace {
@@ -48,36 +46,38 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
       destination_(platform_, options_.disk, backgroundPool_,
                    {.busy =
                         [this] {
-                            return isSyncing_ || runActive_ || resetRunning_ ||
+                            return run_.isSyncing() || run_.isRunActive() || resetRunning_ ||
                                    archiveCheck_.isRunning();
                         },
-                    .syncing = [this] { return isSyncing_; },
+                    .syncing = [this] { return run_.isSyncing(); },
                     .libraryLocation = [this] { return library_.location(); }},
                    options_.destinationPollInterval),
       library_(platform_, options_.openLibrary, backgroundPool_,
-               [this] { return isSyncing_ || runActive_; }),
+               [this] { return run_.isSyncing() || run_.isRunActive(); }),
       scan_(backgroundPool_, {.accessGranted = [this] { return library_.accessGranted(); },
-                              .syncing = [this] { return isSyncing_; },
+                              .syncing = [this] { return run_.isSyncing(); },
                               .library = [this] { return library_.photoLibrary(); },
                               .destination = [this] { return destination_.folder(); },
                               .policy = [this] { return resourcePolicy_; },
                               .now = [this] { return now(); },
                               .sizeCache = options_.sizeCache,
-                              .statsCache = options_.statsCache}) {
-    if (options_.retryBaseDelay) {
-        engine_.setRetryBaseDelay(*options_.retryBaseDelay);
-    }
-    // The run blocks its thread for its whole length; the control inputs need one thread of
-    // their own so they keep their order and are never queued behind a scan.
-    runPool_.setMaxThreadCount(1);
-    controlPool_.setMaxThreadCount(1);
+                              .statsCache = options_.statsCache}),
+      run_(backgroundPool_, activity_,
+           {.mayStart = [this] { return canSync(); },
+            .library = [this] { return library_.photoLibrary(); },
+            .destination = [this] { return destination_.folder(); },
+            .destinationName = [this] { return destination_.destinationName(); },
+            .policy = [this] { return resourcePolicy_; },
+            .now = [this] { return now(); },
+            .sizeCache = options_.sizeCache},
+           options_.retryBaseDelay) {
     settingsPool_.setMaxThreadCount(1);
     backgroundPool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
 
     libraryChangeDebounce_.setSingleShot(true);
     libraryChangeDebounce_.setInterval(options_.libraryChangeQuietPeriod);
     connect(&libraryChangeDebounce_, &QTimer::timeout, this, [this] {
-        if (!scan_.isScanning() && !isSyncing_) {
+        if (!scan_.isScanning() && !run_.isSyncing()) {
             scan_.scanLibrary();
         } else {
             scan_.requestFullRescan();
@@ -101,8 +101,7 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&destination_, &DestinationController::freeSpaceRead, this,
             &Exporter::clearSpaceStatusIfFixed);
     connect(&scan_, &ScanController::changed, this, &Exporter::derivedValuesChanged);
-    connect(&scan_, &ScanController::scanStarted, this,
-            [this] { publish(completion_, std::nullopt, &Exporter::completionChanged); });
+    connect(&scan_, &ScanController::scanStarted, &run_, &RunController::clearCompletion);
     connect(&scan_, &ScanController::refusedWithoutAccess, this, [this] {
         setStatus(StatusLine{QT_TRANSLATE_NOOP("Harbory", "Choose your photo folder first.")});
     });
@@ -122,14 +121,13 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
     connect(&library_, &LibraryController::statusGranted, this, &Exporter::libraryStatusGranted);
     connect(&library_, &LibraryController::requestGranted, this, &Exporter::libraryRequestGranted);
 
-    // The activity's own signals stand for the controller's activity properties.
-    connect(&activity_, &ActivityController::itemsChanged, this, &Exporter::recentActivityChanged);
-    connect(&activity_, &ActivityController::loggedChanged, this, &Exporter::activityLoggedChanged);
-    connect(&activity_, &ActivityController::showAllChanged, this,
-            &Exporter::showAllActivityChanged);
-    connect(&activity_, &ActivityController::filterChanged, this, &Exporter::activityFilterChanged);
-    connect(&activity_, &ActivityController::searchChanged, this, &Exporter::activitySearchChanged);
-    connect(&activity_, &ActivityController::progressChanged, this, &Exporter::runProgressChanged);
+    // The run speaks on the status line and its end changes what the other parts count; whether
+    // it goes on decides what may start. Its progress figures concern only the sync screen.
+    connect(&run_, &RunController::changed, this, &Exporter::derivedValuesChanged);
+    connect(&run_, &RunController::runStarted, this, [this] { spaceStatusShown_ = false; });
+    connect(&run_, &RunController::statusSaid, this,
+            [this](const StatusLine& line) { setStatus(line); });
+    connect(&run_, &RunController::runFinished, this, &Exporter::runFinished);
     connect(&activity_, &ActivityController::changed, this, &Exporter::derivedValuesChanged);
     connect(&archiveCheck_, &ArchiveCheck::changed, this, &Exporter::derivedValuesChanged);
     connect(&archiveCheck_, &ArchiveCheck::ledgerChanged, this, [this] {
@@ -148,21 +146,13 @@ Exporter::Exporter(PlatformServices& platform, ExporterOptions options, QObject*
 }
 
 Exporter::~Exporter() {
-    // A run prepared on the control thread is handed to the run thread from there, so the control
-    // thread is drained first; the stop makes any run of this generation end at once.
-    engine_.stop(runGeneration_);
-    controlPool_.waitForDone();
-    runPool_.waitForDone();
+    run_.shutdown();
     backgroundPool_.waitForDone();
     settingsPool_.waitForDone();
 }
 
 Exporter* Exporter::current() {
     return currentExporter().data();
-}
-
-void Exporter::onEngine(std::function<void(ExportEngine&)> work) {
-    controlPool_.start([this, work = std::move(work)] { work(engine_); });
 }
 
 // Values for QML.
@@ -176,22 +166,6 @@ void Exporter::setResourcePolicyName(const QString& name) {
     if (auto policy = resourcePolicyFromRaw(name.toStdString())) {
         setResourcePolicy(*policy);
     }
-}
-
-QString Exporter::currentRelativePathText() const {
-    return QString::fromStdString(currentRelativePath_);
-}
-
-QVariantMap Exporter::activeDownloadsValue() const {
-    QVariantMap map;
-    for (const auto& [name, fraction] : activeDownloads_) {
-        map.insert(QString::fromStdString(name), fraction);
-    }
-    return map;
-}
-
-QVariant Exporter::completionValue() const {
-    return completion_ ? QVariant(QmlValues::toMap(*completion_)) : QVariant();
 }
 
 // Computed values.
@@ -238,7 +212,7 @@ bool Exporter::canSync() const {
                 .destinationNeedsConfirmation = destination_.destinationNeedsConfirmation(),
                 .destinationSafetyChecking = destination_.destinationSafetyChecking(),
                 .isScanning = scan_.isScanning(),
-                .isSyncing = isSyncing_,
+                .isSyncing = run_.isSyncing(),
                 .isCheckingArchive = archiveCheck_.isRunning(),
                 .verdict = spaceVerdict()});
 }

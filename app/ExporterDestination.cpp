@@ -14,7 +14,7 @@ void Exporter::destinationFolderApplied(bool chosen) {
     scan_.refreshLedgerSummary(folder);
     scan_.refreshPreflight();
     scan_.recomputeRemaining();
-    if (library_.accessGranted() && !scan_.stats() && !scan_.isScanning() && !isSyncing_) {
+    if (library_.accessGranted() && !scan_.stats() && !scan_.isScanning() && !run_.isSyncing()) {
         scan_.scanLibrary();
     }
 }

@@ -47,14 +47,14 @@ void Exporter::runLaunchCheck() {
 }
 
 void Exporter::accessGrantedApplied() {
-    if (!scan_.stats() && !scan_.isScanning() && !isSyncing_) {
+    if (!scan_.stats() && !scan_.isScanning() && !run_.isSyncing()) {
         scan_.scanLibrary();
     }
 }
 
 void Exporter::libraryStatusGranted(bool changed) {
     if (changed && scan_.stats()) {
-        if (!scan_.isScanning() && !isSyncing_) {
+        if (!scan_.isScanning() && !run_.isSyncing()) {
             scan_.scanLibrary();
         } else {
             scan_.requestFullRescan();

@@ -14,8 +14,8 @@ namespace {
 void saveLedgerAtQuit() {
     Ledger::shared().checkpoint();
     Ledger::shared().close();
-    if (Exporter* exporter = Exporter::current(); exporter && exporter->isSyncing()) {
-        exporter->checkpointBeforeExit();
+    if (Exporter* exporter = Exporter::current(); exporter && exporter->run().isSyncing()) {
+        exporter->run().checkpointBeforeExit();
     }
 }
 
@@ -30,7 +30,7 @@ AppShell::AppShell(QGuiApplication& application)
         [this](Qt::ApplicationState state) {
             switch (AppPhase::onStateChange(state, exporter_.library().didCompleteLaunchCheck())) {
             case AppPhase::Action::checkpointLedger:
-                exporter_.checkpointLedger();
+                exporter_.run().checkpointLedger();
                 break;
             case AppPhase::Action::refreshAuthStatus:
                 exporter_.library().refreshAuthStatus();

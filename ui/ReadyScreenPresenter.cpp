@@ -201,7 +201,7 @@ void mainButton(const ScreenFacts& facts, const SourceWords& text, ReadyScreen& 
         view.mainButtonAction = QStringLiteral("scan.scanLibrary");
     } else {
         view.mainButtonEnabled = facts.canSync;
-        view.mainButtonAction = QStringLiteral("startSync");
+        view.mainButtonAction = QStringLiteral("run.startSync");
     }
 }
 

@@ -73,7 +73,7 @@ struct ReadyScreen {
 
     QString mainButtonTitle;
     bool mainButtonEnabled = false;
-    // "scan.scanLibrary" or "startSync".
+    // "scan.scanLibrary" or "run.startSync".
     QString mainButtonAction;
 
     // Empty: no status line.

@@ -42,12 +42,17 @@ QString policyName(ResourcePolicy policy) {
 ScreenModel::ScreenModel(Exporter* exporter, QObject* parent)
     : QObject(parent), exporter_(exporter) {
     if (exporter) {
-        // Every observable assignment of the controller ends with one of these two signals.
+        // Every observable assignment of the controller ends with derivedValuesChanged, but for
+        // the progress of the run and of its activity, which only the sync screen shows.
         connect(exporter, &Exporter::derivedValuesChanged, this, &ScreenModel::invalidate);
-        connect(exporter, &Exporter::runProgressChanged, this, &ScreenModel::invalidateProgress);
-        for (auto signal : {&Exporter::recentActivityChanged, &Exporter::activityFilterChanged,
-                            &Exporter::activitySearchChanged}) {
-            connect(exporter, signal, this, &ScreenModel::refreshLists);
+        RunController* run = &exporter->run();
+        ActivityController* activity = &exporter->activity();
+        connect(run, &RunController::progressChanged, this, &ScreenModel::invalidateProgress);
+        connect(activity, &ActivityController::progressChanged, this,
+                &ScreenModel::invalidateProgress);
+        for (auto signal : {&ActivityController::itemsChanged, &ActivityController::filterChanged,
+                            &ActivityController::searchChanged}) {
+            connect(activity, signal, this, &ScreenModel::refreshLists);
         }
         // Each screen's own sources; the values are read again on the next read.
         const auto follow = [this](auto* source, auto signal, void (ScreenModel::*announced)()) {
@@ -58,11 +63,11 @@ ScreenModel::ScreenModel(Exporter* exporter, QObject* parent)
         ScanController* scan = &exporter->scan();
         follow(library, &LibraryController::changed, &ScreenModel::onboardingChanged);
         follow(destination, &DestinationController::changed, &ScreenModel::onboardingChanged);
-        follow(exporter, &Exporter::completionChanged, &ScreenModel::completionChanged);
-        follow(exporter, &Exporter::isSyncingChanged, &ScreenModel::completionChanged);
+        follow(run, &RunController::completionChanged, &ScreenModel::completionChanged);
+        follow(run, &RunController::isSyncingChanged, &ScreenModel::completionChanged);
         follow(library, &LibraryController::changed, &ScreenModel::completionChanged);
         follow(destination, &DestinationController::changed, &ScreenModel::settingsChanged);
-        follow(exporter, &Exporter::isSyncingChanged, &ScreenModel::settingsChanged);
+        follow(run, &RunController::isSyncingChanged, &ScreenModel::settingsChanged);
         follow(exporter, &Exporter::resourcePolicyChanged, &ScreenModel::settingsChanged);
         follow(scan, &ScanController::failedRowsChanged, &ScreenModel::settingsChanged);
         follow(scan, &ScanController::failedRowsChanged, &ScreenModel::failuresChanged);

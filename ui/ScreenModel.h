@@ -1,12 +1,12 @@
 // What the QML screens read: every presenter's answer for the controller's current values, as
 // maps QML binds to. It follows the controller's change signals and recomputes lazily on the
-// next read. Each screen is announced only by the parts of the controller it shows: the run's
-// progress announces only the sync screen (syncChanged) and refills the activity lists only when
-// the activity, its filter or its search changed; the onboarding follows the library and the
-// destination, the completion the run's end and the library, the settings the destination, the
-// policy, the ledger's failures and whether a sync runs, the failures list the ledger's failures.
-// So a scan's progress reads none of these again. Tests may pin the values (setFacts) to show a
-// screen in any state.
+// next read. Each screen is announced only by the parts of the controller it shows: the progress
+// of the run and of its activity announces only the sync screen (syncChanged), and the activity
+// lists are refilled only when the activity's items, its filter or its search changed; the
+// onboarding follows the library and the destination, the completion the run's end and the library,
+// the settings the destination, the policy, the ledger's failures and whether a sync runs, the
+// failures list the ledger's failures. So a scan's progress reads none of these again. Tests may
+// pin the values (setFacts) to show a screen in any state.
 //
 // Main thread only.
 #pragma once

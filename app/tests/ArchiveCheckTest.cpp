@@ -27,10 +27,10 @@ protected:
         Exporter& exporter = make();
         launch();
         EXPECT_TRUE(exporter.canSync());
-        exporter.startSync();
-        EXPECT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+        exporter.run().startSync();
+        EXPECT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
         settle();
-        EXPECT_EQ(exporter.completion()->downloaded, count);
+        EXPECT_EQ(exporter.run().completion()->downloaded, count);
         return exporter;
     }
 
@@ -116,11 +116,11 @@ TEST_F(ArchiveCheckTest, DamageIsMarkedAndTheNextSyncCopiesItAgain) {
     settle();
     ASSERT_TRUE(exporter.canSync());
 
-    exporter.startSync();
-    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    exporter.run().startSync();
+    ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
-    EXPECT_EQ(exporter.completion()->downloaded, 2);
-    EXPECT_EQ(exporter.completion()->failed, 0);
+    EXPECT_EQ(exporter.run().completion()->downloaded, 2);
+    EXPECT_EQ(exporter.run().completion()->failed, 0);
     ASSERT_TRUE(waitFor([&] { return exporter.scan().failedInLedger() == 0; }));
 
     const ArchiveCheckState& after = check(exporter);
@@ -174,11 +174,11 @@ TEST_F(ArchiveCheckTest, NothingToCheckWithoutALedgerOrDuringASync) {
 
     // A check asked for during a run does not start.
     exporter.dismissArchiveCheck();
-    exporter.startSync();
-    ASSERT_TRUE(exporter.isSyncing());
+    exporter.run().startSync();
+    ASSERT_TRUE(exporter.run().isSyncing());
     exporter.checkArchive();
     EXPECT_EQ(exporter.archiveCheck().state().phase, Phase::idle);
-    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
 }
 

@@ -102,7 +102,7 @@ protected:
     void settle() {
         ASSERT_TRUE(waitFor([this] {
             return !owned->scan().isScanning() &&
-                   !owned->destination().destinationSafetyChecking() && !owned->isRunActive();
+                   !owned->destination().destinationSafetyChecking() && !owned->run().isRunActive();
         }));
         QTest::qWait(20);
     }

@@ -21,7 +21,7 @@ TEST_F(ExporterLaunchTest, StartsFromTheSettingsWithoutTouchingTheLibrary) {
     EXPECT_TRUE(exporter.scan().preflight().is<PreflightVariant::FirstRun>());
     EXPECT_EQ(exporter.onboardingStep(), OnboardingStep::welcome);
     EXPECT_EQ(exporter.library().authState(), AuthState::notDetermined);
-    EXPECT_FALSE(exporter.isRunActive());
+    EXPECT_FALSE(exporter.run().isRunActive());
     EXPECT_EQ(openedLibrary, nullptr);
     EXPECT_EQ(Exporter::current(), &exporter);
 
@@ -180,12 +180,12 @@ TEST_F(ExporterLaunchTest, AChangeOfStatusRescansOrWaitsForTheRun) {
     // Authorized → limited during a run: the scan waits until the run has ended.
     catalog.writeCatalog(catalogJson(2, 4));
     ASSERT_TRUE(waitFor([&] { return openedLibrary->authorizationStatus() == 4; }));
-    exporter.startSync();
+    exporter.run().startSync();
     exporter.library().refreshAuthStatus();
     ASSERT_TRUE(waitFor([&] { return exporter.scan().pendingFullRescan(); }));
     EXPECT_FALSE(exporter.scan().isScanning());
     QSignalSpy scanning(&exporter.scan(), &ScanController::isScanningChanged);
-    ASSERT_TRUE(waitFor([&] { return !exporter.isSyncing(); }));
+    ASSERT_TRUE(waitFor([&] { return !exporter.run().isSyncing(); }));
     EXPECT_FALSE(exporter.scan().pendingFullRescan());
     EXPECT_GE(scanning.count(), 1);
     settle();

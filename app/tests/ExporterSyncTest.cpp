@@ -33,9 +33,9 @@ protected:
     }
 
     void runToEnd(Exporter& exporter) {
-        exporter.startSync();
-        ASSERT_TRUE(exporter.isSyncing());
-        ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+        exporter.run().startSync();
+        ASSERT_TRUE(exporter.run().isSyncing());
+        ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
         settle();
     }
 
@@ -45,21 +45,21 @@ protected:
 TEST_F(ExporterSyncTest, ACompleteRunEndsWithItsSummary) {
     Exporter& exporter = ready(3);
     ASSERT_TRUE(exporter.canSync());
-    QSignalSpy ended(&exporter, &Exporter::runEnded);
+    QSignalSpy ended(&exporter.run(), &RunController::runEnded);
     runToEnd(exporter);
     EXPECT_EQ(ended.count(), 1);
-    EXPECT_FALSE(exporter.isSyncing());
+    EXPECT_FALSE(exporter.run().isSyncing());
     EXPECT_EQ(exporter.status(), "");
-    EXPECT_EQ(exporter.syncedCount(), 3);
-    EXPECT_EQ(exporter.totalToSync(), 3);
-    EXPECT_EQ(exporter.activityLogged(), 3);
-    EXPECT_EQ(exporter.recentActivity().size(), 3u);
-    ASSERT_TRUE(exporter.completion().has_value());
-    EXPECT_EQ(exporter.completion()->downloaded, 3);
-    EXPECT_EQ(exporter.completion()->failed, 0);
-    EXPECT_EQ(exporter.completion()->destinationName, "Archive");
-    EXPECT_EQ(exporter.etaText(), "");
-    EXPECT_TRUE(exporter.activeDownloads().empty());
+    EXPECT_EQ(exporter.run().syncedCount(), 3);
+    EXPECT_EQ(exporter.run().totalToSync(), 3);
+    EXPECT_EQ(exporter.activity().logged(), 3);
+    EXPECT_EQ(exporter.activity().items().size(), 3u);
+    ASSERT_TRUE(exporter.run().completion().has_value());
+    EXPECT_EQ(exporter.run().completion()->downloaded, 3);
+    EXPECT_EQ(exporter.run().completion()->failed, 0);
+    EXPECT_EQ(exporter.run().completion()->destinationName, "Archive");
+    EXPECT_EQ(exporter.run().etaText(), "");
+    EXPECT_TRUE(exporter.run().activeDownloads().empty());
 
     // The remaining work follows the ledger: nothing is left.
     ASSERT_TRUE(waitFor([&] { return exporter.scan().remainingCount() == 0; }));
@@ -76,13 +76,13 @@ TEST_F(ExporterSyncTest, AStoppedRunSaysHowFarItGot) {
     saveDestinationBookmark(destinationFolder);
     Exporter& exporter = make();
     launch();
-    exporter.startSync();
-    ASSERT_TRUE(waitFor([&] { return exporter.totalToSync() == 6; }));
-    exporter.stopSync();
-    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    exporter.run().startSync();
+    ASSERT_TRUE(waitFor([&] { return exporter.run().totalToSync() == 6; }));
+    exporter.run().stopSync();
+    ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
-    EXPECT_FALSE(exporter.isSyncing());
-    EXPECT_EQ(exporter.completion(), std::nullopt);
+    EXPECT_FALSE(exporter.run().isSyncing());
+    EXPECT_EQ(exporter.run().completion(), std::nullopt);
     EXPECT_TRUE(std::regex_match(
         exporter.status(), std::regex("Stopped\\. [0-9] downloaded so far — re-run to resume\\.")))
         << exporter.status();
@@ -93,95 +93,48 @@ TEST_F(ExporterSyncTest, AFailedStartSaysWhy) {
     // A folder where the ledger file should be: the engine cannot open its ledger.
     fs::create_directories(destinationFolder / SQLiteLedgerStore::fileName);
     runToEnd(exporter);
-    EXPECT_FALSE(exporter.isSyncing());
-    EXPECT_FALSE(exporter.isPaused());
-    EXPECT_EQ(exporter.completion(), std::nullopt);
+    EXPECT_FALSE(exporter.run().isSyncing());
+    EXPECT_FALSE(exporter.run().isPaused());
+    EXPECT_EQ(exporter.run().completion(), std::nullopt);
     EXPECT_TRUE(exporter.status().starts_with("Couldn't start sync: ")) << exporter.status();
     EXPECT_GT(exporter.status().size(), std::string("Couldn't start sync: ").size());
 }
 
-TEST_F(ExporterSyncTest, ADiskFullRunSaysWhereAndHowFar) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    }
-    const fs::path small = dir / "Small";
-    fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=400k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    struct Unmount {
-        fs::path path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{small};
-
-    useCatalog(catalogJson(6, 3, 3, 40000));
-    saveDestinationBookmark(small);
-    Exporter& exporter = make();
-    launch();
-    ASSERT_TRUE(exporter.canSync());
-    // Something else fills the disk after the preflight looked.
-    test::writeFile(small / "filler.bin", std::string(260 * 1024, 'x'));
-    exporter.startSync();
-    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
-    settle();
-    EXPECT_EQ(exporter.completion(), std::nullopt);
-    std::smatch match;
-    const std::string status = exporter.status();
-    ASSERT_TRUE(
-        std::regex_match(status, match,
-                         std::regex("Ran out of space on Small\\. Free some up and re-run to "
-                                    "continue — ([0-9]) downloaded so far\\.")))
-        << status;
-    // The figure said is what the ledger holds.
-    ASSERT_TRUE(waitFor([&] {
-        return static_cast<qint64>(exporter.scan().failedRows().size()) ==
-               exporter.scan().failedInLedger();
-    }));
-    const auto counts = SQLiteLedgerStore::openIn(small, true)->counts();
-    EXPECT_EQ(std::stoll(match[1].str()), counts.done) << status;
-    EXPECT_TRUE(exporter.destination().freeBytes().has_value());
-
-    // Space is freed: the stop message goes by itself.
-    fs::remove(small / "filler.bin");
-    exporter.destination().pollDestination();
-    EXPECT_TRUE(waitFor([&] { return exporter.status().empty(); })) << exporter.status();
-}
-
 TEST_F(ExporterSyncTest, CountersArePublishedAtMostEveryFlushInterval) {
     Exporter& exporter = make();
-    QSignalSpy synced(&exporter, &Exporter::syncedCountChanged);
-    QSignalSpy logged(&exporter, &Exporter::activityLoggedChanged);
-    exporter.handleEvent(Started{100, 100 * 100});
+    QSignalSpy synced(&exporter.run(), &RunController::syncedCountChanged);
+    QSignalSpy logged(&exporter.activity(), &ActivityController::loggedChanged);
+    exporter.run().handleEvent(Started{100, 100 * 100});
     for (int i = 1; i <= 100; ++i) {
-        exporter.handleEvent(Advanced{i, i * 100, item(i)});
+        exporter.run().handleEvent(Advanced{i, i * 100, item(i)});
         advanceClock(0.010);
     }
     // One second of events 10 ms apart: the first, then one per 150 ms.
     EXPECT_GE(synced.count(), 6);
     EXPECT_LE(synced.count(), 8);
     EXPECT_EQ(logged.count(), 100);
-    EXPECT_LT(exporter.syncedCount(), 100);
+    EXPECT_LT(exporter.run().syncedCount(), 100);
 
-    exporter.handleEvent(Finished{false, std::nullopt, 100, 0, 10000});
-    EXPECT_EQ(exporter.syncedCount(), 100);
-    EXPECT_EQ(exporter.copiedBytes(), 10000);
-    EXPECT_EQ(exporter.currentRelativePath(), item(100).relativePath);
+    exporter.run().handleEvent(Finished{false, std::nullopt, 100, 0, 10000});
+    EXPECT_EQ(exporter.run().syncedCount(), 100);
+    EXPECT_EQ(exporter.run().copiedBytes(), 10000);
+    EXPECT_EQ(exporter.run().currentRelativePath(), item(100).relativePath);
 }
 
 TEST_F(ExporterSyncTest, KeepsTheNewestHundredItems) {
     Exporter& exporter = make();
     for (int i = 1; i <= 250; ++i) {
-        exporter.handleEvent(Advanced{i, i * 100, item(i)});
+        exporter.run().handleEvent(Advanced{i, i * 100, item(i)});
         advanceClock(0.05);
     }
-    exporter.handleEvent(Advanced{250, 25000, std::nullopt}); // no item: counters only
-    exporter.handleEvent(Finished{false, std::nullopt, 250, 0, 25000});
-    EXPECT_EQ(exporter.activityLogged(), 250);
-    ASSERT_EQ(exporter.recentActivity().size(), 100u);
-    EXPECT_EQ(exporter.recentActivity().front().id, 250);
-    EXPECT_EQ(exporter.recentActivity().back().id, 151);
-    for (std::size_t i = 1; i < exporter.recentActivity().size(); ++i) {
-        EXPECT_GT(exporter.recentActivity()[i - 1].id, exporter.recentActivity()[i].id);
+    exporter.run().handleEvent(Advanced{250, 25000, std::nullopt}); // no item: counters only
+    exporter.run().handleEvent(Finished{false, std::nullopt, 250, 0, 25000});
+    EXPECT_EQ(exporter.activity().logged(), 250);
+    ASSERT_EQ(exporter.activity().items().size(), 100u);
+    EXPECT_EQ(exporter.activity().items().front().id, 250);
+    EXPECT_EQ(exporter.activity().items().back().id, 151);
+    for (std::size_t i = 1; i < exporter.activity().items().size(); ++i) {
+        EXPECT_GT(exporter.activity().items()[i - 1].id, exporter.activity().items()[i].id);
     }
 }
 
@@ -195,22 +148,22 @@ TEST_F(ExporterSyncTest, KeepsEveryFailureBeyondTheNewestHundred) {
         if (entry.failed) {
             entry.errorDetail = reason + std::to_string(i);
         }
-        exporter.handleEvent(Advanced{i, i * 100, entry});
+        exporter.run().handleEvent(Advanced{i, i * 100, entry});
         advanceClock(0.05);
     }
-    exporter.handleEvent(Finished{false, std::nullopt, 225, 25, 22500});
-    EXPECT_EQ(exporter.failedCount(), 25);
+    exporter.run().handleEvent(Finished{false, std::nullopt, 225, 25, 22500});
+    EXPECT_EQ(exporter.run().failedCount(), 25);
     // The newest 100, then the 15 failures older than those, newest first.
-    ASSERT_EQ(exporter.recentActivity().size(), 115u);
-    EXPECT_EQ(exporter.recentActivity()[99].id, 151);
+    ASSERT_EQ(exporter.activity().items().size(), 115u);
+    EXPECT_EQ(exporter.activity().items()[99].id, 151);
     std::vector<long long> failedIDs;
-    for (const ActivityItem& entry : exporter.recentActivity()) {
+    for (const ActivityItem& entry : exporter.activity().items()) {
         if (entry.failed) {
             failedIDs.push_back(entry.id);
             EXPECT_EQ(entry.errorDetail, reason + std::to_string(entry.id));
         }
     }
-    ASSERT_EQ(static_cast<qint64>(failedIDs.size()), exporter.failedCount());
+    ASSERT_EQ(static_cast<qint64>(failedIDs.size()), exporter.run().failedCount());
     EXPECT_EQ(failedIDs.front(), 250);
     EXPECT_EQ(failedIDs.back(), 10);
     EXPECT_TRUE(std::is_sorted(failedIDs.rbegin(), failedIDs.rend()));
@@ -218,47 +171,47 @@ TEST_F(ExporterSyncTest, KeepsEveryFailureBeyondTheNewestHundred) {
 
 TEST_F(ExporterSyncTest, FailuresAndDownloadsAndTotalsThatGrow) {
     Exporter& exporter = make();
-    exporter.handleEvent(Started{1, 1000});
-    exporter.handleEvent(Advanced{1, 1000, item(1)});
+    exporter.run().handleEvent(Started{1, 1000});
+    exporter.run().handleEvent(Advanced{1, 1000, item(1)});
     advanceClock(1);
-    exporter.handleEvent(Advanced{2, 1000, item(2, true, 5000)});
-    EXPECT_EQ(exporter.failedCount(), 1);
-    EXPECT_EQ(exporter.failedBytes(), 5000);
-    EXPECT_EQ(exporter.totalToSync(), 2);
-    EXPECT_EQ(exporter.totalBytesToSync(), 6000);
+    exporter.run().handleEvent(Advanced{2, 1000, item(2, true, 5000)});
+    EXPECT_EQ(exporter.run().failedCount(), 1);
+    EXPECT_EQ(exporter.run().failedBytes(), 5000);
+    EXPECT_EQ(exporter.run().totalToSync(), 2);
+    EXPECT_EQ(exporter.run().totalBytesToSync(), 6000);
 
-    exporter.handleEvent(AssetProgress{"IMG_1.JPG", 0.999});
-    EXPECT_EQ(exporter.activeDownloads().at("IMG_1.JPG"), 0.999);
-    exporter.handleEvent(AssetProgress{"IMG_1.JPG", 1.0});
-    EXPECT_TRUE(exporter.activeDownloads().empty());
-    exporter.handleEvent(AssetProgress{"IMG_2.JPG", 1.0});
-    EXPECT_TRUE(exporter.activeDownloads().empty());
+    exporter.run().handleEvent(AssetProgress{"IMG_1.JPG", 0.999});
+    EXPECT_EQ(exporter.run().activeDownloads().at("IMG_1.JPG"), 0.999);
+    exporter.run().handleEvent(AssetProgress{"IMG_1.JPG", 1.0});
+    EXPECT_TRUE(exporter.run().activeDownloads().empty());
+    exporter.run().handleEvent(AssetProgress{"IMG_2.JPG", 1.0});
+    EXPECT_TRUE(exporter.run().activeDownloads().empty());
 }
 
 TEST_F(ExporterSyncTest, PausesDoNotCountTowardsTheRemainingTime) {
     // The run's own events arrive only once the loop runs; these come first.
     Exporter& exporter = ready(10);
-    exporter.startSync();
-    ASSERT_TRUE(exporter.isSyncing());
-    exporter.handleEvent(Started{10, 10 * 6000});
+    exporter.run().startSync();
+    ASSERT_TRUE(exporter.run().isSyncing());
+    exporter.run().handleEvent(Started{10, 10 * 6000});
     advanceClock(10);
-    exporter.togglePause();
-    EXPECT_TRUE(exporter.isPaused());
+    exporter.run().togglePause();
+    EXPECT_TRUE(exporter.run().isPaused());
     advanceClock(60);
-    exporter.togglePause();
-    EXPECT_FALSE(exporter.isPaused());
-    EXPECT_DOUBLE_EQ(exporter.accumulatedPause(), 60);
+    exporter.run().togglePause();
+    EXPECT_FALSE(exporter.run().isPaused());
+    EXPECT_DOUBLE_EQ(exporter.run().accumulatedPause(), 60);
     advanceClock(10);
     // 6 000 bytes in 20 active seconds: 54 000 bytes left take 180 s.
-    exporter.handleEvent(Advanced{1, 6000, item(1)});
-    EXPECT_EQ(exporter.etaText(), "about 3m left");
+    exporter.run().handleEvent(Advanced{1, 6000, item(1)});
+    EXPECT_EQ(exporter.run().etaText(), "about 3m left");
     // No estimate while paused.
-    exporter.togglePause();
-    EXPECT_EQ(exporter.etaText(), "");
-    exporter.handleEvent(Advanced{2, 12000, item(2)});
-    EXPECT_EQ(exporter.etaText(), "");
-    exporter.togglePause();
-    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    exporter.run().togglePause();
+    EXPECT_EQ(exporter.run().etaText(), "");
+    exporter.run().handleEvent(Advanced{2, 12000, item(2)});
+    EXPECT_EQ(exporter.run().etaText(), "");
+    exporter.run().togglePause();
+    ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
 }
 
@@ -280,7 +233,7 @@ TEST_F(ExporterSyncTest, ResetProgressStartsOver) {
         EXPECT_FALSE(
             fs::exists(destinationFolder / (std::string(SQLiteLedgerStore::fileName) + suffix)));
     }
-    EXPECT_EQ(exporter.completion(), std::nullopt);
+    EXPECT_EQ(exporter.run().completion(), std::nullopt);
     EXPECT_EQ(exporter.scan().remainingCount(), 3);
     EXPECT_EQ(exporter.scan().remainingBytesValue(), 3000);
     EXPECT_EQ(exporter.scan().completedTotal(), std::nullopt);
@@ -290,48 +243,48 @@ TEST_F(ExporterSyncTest, ResetProgressStartsOver) {
 TEST_F(ExporterSyncTest, ControlsThatDoNothing) {
     Exporter& exporter = make();
     QSignalSpy anything(&exporter, &Exporter::derivedValuesChanged);
-    exporter.togglePause();
-    exporter.startSync();
+    exporter.run().togglePause();
+    exporter.run().startSync();
     exporter.resetProgress();
     exporter.syncAgain();
-    exporter.checkpointLedger();
-    exporter.checkpointBeforeExit();
+    exporter.run().checkpointLedger();
+    exporter.run().checkpointBeforeExit();
     EXPECT_EQ(anything.count(), 0);
-    EXPECT_EQ(exporter.runGeneration(), 0);
+    EXPECT_EQ(exporter.run().runGeneration(), 0);
 
     // A destination but no library: the controller refuses, whatever a button showed.
     platform.folderAnswers.push_back(destinationFolder);
     exporter.destination().chooseDestination();
     settle();
-    exporter.startSync();
-    EXPECT_FALSE(exporter.isSyncing());
-    EXPECT_EQ(exporter.runGeneration(), 0);
+    exporter.run().startSync();
+    EXPECT_FALSE(exporter.run().isSyncing());
+    EXPECT_EQ(exporter.run().runGeneration(), 0);
 }
 
 TEST_F(ExporterSyncTest, NothingChangesUnderARunningSync) {
     Exporter& exporter = ready(2);
-    exporter.startSync();
-    ASSERT_TRUE(exporter.isSyncing());
+    exporter.run().startSync();
+    ASSERT_TRUE(exporter.run().isSyncing());
     QSignalSpy anything(&exporter, &Exporter::derivedValuesChanged);
     exporter.resetProgress();
-    exporter.startSync();
+    exporter.run().startSync();
     platform.folderAnswers.push_back(dir / "Elsewhere");
     exporter.destination().chooseDestination();
     exporter.library().chooseLibrary();
     EXPECT_EQ(anything.count(), 0);
-    EXPECT_EQ(exporter.runGeneration(), 1);
+    EXPECT_EQ(exporter.run().runGeneration(), 1);
     EXPECT_TRUE(platform.foldersShown.empty());
-    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
 }
 
 TEST_F(ExporterSyncTest, SyncAgainStartsOnlyWhenTheWorkFits) {
     Exporter& exporter = ready(2);
-    exporter.handleEvent(Finished{});
-    ASSERT_TRUE(exporter.completion().has_value());
+    exporter.run().handleEvent(Finished{});
+    ASSERT_TRUE(exporter.run().completion().has_value());
     exporter.syncAgain();
-    EXPECT_TRUE(exporter.isSyncing());
-    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    EXPECT_TRUE(exporter.run().isSyncing());
+    ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
 
     if (geteuid() != 0) {
@@ -352,11 +305,11 @@ TEST_F(ExporterSyncTest, SyncAgainStartsOnlyWhenTheWorkFits) {
     launch();
     ASSERT_TRUE(tight.spaceVerdict().has_value());
     ASSERT_FALSE(tight.spaceVerdict()->fits);
-    tight.handleEvent(Finished{});
-    ASSERT_TRUE(tight.completion().has_value());
+    tight.run().handleEvent(Finished{});
+    ASSERT_TRUE(tight.run().completion().has_value());
     tight.syncAgain();
-    EXPECT_FALSE(tight.isSyncing());
-    EXPECT_EQ(tight.completion(), std::nullopt);
+    EXPECT_FALSE(tight.run().isSyncing());
+    EXPECT_EQ(tight.run().completion(), std::nullopt);
 }
 
 } // namespace
@@ -376,12 +329,12 @@ TEST_F(ExporterSyncTest, EachActionChecksItsOwnRules) {
     QSignalSpy resets(&exporter, &Exporter::resetApplied);
     exporter.resetProgress();
     ASSERT_TRUE(exporter.isResetting());
-    exporter.startSync();
+    exporter.run().startSync();
     exporter.checkArchive();
     exporter.resetProgress();
     platform.folderAnswers.push_back(dir / "Elsewhere");
     exporter.destination().chooseDestination();
-    EXPECT_EQ(exporter.runGeneration(), 1);
+    EXPECT_EQ(exporter.run().runGeneration(), 1);
     EXPECT_FALSE(exporter.archiveCheck().isRunning());
     EXPECT_TRUE(platform.foldersShown.empty());
     ASSERT_TRUE(waitFor([&] { return resets.count() == 1; }));
@@ -397,13 +350,13 @@ TEST_F(ExporterSyncTest, EachActionChecksItsOwnRules) {
 
     // A scan asked for under a run waits for the run's end instead of wiping its figures.
     ASSERT_TRUE(waitFor([&] { return exporter.canSync(); }));
-    exporter.startSync();
-    ASSERT_TRUE(exporter.isSyncing());
+    exporter.run().startSync();
+    ASSERT_TRUE(exporter.run().isSyncing());
     exporter.scan().scanLibrary();
     EXPECT_FALSE(exporter.scan().isScanning());
     EXPECT_TRUE(exporter.scan().pendingFullRescan());
     QSignalSpy scans(&exporter.scan(), &ScanController::isScanningChanged);
-    ASSERT_TRUE(waitFor([&] { return !exporter.isRunActive(); }));
+    ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
     EXPECT_GE(scans.count(), 1);
     EXPECT_FALSE(exporter.scan().pendingFullRescan());

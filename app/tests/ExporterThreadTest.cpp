@@ -244,12 +244,12 @@ TEST_F(ExporterThreadTest, NoLibraryCallOnTheMainThread) {
     exporter.destination().confirmDestination();
     ASSERT_TRUE(test::waitFor([&] { return exporter.canSync(); }));
 
-    exporter.startSync();
-    ASSERT_TRUE(exporter.isSyncing());
-    ASSERT_TRUE(test::waitFor([&] { return !exporter.isRunActive(); }));
+    exporter.run().startSync();
+    ASSERT_TRUE(exporter.run().isSyncing());
+    ASSERT_TRUE(test::waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
-    ASSERT_TRUE(exporter.completion().has_value());
-    EXPECT_EQ(exporter.completion()->downloaded, 4);
+    ASSERT_TRUE(exporter.run().completion().has_value());
+    EXPECT_EQ(exporter.run().completion()->downloaded, 4);
 
     exporter.library().retryLibrary();
     platform.saveAnswers.push_back(dir / "report.csv");
@@ -274,10 +274,10 @@ TEST_F(ExporterThreadTest, TheWindowKeepsTurningWhileTheLibraryAndDisksAreSlow) 
     ASSERT_TRUE(exporter.scan().stats().has_value());
     ASSERT_TRUE(test::waitFor([&] { return exporter.canSync(); }));
 
-    exporter.startSync();
-    ASSERT_TRUE(test::waitFor([&] { return !exporter.isRunActive(); }));
+    exporter.run().startSync();
+    ASSERT_TRUE(test::waitFor([&] { return !exporter.run().isRunActive(); }));
     settle();
-    ASSERT_TRUE(exporter.completion().has_value());
+    ASSERT_TRUE(exporter.run().completion().has_value());
 
     exporter.library().retryLibrary();
     exporter.destination().refreshFreeBytes();

@@ -1,7 +1,8 @@
 .pragma library
 
 // Calls the controller operation a screen model names: "part.method" is a method of one of the
-// controller's parts (`library`, `destination`, `scan`), a bare name one of the controller's own.
+// controller's parts (`library`, `destination`, `scan`, `run`), a bare name one of the
+// controller's own.
 function perform(exporter, action) {
     const names = action.split(".")
     let target = exporter

@@ -133,7 +133,7 @@ ColumnLayout {
             visible: view.offerSync
             text: qsTr("Sync now")
             onClicked: {
-                AppContext.exporter.startSync()
+                AppContext.exporter.run.startSync()
                 checkView.closeRequested()
             }
         }

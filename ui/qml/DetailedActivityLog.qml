@@ -22,7 +22,7 @@ ColumnLayout {
             objectName: "showLessButton"
             text: qsTr("Show less")
             flat: true
-            onClicked: AppContext.exporter.showAllActivity = false
+            onClicked: AppContext.exporter.activity.showAll = false
         }
         Button {
             objectName: "logShowFailures"
@@ -54,13 +54,13 @@ ColumnLayout {
                 objectName: "allSegment"
                 text: qsTr("All")
                 selected: AppContext.screens.activityFilter !== "failed"
-                onChosen: AppContext.exporter.activityFilter = "all"
+                onChosen: AppContext.exporter.activity.filter = "all"
             }
             FilterSegment {
                 objectName: "failedSegment"
                 text: view.failedSegment
                 selected: AppContext.screens.activityFilter === "failed"
-                onChosen: AppContext.exporter.activityFilter = "failed"
+                onChosen: AppContext.exporter.activity.filter = "failed"
             }
         }
         Item { Layout.fillWidth: true }
@@ -71,7 +71,7 @@ ColumnLayout {
             text: AppContext.screens.activitySearch
             Layout.maximumWidth: 240
             Layout.preferredWidth: 240
-            onTextEdited: AppContext.exporter.activitySearch = text
+            onTextEdited: AppContext.exporter.activity.search = text
         }
     }
     Rectangle { implicitHeight: 1; color: Theme.divider; Layout.fillWidth: true }

@@ -30,7 +30,7 @@ ColumnLayout {
             // Coloured by the provider, so a palette change asks for a new picture.
             icon.source: "image://symbol/" + view.pauseIcon + "?color=" + String(Theme.text).substring(1)
             icon.color: "transparent"
-            onClicked: AppContext.exporter.togglePause()
+            onClicked: AppContext.exporter.run.togglePause()
         }
     }
     DetailedActivityLog {

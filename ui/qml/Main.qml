@@ -150,7 +150,7 @@ ApplicationWindow {
                 onClicked: {
                     quitDialog.close()
                     window.quitting = true
-                    AppContext.exporter.stopThenQuit()
+                    AppContext.exporter.run.stopThenQuit()
                 }
             }
         }

@@ -130,7 +130,7 @@ ColumnLayout {
         Layout.fillWidth: true
         // A sync starts only if the controller still allows it when the click arrives.
         onClicked: {
-            if (view.mainButtonAction !== "startSync" || AppContext.exporter.canSync)
+            if (view.mainButtonAction !== "run.startSync" || AppContext.exporter.canSync)
                 Actions.perform(AppContext.exporter, view.mainButtonAction)
         }
     }

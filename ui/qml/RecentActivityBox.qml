@@ -27,7 +27,7 @@ Rectangle {
                 objectName: "showAllButton"
                 text: qsTr("Show all")
                 flat: true
-                onClicked: AppContext.exporter.showAllActivity = true
+                onClicked: AppContext.exporter.activity.showAll = true
             }
         }
         Rectangle { implicitHeight: 1; color: Theme.divider; Layout.fillWidth: true }

@@ -73,12 +73,12 @@ ColumnLayout {
             font.pixelSize: 18
             font.bold: true
             Layout.fillWidth: true
-            onClicked: AppContext.exporter.togglePause()
+            onClicked: AppContext.exporter.run.togglePause()
         }
         SecondaryButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
-            onClicked: AppContext.exporter.stopSync()
+            onClicked: AppContext.exporter.run.stopSync()
         }
     }
     Item {

@@ -283,7 +283,7 @@ TEST_F(WindowTest, ADisconnectedDestinationSaysSoAtLaunch) {
 }
 
 // Closing the window during a sync asks first; Keep syncing, clicked, leaves the window and the
-// sync as they were.
+// sync as they were. The sync screen's Pause and Cancel reach the run.
 TEST_F(WindowTest, ClosingDuringASyncAsksFirst) {
     test::CatalogFolder catalog;
     // Enough photos that the sync is still under way when the test pauses it.
@@ -301,11 +301,15 @@ TEST_F(WindowTest, ClosingDuringASyncAsksFirst) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAndEnabled("mainButton"); }, 20000))
         << exporter.status();
     click(pointer, "mainButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.isSyncing(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.run().isSyncing(); }, 10000))
         << shell.screens().screen().toStdString();
-    // Paused, the run stays under way for as long as the test looks at it.
-    exporter.togglePause();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.screens().screen() == "syncing"; }, 10000));
+    // Paused from its own button, the run stays under way for as long as the test looks at it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAndEnabled("pauseButton"); }, 10000))
+        << shell.screens().screen().toStdString();
+    click(pointer, "pauseButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.run().isPaused(); }, 5000))
+        << shell.screens().screen().toStdString();
+    ASSERT_EQ(shell.screens().screen(), "syncing");
 
     window->close();
     auto* dialog = window->findChild<QObject*>(QStringLiteral("quitDialog"));
@@ -318,10 +322,13 @@ TEST_F(WindowTest, ClosingDuringASyncAsksFirst) {
     click(pointer, "quitKeepSyncing");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5000));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(exporter.isSyncing());
+    EXPECT_TRUE(exporter.run().isSyncing());
 
-    exporter.stopSync();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.isRunActive(); }, 20000));
+    // Cancel stops the paused run: it ends, and says how far it got.
+    click(pointer, "cancelButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.run().isRunActive(); }, 20000));
+    EXPECT_FALSE(exporter.run().isSyncing());
+    EXPECT_TRUE(exporter.status().starts_with("Stopped. ")) << exporter.status();
     expectNoQmlWarnings();
 }
 

@@ -393,7 +393,7 @@ TEST_F(SmokeTest, FilterSegmentsFollowTheControllerAfterAClick) {
     ASSERT_EQ(checkedStates(segments), (std::vector<bool>{true, false}));
 
     click("failedSegment");
-    EXPECT_EQ(exporter.activityFilter(), ActivityFilter::failed);
+    EXPECT_EQ(exporter.activity().filter(), ActivityFilter::failed);
     // The pinned screen values still say "all".
     EXPECT_EQ(checkedStates(segments), (std::vector<bool>{true, false}));
     // Again: the controller already holds the value and announces no change.
@@ -411,8 +411,37 @@ TEST_F(SmokeTest, FilterSegmentsFollowTheControllerAfterAClick) {
     EXPECT_EQ(checkedStates(segments), (std::vector<bool>{false, true}));
 
     click("allSegment");
-    EXPECT_EQ(exporter.activityFilter(), ActivityFilter::all);
+    EXPECT_EQ(exporter.activity().filter(), ActivityFilter::all);
     EXPECT_EQ(checkedStates(segments), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+}
+
+// The sync screen's and the activity log's controls reach the parts they belong to: Show all and
+// Show less set whether the log is shown whole, a key typed sets its search, and Pause and Cancel,
+// clicked with no run going on, are refused by the run without a word from QML.
+TEST_F(SmokeTest, SyncScreenControlsReachTheirParts) {
+    ScreenFacts facts = syncing();
+    load(facts);
+    click("pauseButton");
+    click("cancelButton");
+    EXPECT_FALSE(exporter.run().isPaused());
+    EXPECT_FALSE(exporter.run().isRunActive());
+    click("showAllButton");
+    EXPECT_TRUE(exporter.activity().showAll());
+
+    facts.showAllActivity = true;
+    show(facts);
+    click("expandedPauseButton");
+    EXPECT_FALSE(exporter.run().isPaused());
+    auto* search = qobject_cast<QQuickItem*>(find("activitySearch"));
+    ASSERT_NE(search, nullptr);
+    search->forceActiveFocus();
+    // One key: the field then shows the pinned values again, as the filter's segments do.
+    QTest::keyClick(window, 'I');
+    settle();
+    EXPECT_EQ(exporter.activity().search(), "I");
+    click("showLessButton");
+    EXPECT_FALSE(exporter.activity().showAll());
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
 
@@ -785,20 +814,21 @@ TEST_F(SmokeTest, ProgressAnnouncesOnlyTheSyncScreen) {
     ASSERT_NE(recent, nullptr);
     ASSERT_EQ(recent->rowCount(), 0);
 
-    exporter.handleEvent(ExportEvents::Advanced{1, 100, test::item(1, "IMG_0001.HEIC")});
+    exporter.run().handleEvent(ExportEvents::Advanced{1, 100, test::item(1, "IMG_0001.HEIC")});
     EXPECT_EQ(changed.count(), 0);
     EXPECT_GE(sync.count(), 1);
     EXPECT_EQ(recent->rowCount(), 1);
     EXPECT_EQ(screens.sync().value("countsText").toString(), "1 / 1 photos");
 
     // A change the other screens show still reaches them.
-    exporter.setShowAllActivity(true);
+    exporter.activity().setShowAll(true);
     EXPECT_GE(changed.count(), 1);
 }
 
 // Each screen is announced only by the parts of the controller it shows: a refused scan (a new
 // status line) reaches none of the onboarding, settings, failures or completion; the policy
-// reaches the settings only; the library reaches the onboarding but not the settings.
+// reaches the settings only; the library reaches the onboarding but not the settings; the run's
+// progress reaches none of them (nor the screen choice), its end the completion and the settings.
 TEST_F(SmokeTest, EachScreenIsAnnouncedOnlyByWhatItShows) {
     QSignalSpy changed(&screens, &ScreenModel::changed);
     QSignalSpy onboardingScreen(&screens, &ScreenModel::onboardingChanged);
@@ -836,6 +866,21 @@ TEST_F(SmokeTest, EachScreenIsAnnouncedOnlyByWhatItShows) {
     EXPECT_GE(onboardingScreen.count(), 1);
     EXPECT_EQ(settingsScreen.count(), 0);
     EXPECT_EQ(failuresScreen.count(), 0);
+
+    clear();
+    RunController& run = exporter.run();
+    run.handleEvent(ExportEvents::Started{2, 200});
+    run.handleEvent(ExportEvents::Advanced{1, 100, test::item(1, "IMG_0001.HEIC")});
+    run.handleEvent(ExportEvents::AssetProgress{"IMG_0002.HEIC", 0.5});
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(counts(), (std::vector<qsizetype>{0, 0, 0, 0}));
+
+    clear();
+    run.handleEvent(ExportEvents::Finished{false, std::nullopt, 2, 0, 200});
+    EXPECT_GE(completionScreen.count(), 1);
+    EXPECT_GE(settingsScreen.count(), 1);
+    EXPECT_EQ(onboardingScreen.count(), 0);
+    EXPECT_EQ(screens.screen(), "complete");
 }
 
 // Closing the window during a sync asks first; keeping on syncing leaves the window open.
