@@ -324,10 +324,15 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     out << "Sync complete: " << finished->downloaded << " downloaded, "
         << ByteFormat::string(finished->onDiskBytes) << " on disk, " << finished->failed
         << " failed.\n";
-    for (const std::string& note : completedRunNotes(*finished)) {
-        out << note << "\n";
+    // The notes start with the unreadable parts' sentence when there are any; their list
+    // follows it, before the notes on what was archived.
+    const std::vector<std::string> notes = completedRunNotes(*finished);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        out << notes[i] << "\n";
+        if (i == 0 && !finished->unreadable.empty()) {
+            printUnreadable(finished->unreadable, out);
+        }
     }
-    printUnreadable(finished->unreadable, out);
     printWhereTheyAreListed(*finished, destination, out);
     return ExitStatus::ended;
 }

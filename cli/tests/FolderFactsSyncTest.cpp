@@ -298,11 +298,12 @@ TEST_F(UnreadableLibrarySync, UnreadablePartsAreNamedAndDamagedOnesArchivedAsThe
               ExitStatus::ended)
         << err_;
     EXPECT_THAT(out_, HasSubstr("Sync complete: 4 downloaded, "));
+    // The unreadable parts are listed under their own sentence, before the other notes.
     EXPECT_THAT(out_, HasSubstr(", 0 failed.\n1 folder and 1 file in your library couldn't be "
-                                "read and were not synced.\n"));
-    EXPECT_THAT(out_, HasSubstr("\n1 original in your library is damaged; it was copied as it "
+                                "read and were not synced.\n" +
+                                listed +
+                                "1 original in your library is damaged; it was copied as it "
                                 "is.\n"));
-    EXPECT_THAT(out_, testing::EndsWith(listed));
 
     auto ledger = SQLiteLedgerStore::openIn(archive_, true);
     const auto facts = ledger->assetFacts();
