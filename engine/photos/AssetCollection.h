@@ -11,17 +11,17 @@
 
 namespace harbory {
 
-// The library's album-subtype numbers that the engine reads; any other number stands for the
-// other kinds (smart, shared, folders, ...).
-namespace AlbumSubtype {
-inline constexpr std::int64_t regular = 2;
-inline constexpr std::int64_t syncedFromComputer = 5;
-} // namespace AlbumSubtype
+enum class AlbumSubtype {
+    regular,
+    syncedFromComputer,
+    // Every other kind (smart, shared, folders, ...).
+    other,
+};
 
 struct AssetCollection {
     virtual ~AssetCollection() = default;
 
-    std::int64_t subtype = AlbumSubtype::regular;
+    AlbumSubtype subtype = AlbumSubtype::regular;
     // The title as the library shows it; absent when the collection has none.
     std::optional<std::string> localizedTitle;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/RawImageTypes.h"
 #include "engine/photos/CatalogError.h"
+#include "engine/photos/CatalogNumbers.h"
 #include "engine/photos/UniqueFd.h"
 
 #include <algorithm>
@@ -446,7 +447,7 @@ private:
             for (FastAlbum& fast : *albums) {
                 auto album = std::make_shared<CatalogAlbum>();
                 album->localizedTitle = std::move(fast.title);
-                album->subtype = fast.subtype;
+                album->subtype = CatalogNumbers::albumSubtype(fast.subtype);
                 for (const std::string& identifier : fast.members) {
                     const auto it =
                         std::lower_bound(byIdentifier.begin(), byIdentifier.end(), identifier,
@@ -494,7 +495,8 @@ private:
     // albums may come before the assets in the file.
     struct FastAlbum {
         std::string title;
-        std::int64_t subtype = AlbumSubtype::regular;
+        // As written: the catalog's number, 2 (regular) when absent.
+        std::int64_t subtype = 2;
         std::vector<std::string> members;
     };
 
@@ -638,10 +640,11 @@ private:
                 asset->modificationDate = fastDate(member);
             } else if (key == "mediaType") {
                 seen.mark(3);
-                asset->mediaType = fastInt(member);
+                asset->mediaType = CatalogNumbers::mediaType(fastInt(member));
             } else if (key == "mediaSubtypes") {
                 seen.mark(4);
-                asset->mediaSubtypes = static_cast<std::uint64_t>(fastCount(member));
+                asset->mediaSubtypes =
+                    CatalogNumbers::mediaSubtypes(static_cast<std::uint64_t>(fastCount(member)));
             } else if (key == "pixelWidth") {
                 seen.mark(5);
                 asset->pixelWidth = fastInteger(member);
@@ -717,7 +720,7 @@ private:
             simdjson::ondemand::value member = field.value();
             if (key == "type") {
                 seen.mark(0);
-                resource->type = fastInt(member);
+                resource->type = CatalogNumbers::resourceType(fastInt(member));
             } else if (key == "originalFilename") {
                 seen.mark(1);
                 resource->originalFilename = std::string(fastText(member));
@@ -1226,7 +1229,7 @@ private:
         if (*type < std::numeric_limits<int>::min() || *type > std::numeric_limits<int>::max()) {
             fail(where + ".type is out of range");
         }
-        resource->type = static_cast<int>(*type);
+        resource->type = CatalogNumbers::resourceType(*type);
         resource->originalFilename = requiredText(value, "originalFilename", where);
         resource->uniformTypeIdentifier = text(value, "uti", where).value_or("");
         resource->isRaw = isRawImageType(resource->uniformTypeIdentifier);
@@ -1257,13 +1260,15 @@ private:
         }
         asset->creationDate = date(value, "creationDate", where);
         asset->modificationDate = date(value, "modificationDate", where);
-        auto mediaType = integer(value, "mediaType", where).value_or(MediaType::image);
+        // Absent: 1, an image.
+        auto mediaType = integer(value, "mediaType", where).value_or(1);
         if (mediaType < std::numeric_limits<int>::min() ||
             mediaType > std::numeric_limits<int>::max()) {
             fail(where + ".mediaType is out of range");
         }
-        asset->mediaType = static_cast<int>(mediaType);
-        asset->mediaSubtypes = static_cast<std::uint64_t>(count(value, "mediaSubtypes", where));
+        asset->mediaType = CatalogNumbers::mediaType(mediaType);
+        asset->mediaSubtypes = CatalogNumbers::mediaSubtypes(
+            static_cast<std::uint64_t>(count(value, "mediaSubtypes", where)));
         asset->pixelWidth = integer(value, "pixelWidth", where).value_or(0);
         asset->pixelHeight = integer(value, "pixelHeight", where).value_or(0);
         asset->isHidden = boolean(value, "hidden", where);
@@ -1317,7 +1322,8 @@ private:
             }
             album->localizedTitle = title->get<std::string>();
         }
-        album->subtype = integer(value, "subtype", where).value_or(AlbumSubtype::regular);
+        // Absent: 2, a regular album.
+        album->subtype = CatalogNumbers::albumSubtype(integer(value, "subtype", where).value_or(2));
         if (const json* members = member(value, "assets")) {
             if (!members->is_array()) {
                 fail(where + ".assets must be an array");

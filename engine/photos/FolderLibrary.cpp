@@ -286,11 +286,49 @@ std::optional<IndexedFile> readSidecar(const SidecarFile& file, Timestamp now) {
     }
 }
 
+// The number that stands for a file's role in an asset's identifier. Identifiers are the
+// ledger's keys, so these numbers are fixed for good: a new number would make every archived
+// asset a new one.
+int identityNumber(ResourceType type) {
+    switch (type) {
+    case ResourceType::photo:
+        return 1;
+    case ResourceType::video:
+        return 2;
+    case ResourceType::audio:
+        return 3;
+    case ResourceType::alternatePhoto:
+        return 4;
+    case ResourceType::fullSizePhoto:
+        return 5;
+    case ResourceType::fullSizeVideo:
+        return 6;
+    case ResourceType::adjustmentData:
+        return 7;
+    case ResourceType::adjustmentBasePhoto:
+        return 8;
+    case ResourceType::pairedVideo:
+        return 9;
+    case ResourceType::fullSizePairedVideo:
+        return 10;
+    case ResourceType::adjustmentBasePairedVideo:
+        return 11;
+    case ResourceType::adjustmentBaseVideo:
+        return 12;
+    case ResourceType::photoProxy:
+        return 13;
+    case ResourceType::other:
+        break;
+    }
+    return 0;
+}
+
 // The identifier of a grouped asset: its files' contents and roles, never their names.
 std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files) {
     std::string recipe = "harbory folder asset\n";
     for (const auto& resource : group.resources) {
-        recipe += std::to_string(resource.type) + " " + files[resource.file].indexed.digest + "\n";
+        recipe += std::to_string(identityNumber(resource.type)) + " " +
+                  files[resource.file].indexed.digest + "\n";
     }
     return ContentDigest::ofBytes(recipe).substr(0, identifierLength);
 }

@@ -8,22 +8,48 @@
 #include "core/DateSource.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
 namespace harbory {
 
-// The library's media-type numbers.
-namespace MediaType {
-inline constexpr int image = 1;
-inline constexpr int video = 2;
-inline constexpr int audio = 3;
-} // namespace MediaType
+enum class MediaType {
+    image,
+    video,
+    audio,
+    // A kind the library names but the engine does not know; treated as not a video.
+    other,
+};
 
-// Bits of PhotoAsset::mediaSubtypes that the engine reads.
-namespace MediaSubtype {
-inline constexpr std::uint64_t livePhoto = 8;
-} // namespace MediaSubtype
+// The subtypes the engine reads; a library's others are not kept.
+enum class MediaSubtype : std::uint8_t {
+    livePhoto,
+};
+
+// A set of MediaSubtype values.
+class MediaSubtypes {
+public:
+    constexpr MediaSubtypes() = default;
+    constexpr MediaSubtypes(std::initializer_list<MediaSubtype> subtypes) {
+        for (const MediaSubtype subtype : subtypes) {
+            add(subtype);
+        }
+    }
+
+    constexpr bool has(MediaSubtype subtype) const { return (bits_ & bit(subtype)) != 0; }
+    constexpr bool empty() const { return bits_ == 0; }
+    constexpr void add(MediaSubtype subtype) { bits_ |= bit(subtype); }
+
+    constexpr bool operator==(const MediaSubtypes&) const = default;
+
+private:
+    static constexpr std::uint32_t bit(MediaSubtype subtype) {
+        return std::uint32_t{1} << static_cast<unsigned>(subtype);
+    }
+
+    std::uint32_t bits_ = 0;
+};
 
 struct GeoLocation {
     double latitude = 0;
@@ -43,8 +69,8 @@ struct PhotoAsset {
     // folder library says which of the file's sources it used, so guessed dates can be found.
     DateSource dateSource = DateSource::library;
     std::optional<double> modificationDate;
-    int mediaType = MediaType::image;
-    std::uint64_t mediaSubtypes = 0;
+    MediaType mediaType = MediaType::image;
+    MediaSubtypes mediaSubtypes;
     std::int64_t pixelWidth = 0;
     std::int64_t pixelHeight = 0;
     bool isHidden = false;
@@ -56,7 +82,7 @@ struct PhotoAsset {
     std::optional<std::string> originalDamage;
 
     bool isVideo() const { return mediaType == MediaType::video; }
-    bool isLivePhoto() const { return (mediaSubtypes & MediaSubtype::livePhoto) != 0; }
+    bool isLivePhoto() const { return mediaSubtypes.has(MediaSubtype::livePhoto); }
 };
 
 } // namespace harbory

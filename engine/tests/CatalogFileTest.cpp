@@ -89,7 +89,7 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     EXPECT_EQ(full.location, (GeoLocation{48.8584, 2.2945}));
     ASSERT_EQ(full.resources.size(), 1u);
     const auto& resource = dynamic_cast<const CatalogResource&>(*full.resources[0]);
-    EXPECT_EQ(resource.type, 1);
+    EXPECT_EQ(resource.type, ResourceType::photo);
     EXPECT_EQ(resource.originalFilename, "IMG_1.HEIC");
     EXPECT_EQ(resource.uniformTypeIdentifier, "public.heic");
     EXPECT_EQ(resource.fileSize, 1834211);
@@ -104,11 +104,99 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     const auto& bare = dynamic_cast<const CatalogAsset&>(*catalog.assets[1]);
     EXPECT_EQ(bare.creationDate, std::nullopt);
     EXPECT_EQ(bare.mediaType, MediaType::image);
-    EXPECT_EQ(bare.mediaSubtypes, 0u);
+    EXPECT_TRUE(bare.mediaSubtypes.empty());
     EXPECT_FALSE(bare.isHidden);
     EXPECT_FALSE(bare.location);
     EXPECT_TRUE(bare.resources.empty());
     EXPECT_FALSE(bare.render);
+}
+
+// The catalog's numbers become the engine's kinds in both of the reader's ways through a file:
+// the fast one, and the full one that a repeated key leaves the file to. A number the format
+// does not list is a kind the engine does not know, never a reason to refuse the catalog.
+TEST(CatalogFileTest, NumbersBecomeKindsAndUnknownNumbersAreOtherKinds) {
+    const std::vector<std::pair<std::int64_t, ResourceType>> resourceTypes{
+        {1, ResourceType::photo},
+        {2, ResourceType::video},
+        {3, ResourceType::audio},
+        {4, ResourceType::alternatePhoto},
+        {5, ResourceType::fullSizePhoto},
+        {6, ResourceType::fullSizeVideo},
+        {7, ResourceType::adjustmentData},
+        {8, ResourceType::adjustmentBasePhoto},
+        {9, ResourceType::pairedVideo},
+        {10, ResourceType::fullSizePairedVideo},
+        {11, ResourceType::adjustmentBasePairedVideo},
+        {12, ResourceType::adjustmentBaseVideo},
+        {13, ResourceType::photoProxy},
+        {0, ResourceType::other},
+        {14, ResourceType::other},
+        {-1, ResourceType::other},
+    };
+    struct AssetCase {
+        json mediaType;
+        json mediaSubtypes;
+        MediaType expectedType;
+        bool live;
+    };
+    const std::vector<AssetCase> assetCases{
+        {1, 0, MediaType::image, false},    {2, 8, MediaType::video, true},
+        {3, 9, MediaType::audio, true},     {7, 7, MediaType::other, false},
+        {0, 1024, MediaType::other, false}, {nullptr, nullptr, MediaType::image, false},
+    };
+    const std::vector<std::pair<json, AlbumSubtype>> albumCases{
+        {2, AlbumSubtype::regular}, {5, AlbumSubtype::syncedFromComputer}, {1, AlbumSubtype::other},
+        {3, AlbumSubtype::other},   {nullptr, AlbumSubtype::regular},
+    };
+
+    CatalogFolder folder;
+    const std::string file = folder.blob("a.jpg", "a");
+    json resources = json::array();
+    for (const auto& [number, type] : resourceTypes) {
+        resources.push_back({{"type", number}, {"originalFilename", "A.JPG"}, {"file", file}});
+    }
+    json assets = json::array();
+    for (std::size_t i = 0; i < assetCases.size(); ++i) {
+        json asset{{"id", "a" + std::to_string(i)}};
+        if (!assetCases[i].mediaType.is_null()) {
+            asset["mediaType"] = assetCases[i].mediaType;
+            asset["mediaSubtypes"] = assetCases[i].mediaSubtypes;
+        }
+        if (i == 0) {
+            asset["resources"] = resources;
+        }
+        assets.push_back(asset);
+    }
+    json albums = json::array();
+    for (const auto& [number, subtype] : albumCases) {
+        json album{{"title", "t"}};
+        if (!number.is_null()) {
+            album["subtype"] = number;
+        }
+        albums.push_back(album);
+    }
+    const std::string body = json{{"assets", assets}, {"albums", albums}}.dump();
+
+    for (const bool repeatedKey : {false, true}) {
+        SCOPED_TRACE(repeatedKey ? "full reader" : "fast reader");
+        folder.writeCatalogText(repeatedKey ? R"({"name": "a", "name": "b", )" + body.substr(1)
+                                            : body);
+        CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+        ASSERT_EQ(catalog.assets.size(), assetCases.size());
+        for (std::size_t i = 0; i < assetCases.size(); ++i) {
+            EXPECT_EQ(catalog.assets[i]->mediaType, assetCases[i].expectedType) << i;
+            EXPECT_EQ(catalog.assets[i]->isLivePhoto(), assetCases[i].live) << i;
+        }
+        const auto& first = dynamic_cast<const CatalogAsset&>(*catalog.assets[0]);
+        ASSERT_EQ(first.resources.size(), resourceTypes.size());
+        for (std::size_t i = 0; i < resourceTypes.size(); ++i) {
+            EXPECT_EQ(first.resources[i]->type, resourceTypes[i].second) << resourceTypes[i].first;
+        }
+        ASSERT_EQ(catalog.albums.size(), albumCases.size());
+        for (std::size_t i = 0; i < albumCases.size(); ++i) {
+            EXPECT_EQ(catalog.albums[i]->subtype, albumCases[i].second) << albumCases[i].first;
+        }
+    }
 }
 
 TEST(CatalogFileTest, NameDefaultsToTheFileNameAndStatusesToAuthorized) {

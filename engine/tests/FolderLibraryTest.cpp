@@ -116,7 +116,7 @@ private:
 };
 
 struct ResourceView {
-    int type;
+    ResourceType type;
     std::string name;
     std::string uti;
     std::int64_t size;
@@ -124,7 +124,7 @@ struct ResourceView {
 
     bool operator==(const ResourceView&) const = default;
     friend std::ostream& operator<<(std::ostream& out, const ResourceView& r) {
-        return out << r.type << " " << r.name << " " << r.uti << " " << r.size
+        return out << resourceTypeName(r.type) << " " << r.name << " " << r.uti << " " << r.size
                    << (r.raw ? " RAW" : "");
     }
 };
@@ -139,7 +139,8 @@ std::vector<ResourceView> resourcesOf(const FolderLibrary& library, const PhotoA
     return views;
 }
 
-ResourceView file(int type, const fs::path& path, const std::string& uti, bool raw = false) {
+ResourceView file(ResourceType type, const fs::path& path, const std::string& uti,
+                  bool raw = false) {
     return {type, path.filename().string(), uti, static_cast<std::int64_t>(fs::file_size(path)),
             raw};
 }
@@ -267,10 +268,13 @@ TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
     ASSERT_TRUE(live->location);
     EXPECT_NEAR(live->location->latitude, 48.5, 1e-9);
     EXPECT_NEAR(live->location->longitude, -2.25, 1e-9);
-    EXPECT_THAT(resourcesOf(*library, *live),
-                ElementsAre(file(1, livePhoto, "public.jpeg"), file(5, edited, "public.jpeg"),
-                            file(7, adjustments, "com.apple.photos.apple-adjustment-envelope"),
-                            file(9, liveMovie, "com.apple.quicktime-movie")));
+    EXPECT_THAT(
+        resourcesOf(*library, *live),
+        ElementsAre(file(ResourceType::photo, livePhoto, "public.jpeg"),
+                    file(ResourceType::fullSizePhoto, edited, "public.jpeg"),
+                    file(ResourceType::adjustmentData, adjustments,
+                         "com.apple.photos.apple-adjustment-envelope"),
+                    file(ResourceType::pairedVideo, liveMovie, "com.apple.quicktime-movie")));
 
     const AssetPtr pair = assets.at("DSC_2001.JPG");
     EXPECT_FALSE(pair->isLivePhoto());
@@ -279,16 +283,18 @@ TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
                                                               std::chrono::system_clock::now())
                                       .captureTime->instant())
         << "the JPEG has no date, the RAW beside it has";
-    EXPECT_THAT(resourcesOf(*library, *pair),
-                ElementsAre(file(1, pairJpeg, "public.jpeg"),
-                            file(4, pairRaw, "com.nikon.raw-image", true)));
+    EXPECT_THAT(
+        resourcesOf(*library, *pair),
+        ElementsAre(file(ResourceType::photo, pairJpeg, "public.jpeg"),
+                    file(ResourceType::alternatePhoto, pairRaw, "com.nikon.raw-image", true)));
 
     const AssetPtr video = assets.at("clip.mp4");
     EXPECT_EQ(video->mediaType, MediaType::video);
     EXPECT_EQ(video->creationDate, 1600000000);
     EXPECT_EQ(video->pixelWidth, 64);
     EXPECT_EQ(video->pixelHeight, 48);
-    EXPECT_THAT(resourcesOf(*library, *video), ElementsAre(file(2, clip, "public.mpeg-4")));
+    EXPECT_THAT(resourcesOf(*library, *video),
+                ElementsAre(file(ResourceType::video, clip, "public.mpeg-4")));
 
     const AssetPtr png = assets.at("root.png");
     EXPECT_EQ(png->creationDate, 1500000000) << "no date inside: the file's modification time";
@@ -597,6 +603,27 @@ TEST(FolderLibraryTest, ACachedListingUnderAnotherZoneEqualsAFreshOne) {
         EXPECT_EQ(fromIndex.at("zoned.jpg"), july15Utc - 9 * 3600);
         EXPECT_EQ(fromIndex.at("clip.mp4"), 1600000000);
     }
+}
+
+// Identifiers are the ledger's keys: the recipe they are made from (each file's role number and
+// the SHA-256 of its bytes) must never change, or every archived asset would be copied again.
+TEST(FolderLibraryTest, IdentifiersKeepTheirRecipe) {
+    PhotoFolder folder;
+    folder.text("IMG_7.JPG", "jpeg");
+    folder.text("IMG_7.DNG", "raw");
+    folder.text("IMG_E7.JPG", "edited");
+    folder.text("IMG_7.AAE", "adjustments");
+    auto library = folder.open();
+    const auto assets = library->fetchAssets(AssetSortOrder::creationDateAscending);
+    ASSERT_EQ(assets.count(), 1u);
+    EXPECT_THAT(resourcesOf(*library, *assets.first()),
+                ElementsAre(testing::Field(&ResourceView::type, ResourceType::photo),
+                            testing::Field(&ResourceView::type, ResourceType::alternatePhoto),
+                            testing::Field(&ResourceView::type, ResourceType::fullSizePhoto),
+                            testing::Field(&ResourceView::type, ResourceType::adjustmentData)));
+    // SHA-256 of "harbory folder asset\n1 <jpeg>\n4 <raw>\n5 <edited>\n7 <adjustments>\n", each
+    // <file> the SHA-256 of its bytes, cut to 32 digits.
+    EXPECT_EQ(assets.first()->localIdentifier, "0f3dba6dad345dd60a5e1f02beb4a207");
 }
 
 TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotReadAgain) {
