@@ -1,10 +1,13 @@
 // One resource of an asset (the original photo, a paired video, an edited rendering, ...), as
 // the photo library lists it. Resources are handed out as shared pointers to immutable objects:
 // the pointer's identity is the resource's identity, so two roles that resolve to the same
-// resource compare equal by address. Adapters derive from it to remember where the bytes are.
+// resource compare equal by address. Its handle leads the library that listed it back to its own
+// record of where the bytes are.
 //
 // Values are immutable once published; any thread may read them.
 #pragma once
+
+#include "engine/photos/LibraryHandle.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,8 +43,6 @@ enum class ResourceType {
 std::string_view resourceTypeName(ResourceType type);
 
 struct AssetResource {
-    virtual ~AssetResource() = default;
-
     ResourceType type = ResourceType::photo;
     std::string originalFilename;
     // Uniform type identifier such as "public.heic"; empty when the library does not say.
@@ -65,6 +66,9 @@ struct AssetResource {
         bool wholeImage = false;
     };
     std::optional<KnownContent> knownContent;
+
+    // The listing library's record of the resource; empty for one that no library issued.
+    LibraryHandle handle;
 };
 
 using ResourcePtr = std::shared_ptr<const AssetResource>;

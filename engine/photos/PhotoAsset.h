@@ -1,11 +1,12 @@
 // One asset of a photo library as the engine and the controller see it: the facts the library
-// reports, read-only after the library created it. Adapters derive from it to keep what they need
-// to answer later requests about the asset (its resources, its render source).
+// reports, read-only after the library created it. Its handle leads the library back to its own
+// record of what answers later requests about the asset (its resources, its render source).
 //
 // Values are immutable once published; any thread may read them.
 #pragma once
 
 #include "core/DateSource.h"
+#include "engine/photos/LibraryHandle.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -59,8 +60,6 @@ struct GeoLocation {
 };
 
 struct PhotoAsset {
-    virtual ~PhotoAsset() = default;
-
     // Stable for the life of the library; the ledger's key.
     std::string localIdentifier;
     // Seconds since 1970-01-01T00:00:00Z; absent when the library has no date.
@@ -80,6 +79,8 @@ struct PhotoAsset {
     // cut short, unreadable to the decoders): a sentence saying so. Such an original is still
     // archived as it is, byte for byte, and checked by its size instead of by decoding it.
     std::optional<std::string> originalDamage;
+    // The library's record of the asset; empty for one that no library issued.
+    LibraryHandle handle;
 
     bool isVideo() const { return mediaType == MediaType::video; }
     bool isLivePhoto() const { return mediaSubtypes.has(MediaSubtype::livePhoto); }

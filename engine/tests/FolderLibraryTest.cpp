@@ -11,6 +11,7 @@
 #include "engine/ExportEngine.h"
 #include "engine/ResourceTransfer.h"
 #include "engine/photos/LibraryLocation.h"
+#include "engine/tests/CatalogTestSupport.h"
 #include "engine/tests/ExportTestSupport.h"
 #include "engine/tests/UnprivilegedAccess.h"
 
@@ -909,6 +910,66 @@ TEST(FolderLibraryTest, ARenamedFileIsReadAgainAndKeepsItsIdentityOnlyWhenItsByt
         EXPECT_EQ(assets.at("renamed.jpg")->localIdentifier != before, edited);
         EXPECT_EQ(library->lastListing().filesRead, 1u) << "only the renamed file";
     }
+}
+
+// Each adapter finds its own data through the handles it issued: objects of another library
+// (here a catalog's, which look just as real) answer nothing and write nothing.
+TEST(FolderLibraryTest, ObjectsOfAnotherLibraryAreRefusedBothWays) {
+    PhotoFolder folder;
+    folder.jpeg("Trip/IMG_1.JPG");
+    folder.text("Trip/IMG_1.JPG.xmp", "<x:xmpmeta/>");
+    auto library = folder.open();
+    const AssetPtr own = library->fetchAssets(AssetSortOrder::creationDateAscending).first();
+    ASSERT_TRUE(own);
+    const auto ownAlbums = library->fetchAlbums();
+    ASSERT_EQ(ownAlbums.size(), 1u);
+    ASSERT_EQ(library->resources(*own).size(), 1u);
+    ASSERT_EQ(library->sidecars(*own).size(), 1u);
+
+    test::CatalogFolder catalogFolder;
+    catalogFolder.writeCatalog(
+        {{"assets",
+          {{{"id", "c1"},
+            {"resources", {catalogFolder.resource(1, "IMG_1.JPG", "catalog bytes")}},
+            {"render", {{"file", catalogFolder.blob("r.mov", "render")}}}}}},
+         {"albums", {{{"title", "Trip"}, {"assets", {"c1"}}}}}});
+    CatalogLibrary catalog(catalogFolder.catalogPath());
+    const AssetPtr theirs = catalog.fetchAssets(AssetSortOrder::creationDateAscending).first();
+    ASSERT_TRUE(theirs);
+    const auto theirAlbums = catalog.fetchAlbums();
+    ASSERT_EQ(theirAlbums.size(), 1u);
+    ASSERT_EQ(catalog.resources(*theirs).size(), 1u);
+
+    EXPECT_TRUE(library->resources(*theirs).empty());
+    EXPECT_TRUE(library->sidecars(*theirs).empty());
+    EXPECT_TRUE(library->fetchAssets(*theirAlbums[0]).empty());
+    EXPECT_TRUE(catalog.resources(*own).empty());
+    EXPECT_TRUE(catalog.fetchAssets(*ownAlbums[0]).empty());
+
+    const fs::path out = folder.outside() / "out.part";
+    EXPECT_EQ(errorOf([&] {
+                  library->writeResourceData(*catalog.resources(*theirs)[0], out, {});
+              }).domain(),
+              ErrorDomain::library);
+    EXPECT_EQ(
+        errorOf([&] { catalog.writeResourceData(*library->resources(*own)[0], out, {}); }).domain(),
+        ErrorDomain::library);
+    EXPECT_EQ(errorOf([&] {
+                  catalog.writeResourceData(*library->sidecars(*own)[0].file, out, {});
+              }).domain(),
+              ErrorDomain::library);
+    EXPECT_FALSE(fs::exists(out)) << "a refused resource writes nothing";
+
+    bool offered = false;
+    catalog.requestExportSession(
+        *own, [&](std::shared_ptr<VideoExportSession> session, std::optional<ExportSessionInfo>) {
+            offered = session != nullptr;
+        });
+    EXPECT_FALSE(offered) << "only the catalog's own asset names a render source";
+    catalog.requestExportSession(
+        *theirs, [&](std::shared_ptr<VideoExportSession> session,
+                     std::optional<ExportSessionInfo>) { offered = session != nullptr; });
+    EXPECT_TRUE(offered);
 }
 
 TEST(FolderLibraryTest, WritesResourceDataAndFailsOnTheLibrarySideWhenFilesChanged) {
