@@ -74,13 +74,14 @@ public:
         return file;
     }
 
-    // A copy of a fixture with a trailer that makes its bytes its own. For QuickTime files the
-    // trailer is a complete "free" box, which readers skip.
+    // A copy of a fixture with a trailer that makes its bytes its own. For ISO base media files
+    // (QuickTime, MPEG-4, CR3) the trailer is a complete "free" box, which readers skip.
     fs::path copy(const std::string& relative, const std::string& fixtureName) {
         const fs::path file = prepare(relative);
         std::string bytes = test::readFile(fixture(fixtureName));
         std::string payload = "harbory test " + relative;
-        if (fixtureName.ends_with(".mov") || fixtureName.ends_with(".mp4")) {
+        if (fixtureName.ends_with(".mov") || fixtureName.ends_with(".mp4") ||
+            fixtureName.ends_with(".cr3")) {
             const auto size = static_cast<std::uint32_t>(payload.size() + 8);
             std::string box = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
                                static_cast<char>(size >> 8), static_cast<char>(size)};
@@ -379,6 +380,9 @@ TEST(FolderLibraryTest, DatesComeFromTheBestSourceAndSayWhichItWas) {
                     takeoutJson(1600000000));
          },
          1600000000, DateSource::sidecar},
+        {"canon cr3: the EXIF in its boxes", "IMG_0005.CR3",
+         [&](PhotoFolder& f, const std::string& name) { f.copy(name, "canon-exif.cr3"); },
+         july15Utc, DateSource::embedded},
         {"file name", "IMG_20230715_143012.jpg", plain, july15Utc, DateSource::fileName},
         {"impossible name: file time", "IMG_20230230_143012.jpg", plain, fileTime,
          DateSource::fileTime},
