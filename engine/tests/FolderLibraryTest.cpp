@@ -1082,6 +1082,85 @@ TEST(FolderLibraryTest, EveryRecordedDigestIsThatOfTheArchivedFile) {
     EXPECT_EQ(names, (std::set<std::string>{".HEIC", ".JPG", ".MOV", ".mov", ".xmp"}));
 }
 
+// The activity rows a run reported, by file name.
+std::map<std::string, ActivityItem> itemsOf(const std::vector<ExportEvent>& events) {
+    std::map<std::string, ActivityItem> items;
+    for (const ExportEvent& event : events) {
+        if (const auto* advanced = std::get_if<ExportEvents::Advanced>(&event);
+            advanced && advanced->item) {
+            items[advanced->item->filename] = *advanced->item;
+        }
+    }
+    return items;
+}
+
+// Sidecars of an asset in the archive follow on their own, and the activity log says what became
+// of them: one row per asset whose sidecars were copied or could not be, none when nothing
+// changed.
+TEST(FolderLibraryTest, SidecarsOfAnArchivedAssetFollowAloneAndTheActivityLogSaysSo) {
+    test::ScopedTimeZone zone("UTC");
+    PhotoFolder folder;
+    folder.jpeg("IMG_1.JPG", {{"Exif.Photo.DateTimeOriginal", "2023:07:15 14:30:12"}});
+    const fs::path xmp = folder.text("IMG_1.JPG.xmp", ratedXmp(2));
+    test::TempDir archive;
+    ExportEngine engine;
+    std::string id;
+    const auto sync = [&](bool archived) {
+        std::shared_ptr<FolderLibrary> library = folder.open();
+        id = library->fetchAssets(AssetSortOrder::creationDateAscending).first()->localIdentifier;
+        std::vector<ExportEvent> events;
+        std::mutex mutex;
+        engine.prepareRun(library, ResourcePolicy::both, {},
+                          archived ? std::unordered_set<std::string>{id}
+                                   : std::unordered_set<std::string>{});
+        engine.run(1, archive.path(), 1, 0, [&](const ExportEvent& event) {
+            std::lock_guard lock(mutex);
+            events.push_back(event);
+        });
+        return events;
+    };
+    const auto finished = [](const std::vector<ExportEvent>& events) {
+        return std::get<ExportEvents::Finished>(events.back());
+    };
+
+    const auto first = sync(false);
+    ASSERT_EQ(itemsOf(first).count("IMG_1.JPG"), 1u);
+    EXPECT_FALSE(itemsOf(first).at("IMG_1.JPG").note) << "the asset and its sidecar copied";
+    const LedgerRow row = *test::ledgerRow(*SQLiteLedgerStore::openIn(archive.path(), true), id);
+    const std::string copy = row.relativePath + ".xmp";
+
+    test::writeFile(xmp, ratedXmp(3));
+    setModified(xmp, 1700000000);
+    const auto edited = sync(true);
+    const auto items = itemsOf(edited);
+    ASSERT_EQ(items.size(), 1u);
+    const ActivityItem& updated = items.begin()->second;
+    EXPECT_EQ(updated.filename, fs::path(copy).filename().string());
+    EXPECT_EQ(updated.relativePath, copy);
+    EXPECT_EQ(updated.note, "sidecar updated");
+    EXPECT_EQ(updated.bytes, static_cast<std::int64_t>(ratedXmp(3).size()));
+    EXPECT_EQ(updated.date, timestampFromSeconds(july15Utc));
+    EXPECT_EQ(test::readFile(archive.path() / copy), ratedXmp(3));
+    EXPECT_EQ(finished(edited).sidecarFailures, 0);
+
+    EXPECT_TRUE(itemsOf(sync(true)).empty()) << "nothing changed, nothing said";
+
+    // A new sidecar whose name in the archive holds a file no sync wrote.
+    folder.text("IMG_1.xmp", ratedXmp(4));
+    const std::string blocked = row.relativePath.substr(0, row.relativePath.rfind('.')) + ".xmp";
+    test::writeFile(archive.path() / blocked, "someone else's notes");
+    const auto refused = sync(true);
+    const auto refusedItems = itemsOf(refused);
+    ASSERT_EQ(refusedItems.size(), 1u);
+    const ActivityItem& failed = refusedItems.begin()->second;
+    EXPECT_EQ(failed.filename, "IMG_1.JPG");
+    EXPECT_EQ(failed.relativePath, row.relativePath);
+    EXPECT_EQ(failed.note, "sidecar not copied — will retry");
+    EXPECT_THAT(failed.errorDetail.value_or(""), HasSubstr("IMG_1.xmp"));
+    EXPECT_EQ(finished(refused).sidecarFailures, 1);
+    EXPECT_EQ(test::readFile(archive.path() / blocked), "someone else's notes");
+}
+
 // Writes every resource cut short by its last bytes, and says it wrote what it wrote.
 class CuttingLibrary final : public test::ForwardingLibrary {
 public:
