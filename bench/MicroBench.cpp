@@ -1,6 +1,7 @@
 // Micro benchmarks of the per-asset hot paths of a run: name planning with its collision test
 // against a large ledger, recording an asset done, the expected byte count, the image header
-// read, the movie check, and what the content digests of archived files cost. Run through ./run bench; never part of the tests.
+// read, the movie check, and what the content digests of archived files cost. Run through ./run
+// bench; never part of the tests.
 #include "core/ArchiveLayout.h"
 #include "core/ContentHash.h"
 #include "core/MetadataInspector.h"
@@ -11,8 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -142,9 +143,9 @@ void expectedBytes(benchmark::State& state) {
     PhotoAsset asset;
     asset.localIdentifier = "asset-1";
     asset.creationDate = firstDate;
-    asset.mediaSubtypes = MediaSubtype::livePhoto;
+    asset.mediaSubtypes = {MediaSubtype::livePhoto};
     ResourceList resources;
-    for (const auto& [type, name] : std::initializer_list<std::pair<int, const char*>>{
+    for (const auto& [type, name] : std::initializer_list<std::pair<ResourceType, const char*>>{
              {ResourceType::photo, "IMG_1.JPG"},
              {ResourceType::pairedVideo, "IMG_1.MOV"},
              {ResourceType::fullSizePhoto, "IMG_E1.JPG"},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Timestamp.h"
+#include "engine/photos/PhotoAsset.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,11 @@ struct ActivityItem {
     std::optional<std::string> errorDetail;
 
     friend bool operator==(const ActivityItem& a, const ActivityItem& b) { return a.id == b.id; }
+
+    // The row of an asset made now: `filename` its primary resource's name, `relativePath` its
+    // main file's archive path, the asset's creation date, `bytes`.
+    static ActivityItem forAsset(long long id, const std::string& filename, const PhotoAsset& asset,
+                                 std::string relativePath, std::int64_t bytes);
 };
 
 } // namespace harbory

@@ -11,9 +11,10 @@
 #include "engine/DurableBatch.h"
 #include "engine/ExportError.h"
 #include "engine/ExportPaths.h"
+#include "engine/ReleasedLock.h"
 #include "engine/ResourceSelection.h"
 #include "engine/ResourceTransfer.h"
-#include "engine/SidecarArchive.h"
+#include "engine/SidecarExport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -55,7 +56,7 @@ const char* kindOf(const PhotoAsset& asset) {
 }
 
 // Everything one asset's export works with. The engine mutex is held through `lock` except
-// inside a Released scope.
+// inside a ReleasedLock scope.
 struct AssetJob {
     EngineState& state;
     std::unique_lock<std::mutex>& lock;
@@ -64,19 +65,6 @@ struct AssetJob {
     const ResourceList& resources;
     const fs::path& root;
     LedgerStore& ledger;
-};
-
-// Lets the other workers plan while this one waits for a transfer, a movie check or a retry
-// delay; takes the mutex back when the scope ends, also when it ends with an error.
-class Released {
-public:
-    explicit Released(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
-    ~Released() { lock_.lock(); }
-    Released(const Released&) = delete;
-    Released& operator=(const Released&) = delete;
-
-private:
-    std::unique_lock<std::mutex>& lock_;
 };
 
 // The error an attempt failed with: its description for the ledger and the activity log, and
@@ -372,7 +360,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         }
         std::optional<PlacedFile> placed;
         {
-            Released released(job.lock);
+            ReleasedLock released(job.lock);
             if (!archivedCopies.empty()) {
                 placed = linkArchivedCopy(job.root, archivedCopies, *resource.knownContent, folder,
                                           name);
@@ -407,7 +395,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
             } else if (plan.needsRender) {
                 std::optional<PlacedFile> placed;
                 {
-                    Released released(job.lock);
+                    ReleasedLock released(job.lock);
                     placed = renderEditedVideoIfNeeded(job.library, asset, folder, *names.edited,
                                                        existing.at(*names.edited));
                 }
@@ -535,46 +523,6 @@ std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasE
     return image(paths.main);
 }
 
-ActivityItem makeItem(long long itemId, const std::string& name, const PhotoAsset& asset,
-                      std::string relativePath, std::int64_t bytes) {
-    ActivityItem item;
-    item.id = itemId;
-    item.time = now();
-    item.filename = name;
-    item.relativePath = std::move(relativePath);
-    item.date = creationDateOf(asset);
-    item.bytes = bytes;
-    return item;
-}
-
-constexpr const char* sidecarNote = "sidecar not copied — will retry";
-
-std::string joined(const std::vector<std::string>& sentences) {
-    std::string text;
-    for (const std::string& sentence : sentences) {
-        text += (text.empty() ? "" : " ") + sentence;
-    }
-    return text;
-}
-
-// Copies the asset's new and changed sidecars beside its archived files; none when the asset
-// has no sidecars. The copying runs without the engine's mutex. The copies are recorded with
-// their batch (copies.recorded).
-std::optional<SidecarCopies> copySidecars(AssetJob& job, const ArchivedAssetPaths& archived) {
-    const SidecarList sidecars = job.library.sidecars(job.asset);
-    if (sidecars.empty()) {
-        return std::nullopt;
-    }
-    const std::vector<ArchivedSidecar> known = job.ledger.sidecarsOf(job.asset.localIdentifier);
-    SidecarCopies copies;
-    {
-        Released released(job.lock);
-        copies = archiveSidecars(job.library, job.asset.localIdentifier, job.resources, sidecars,
-                                 archived, known, job.root);
-    }
-    return copies;
-}
-
 AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
     const PhotoAsset& asset = job.asset;
@@ -585,7 +533,7 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
     record.height = asset.pixelHeight;
     {
         // Only the asset's own files are touched here, so the other workers need not wait.
-        Released released(job.lock);
+        ReleasedLock released(job.lock);
         stampFileDates(files, ArchiveLayout::archivalDate(creationDateOf(asset), now()));
         record.bytes = bytesOnDisk(files, expectedBytes);
     }
@@ -636,7 +584,7 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
     }
 
     AssetOutcomes::Processed processed;
-    processed.item = makeItem(itemId, name, asset, record.relativePath, record.bytes);
+    processed.item = ActivityItem::forAsset(itemId, name, asset, record.relativePath, record.bytes);
     processed.size = expectedBytes;
     ArchivedAssetPaths archived;
     archived.main = record.relativePath;
@@ -647,15 +595,13 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
     archived.editedPairedVideo = record.editedPairedRelativePath;
     // The asset is in the archive and recorded: a sidecar that cannot follow it is said, not
     // counted against the asset, and tried again at the next sync.
-    const std::optional<SidecarCopies> copies = copySidecars(job, archived);
+    const std::optional<SidecarCopies> copies =
+        copySidecars(job.lock, job.library, asset, job.resources, archived, job.root, job.ledger);
     LedgerEntry entry{std::move(record), {}};
     if (copies) {
         entry.sidecars = copies->recorded;
-        if (!copies->failures.empty()) {
-            processed.sidecarFailures = static_cast<long long>(copies->failures.size());
-            processed.item.note = sidecarNote;
-            processed.item.errorDetail = joined(copies->failures);
-        }
+        processed.sidecarFailures = static_cast<long long>(copies->failures.size());
+        noteSidecarFailures(*copies, processed.item);
     }
     // Counting the asset without its row would let the archive and the ledger part ways: it is
     // counted once its batch is durable and recorded.
@@ -678,8 +624,8 @@ AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long i
     // Where the original would have gone; undated assets are shown without their token prefix.
     const fs::path planned = ArchiveLayout::destinationURL(
         job.root, ArchiveLayout::archivalDate(creationDateOf(asset), now()), name);
-    ActivityItem item = makeItem(itemId, name, asset,
-                                 ArchiveLayout::relativePath(planned, job.root), expectedBytes);
+    ActivityItem item = ActivityItem::forAsset(
+        itemId, name, asset, ArchiveLayout::relativePath(planned, job.root), expectedBytes);
     item.failed = true;
     item.note = failedNote;
     item.errorDetail = error.description;
@@ -737,7 +683,7 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
         try {
             AssetFiles files = writeAssetFiles(job);
             try {
-                Released released(job.lock);
+                ReleasedLock released(job.lock);
                 files.mainImage = verifyAssetFiles(job.asset, hasEditedResource, files.paths,
                                                    sourceBytes, files.knownWholeImages);
                 confirmPlaced(files.placed);
@@ -771,7 +717,7 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
         }
 
         const auto delay = job.state.retryBaseDelay * (1 << attempt);
-        Released released(job.lock);
+        ReleasedLock released(job.lock);
         std::this_thread::sleep_for(delay);
     }
 }
@@ -802,76 +748,6 @@ private:
 
 void releaseClaims(EngineState& state, const std::string& assetId) {
     std::erase_if(state.inFlightPaths, [&](const auto& claim) { return claim.second == assetId; });
-}
-
-AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& lock,
-                             PhotoLibrary& library, const PhotoAsset& asset,
-                             const std::filesystem::path& root, LedgerStore& ledger) {
-    try {
-        if (library.sidecars(asset).empty()) {
-            return AssetOutcomes::Skipped{};
-        }
-        const std::optional<LedgerRow> row = ledger.doneRow(asset.localIdentifier);
-        if (!row) {
-            return AssetOutcomes::Skipped{};
-        }
-        const ResourceList resources = library.resources(asset);
-        AssetJob job{state, lock, library, asset, resources, root, ledger};
-        const std::optional<SidecarCopies> copies = copySidecars(job, ArchivedAssetPaths::of(*row));
-        // A rating set in a sidecar after the asset was archived makes it a favourite (or no
-        // longer one); recorded once its sidecars are in the archive, so the next sync looks
-        // again while one of them could not be copied.
-        if (row->isFavorite != asset.isFavorite && (!copies || copies->failures.empty())) {
-            try {
-                ledger.setFavorite(asset.localIdentifier, asset.isFavorite);
-            } catch (const std::exception& error) {
-                return ledgerStop(error);
-            }
-        }
-        if (!copies) {
-            return AssetOutcomes::Skipped{};
-        }
-        if (copies->written.empty()) {
-            // No new file: unchanged bytes with a new source version need only their record.
-            if (!copies->recorded.empty()) {
-                try {
-                    ledger.recordSidecars(copies->recorded);
-                } catch (const std::exception& error) {
-                    return ledgerStop(error);
-                }
-            }
-            if (copies->failures.empty()) {
-                return AssetOutcomes::Skipped{};
-            }
-        }
-        const std::string name = copies->written.empty()
-                                     ? row->filename
-                                     : fs::path(copies->written.front()).filename().string();
-        ActivityItem item =
-            makeItem(++state.seq, name, asset,
-                     copies->written.empty() ? row->relativePath : copies->written.front(), 0);
-        for (const std::string& written : copies->written) {
-            item.bytes += fileSizeOnDisk(root / written);
-        }
-        if (!copies->failures.empty()) {
-            item.note = sidecarNote;
-            item.errorDetail = joined(copies->failures);
-        } else {
-            item.note = copies->written.size() == 1
-                            ? std::string("sidecar updated")
-                            : std::to_string(copies->written.size()) + " sidecars updated";
-        }
-        AssetOutcomes::SidecarsOnly outcome;
-        outcome.item = std::move(item);
-        outcome.failures = static_cast<long long>(copies->failures.size());
-        if (!copies->written.empty()) {
-            outcome.toRecord = LedgerEntry{std::nullopt, copies->recorded};
-        }
-        return outcome;
-    } catch (const std::exception&) {
-        // Nothing of the asset itself is at stake; the next sync looks again.
-        return AssetOutcomes::Skipped{};
-    }
 }
 
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,

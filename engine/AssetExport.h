@@ -1,6 +1,6 @@
 // Exports one asset into the archive: plans its names, claims them against the run's other
 // workers and the ledger, writes the files the policy selects, verifies them, stamps their dates
-// and copies its sidecars beside its files (SidecarArchive); a sidecar that cannot be copied
+// and copies its sidecars beside its files (SidecarExport); a sidecar that cannot be copied
 // does not fail the asset. Up to three attempts; disk-full and vanished-destination failures
 // stop the run instead. A copied asset comes back with the ledger entry to record once its
 // files are durable (Processed::toRecord, DurableBatch), its name claims still held; a failure
@@ -31,13 +31,5 @@ AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
 
 // Drops the name claims of the asset: when its export ends, or once its batch is recorded.
 void releaseClaims(EngineState& state, const std::string& assetId);
-
-// For an asset already in the archive: copies its new and changed sidecars beside its files
-// (SidecarArchive); new copies come back to be recorded with their batch (toRecord). Skipped when
-// there is nothing to copy; SidecarsOnly when something was copied or failed; Aborted when the
-// ledger cannot take the record. Called like exportAsset; never throws.
-AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& lock,
-                             PhotoLibrary& library, const PhotoAsset& asset,
-                             const std::filesystem::path& root, LedgerStore& ledger);
 
 } // namespace harbory

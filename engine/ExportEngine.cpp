@@ -5,6 +5,7 @@
 #include "core/SQLiteLedgerStore.h"
 #include "engine/AssetExport.h"
 #include "engine/ResourceSelection.h"
+#include "engine/SidecarExport.h"
 #include "engine/photos/UniqueFd.h"
 
 #include <cerrno>

@@ -6,7 +6,7 @@ namespace harbory {
 
 namespace {
 
-const AssetResource* firstOfType(const ResourceList& resources, int type) {
+const AssetResource* firstOfType(const ResourceList& resources, ResourceType type) {
     for (const auto& resource : resources) {
         if (resource && resource->type == type) {
             return resource.get();

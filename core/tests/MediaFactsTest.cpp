@@ -90,6 +90,11 @@ TEST(MediaFacts, HeifAndRawFixturesGiveTheirDatesAndSizes) {
     EXPECT_TRUE(dng.captureTime.has_value());
     EXPECT_GT(dng.pixelWidth, 0);
 
+    // Read from Canon's boxes once Exiv2's ISO base media support is on: CMT2's
+    // DateTimeOriginal, not the later DateTime of CMT1's IFD0.
+    const MediaFacts cr3 = readImage(fixture("canon-exif.cr3"), now);
+    EXPECT_EQ(instantOf(cr3), july15Utc);
+
     const MediaFacts plain = readImage(fixture("no-exif.jpg"), now);
     MediaFacts sizeOnly;
     sizeOnly.pixelWidth = 40;
@@ -248,8 +253,8 @@ TEST(MediaFacts, FactsFromBytesInMemoryAreThoseOfTheFile) {
     for (const fs::path& file :
          {tagged, dir / "mif1.heic", dir / "noise.jpg", dir / "empty.jpg", fixture("exif-date.jpg"),
           fixture("exif-date-number.jpg"), fixture("plain-40x30.heic"), fixture("plain-40x30.avif"),
-          fixture("grid-120x100.heic"), fixture("bayer-40x30.dng"), fixture("gradient.png"),
-          fixture("gradient.tif"), fixture("gradient.webp")}) {
+          fixture("grid-120x100.heic"), fixture("bayer-40x30.dng"), fixture("canon-exif.cr3"),
+          fixture("gradient.png"), fixture("gradient.tif"), fixture("gradient.webp")}) {
         const MediaFacts fromFile = readImage(file, now);
         EXPECT_EQ(readImageInMemory(test::readFile(file), now), fromFile) << file;
     }

@@ -1,8 +1,10 @@
-// An album collection of the photo library. Adapters derive from it to remember the
-// collection's assets, which PhotoLibrary::fetchAssets(const AssetCollection&) answers.
+// An album collection of the photo library. Its handle leads the library back to its own record
+// of the collection's assets, which PhotoLibrary::fetchAssets(const AssetCollection&) answers.
 //
 // Values are immutable once published; any thread may read them.
 #pragma once
+
+#include "engine/photos/LibraryHandle.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,19 +13,19 @@
 
 namespace harbory {
 
-// The library's album-subtype numbers that the engine reads; any other number stands for the
-// other kinds (smart, shared, folders, ...).
-namespace AlbumSubtype {
-inline constexpr std::int64_t regular = 2;
-inline constexpr std::int64_t syncedFromComputer = 5;
-} // namespace AlbumSubtype
+enum class AlbumSubtype {
+    regular,
+    syncedFromComputer,
+    // Every other kind (smart, shared, folders, ...).
+    other,
+};
 
 struct AssetCollection {
-    virtual ~AssetCollection() = default;
-
-    std::int64_t subtype = AlbumSubtype::regular;
+    AlbumSubtype subtype = AlbumSubtype::regular;
     // The title as the library shows it; absent when the collection has none.
     std::optional<std::string> localizedTitle;
+    // The library's record of the collection; empty for one that no library issued.
+    LibraryHandle handle;
 };
 
 using CollectionPtr = std::shared_ptr<const AssetCollection>;

@@ -1,40 +1,49 @@
 // One resource of an asset (the original photo, a paired video, an edited rendering, ...), as
 // the photo library lists it. Resources are handed out as shared pointers to immutable objects:
 // the pointer's identity is the resource's identity, so two roles that resolve to the same
-// resource compare equal by address. Adapters derive from it to remember where the bytes are.
+// resource compare equal by address. Its handle leads the library that listed it back to its own
+// record of where the bytes are.
 //
 // Values are immutable once published; any thread may read them.
 #pragma once
+
+#include "engine/photos/LibraryHandle.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace harbory {
 
-// The library's resource-type numbers.
-namespace ResourceType {
-inline constexpr int photo = 1;
-inline constexpr int video = 2;
-inline constexpr int audio = 3;
-inline constexpr int alternatePhoto = 4;
-inline constexpr int fullSizePhoto = 5;
-inline constexpr int fullSizeVideo = 6;
-inline constexpr int adjustmentData = 7;
-inline constexpr int adjustmentBasePhoto = 8;
-inline constexpr int pairedVideo = 9;
-inline constexpr int fullSizePairedVideo = 10;
-inline constexpr int adjustmentBasePairedVideo = 11;
-inline constexpr int adjustmentBaseVideo = 12;
-inline constexpr int photoProxy = 13;
-} // namespace ResourceType
+// What a resource is to its asset. Libraries map their own kinds onto these; the engine picks
+// an asset's files by them (ResourceSelection).
+enum class ResourceType {
+    photo,
+    video,
+    audio,
+    alternatePhoto,
+    fullSizePhoto,
+    fullSizeVideo,
+    adjustmentData,
+    adjustmentBasePhoto,
+    pairedVideo,
+    fullSizePairedVideo,
+    adjustmentBasePairedVideo,
+    adjustmentBaseVideo,
+    photoProxy,
+    // A kind the library names but the engine does not know: it plays no role, and stands in
+    // as the primary resource only when an asset has neither a photo nor a video.
+    other,
+};
+
+// The type's name as written in code ("fullSizePhoto"), for messages and test output.
+std::string_view resourceTypeName(ResourceType type);
 
 struct AssetResource {
-    virtual ~AssetResource() = default;
-
-    int type = ResourceType::photo;
+    ResourceType type = ResourceType::photo;
     std::string originalFilename;
     // Uniform type identifier such as "public.heic"; empty when the library does not say.
     std::string uniformTypeIdentifier;
@@ -57,6 +66,9 @@ struct AssetResource {
         bool wholeImage = false;
     };
     std::optional<KnownContent> knownContent;
+
+    // The listing library's record of the resource; empty for one that no library issued.
+    LibraryHandle handle;
 };
 
 using ResourcePtr = std::shared_ptr<const AssetResource>;

@@ -2,6 +2,7 @@
 
 #include "engine/RawImageTypes.h"
 #include "engine/photos/CatalogError.h"
+#include "engine/photos/CatalogNumbers.h"
 #include "engine/photos/UniqueFd.h"
 
 #include <algorithm>
@@ -37,6 +38,18 @@ constexpr double earliestDate = -62135596800.0; // 0001-01-01T00:00:00Z
 constexpr double latestDate = 253402300799.0;   // 9999-12-31T23:59:59Z
 // Sizes beyond what a double holds exactly are no file's; the sums stay meaningful.
 constexpr std::int64_t largestFileSize = std::int64_t{1} << 53;
+
+// The records behind the handles of every catalog's objects.
+const HandleIssuer<CatalogResource> resourceRecords;
+const HandleIssuer<CatalogAsset> assetRecords;
+const HandleIssuer<CatalogAlbum> albumRecords;
+
+// A resource being read and the catalog's record of it, until the record is complete and its
+// handle issued.
+struct ResourceBeingRead {
+    std::shared_ptr<AssetResource> resource;
+    std::shared_ptr<CatalogResource> record;
+};
 
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
@@ -444,9 +457,10 @@ private:
         }
         if (albums) {
             for (FastAlbum& fast : *albums) {
-                auto album = std::make_shared<CatalogAlbum>();
+                auto album = std::make_shared<AssetCollection>();
+                auto record = std::make_shared<CatalogAlbum>();
                 album->localizedTitle = std::move(fast.title);
-                album->subtype = fast.subtype;
+                album->subtype = CatalogNumbers::albumSubtype(fast.subtype);
                 for (const std::string& identifier : fast.members) {
                     const auto it =
                         std::lower_bound(byIdentifier.begin(), byIdentifier.end(), identifier,
@@ -454,9 +468,10 @@ private:
                                              return assets[position]->localIdentifier < wanted;
                                          });
                     if (it != byIdentifier.end() && assets[*it]->localIdentifier == identifier) {
-                        album->assets.push_back(assets[*it]);
+                        record->assets.push_back(assets[*it]);
                     }
                 }
+                album->handle = albumRecords.issue(std::move(record));
                 catalog.albums.push_back(std::move(album));
             }
         }
@@ -494,7 +509,8 @@ private:
     // albums may come before the assets in the file.
     struct FastAlbum {
         std::string title;
-        std::int64_t subtype = AlbumSubtype::regular;
+        // As written: the catalog's number, 2 (regular) when absent.
+        std::int64_t subtype = 2;
         std::vector<std::string> members;
     };
 
@@ -618,11 +634,12 @@ private:
     };
 
     void takeFastAsset(simdjson::ondemand::value value) {
-        auto asset = std::make_shared<CatalogAsset>();
+        auto asset = std::make_shared<PhotoAsset>();
+        auto record = std::make_shared<CatalogAsset>();
         SeenKeys seen;
         bool hasIdentifier = false;
         // The identifier may come after the resources; they learn it at the end.
-        std::vector<std::shared_ptr<CatalogResource>> resources;
+        std::vector<ResourceBeingRead> resources;
         for (simdjson::ondemand::field field : value.get_object()) {
             const simdjson::ondemand::raw_json_string key = plainKey(field);
             simdjson::ondemand::value member = field.value();
@@ -638,10 +655,11 @@ private:
                 asset->modificationDate = fastDate(member);
             } else if (key == "mediaType") {
                 seen.mark(3);
-                asset->mediaType = fastInt(member);
+                asset->mediaType = CatalogNumbers::mediaType(fastInt(member));
             } else if (key == "mediaSubtypes") {
                 seen.mark(4);
-                asset->mediaSubtypes = static_cast<std::uint64_t>(fastCount(member));
+                asset->mediaSubtypes =
+                    CatalogNumbers::mediaSubtypes(static_cast<std::uint64_t>(fastCount(member)));
             } else if (key == "pixelWidth") {
                 seen.mark(5);
                 asset->pixelWidth = fastInteger(member);
@@ -667,7 +685,7 @@ private:
             } else if (key == "render") {
                 seen.mark(11);
                 if (!isNull(member)) {
-                    asset->render = fastRender(member);
+                    record->render = fastRender(member);
                 }
             } else {
                 validate(member);
@@ -676,11 +694,13 @@ private:
         if (!hasIdentifier || asset->localIdentifier.empty()) {
             throw LeaveToFullReader{};
         }
-        asset->resources.reserve(resources.size());
-        for (auto& resource : resources) {
-            resource->assetIdentifier = asset->localIdentifier;
-            asset->resources.push_back(std::move(resource));
+        record->resources.reserve(resources.size());
+        for (auto& [resource, resourceRecord] : resources) {
+            resourceRecord->assetIdentifier = asset->localIdentifier;
+            resource->handle = resourceRecords.issue(std::move(resourceRecord));
+            record->resources.push_back(std::move(resource));
         }
+        asset->handle = assetRecords.issue(std::move(record));
         // Repeated identifiers are looked for once every asset is read.
         streamed_.assets.push_back(std::move(asset));
     }
@@ -707,17 +727,17 @@ private:
         return GeoLocation{*latitude, *longitude};
     }
 
-    std::shared_ptr<CatalogResource> fastResource(simdjson::ondemand::value value,
-                                                  std::size_t index) {
-        auto resource = std::make_shared<CatalogResource>();
-        resource->index = index;
+    ResourceBeingRead fastResource(simdjson::ondemand::value value, std::size_t index) {
+        auto resource = std::make_shared<AssetResource>();
+        auto record = std::make_shared<CatalogResource>();
+        record->index = index;
         SeenKeys seen;
         for (simdjson::ondemand::field field : value.get_object()) {
             const simdjson::ondemand::raw_json_string key = plainKey(field);
             simdjson::ondemand::value member = field.value();
             if (key == "type") {
                 seen.mark(0);
-                resource->type = fastInt(member);
+                resource->type = CatalogNumbers::resourceType(fastInt(member));
             } else if (key == "originalFilename") {
                 seen.mark(1);
                 resource->originalFilename = std::string(fastText(member));
@@ -733,10 +753,10 @@ private:
                 resource->fileSize = size;
             } else if (key == "file") {
                 seen.mark(4);
-                resource->catalogPath = std::string(fastText(member));
+                record->catalogPath = std::string(fastText(member));
             } else if (key == "download") {
                 seen.mark(5);
-                resource->download = std::make_shared<const TransferBehaviour>(
+                record->download = std::make_shared<const TransferBehaviour>(
                     fastBehaviour(member, defaultDownloadError, true));
             } else {
                 validate(member);
@@ -746,8 +766,8 @@ private:
             throw LeaveToFullReader{};
         }
         resource->isRaw = isRawImageType(resource->uniformTypeIdentifier);
-        resource->file = resolveFile(resource->catalogPath, "file");
-        return resource;
+        record->file = resolveFile(record->catalogPath, "file");
+        return {std::move(resource), std::move(record)};
     }
 
     std::shared_ptr<const RenderSource> fastRender(simdjson::ondemand::value value) {
@@ -1214,11 +1234,11 @@ private:
         return value;
     }
 
-    std::shared_ptr<const CatalogResource> readResource(const json& value, const std::string& where,
-                                                        const std::string& assetIdentifier,
-                                                        std::size_t index) {
+    ResourcePtr readResource(const json& value, const std::string& where,
+                             const std::string& assetIdentifier, std::size_t index) {
         requireObject(value, where);
-        auto resource = std::make_shared<CatalogResource>();
+        auto resource = std::make_shared<AssetResource>();
+        auto record = std::make_shared<CatalogResource>();
         auto type = integer(value, "type", where);
         if (!type) {
             fail(where + ".type is missing");
@@ -1226,7 +1246,7 @@ private:
         if (*type < std::numeric_limits<int>::min() || *type > std::numeric_limits<int>::max()) {
             fail(where + ".type is out of range");
         }
-        resource->type = static_cast<int>(*type);
+        resource->type = CatalogNumbers::resourceType(*type);
         resource->originalFilename = requiredText(value, "originalFilename", where);
         resource->uniformTypeIdentifier = text(value, "uti", where).value_or("");
         resource->isRaw = isRawImageType(resource->uniformTypeIdentifier);
@@ -1236,34 +1256,38 @@ private:
             fail(where + ".fileSize is out of range (0 to " + std::to_string(largestFileSize) +
                  ")");
         }
-        resource->catalogPath = requiredText(value, "file", where);
-        resource->file = resolveFile(resource->catalogPath, where + ".file");
-        resource->assetIdentifier = assetIdentifier;
-        resource->index = index;
+        record->catalogPath = requiredText(value, "file", where);
+        record->file = resolveFile(record->catalogPath, where + ".file");
+        record->assetIdentifier = assetIdentifier;
+        record->index = index;
         if (const json* download = member(value, "download")) {
             requireObject(*download, where + ".download");
-            resource->download = std::make_shared<const TransferBehaviour>(
+            record->download = std::make_shared<const TransferBehaviour>(
                 readBehaviour(*download, where + ".download", defaultDownloadError, true));
         }
+        resource->handle = resourceRecords.issue(std::move(record));
         return resource;
     }
 
-    std::shared_ptr<const CatalogAsset> readAsset(const json& value, const std::string& where) {
+    AssetPtr readAsset(const json& value, const std::string& where) {
         requireObject(value, where);
-        auto asset = std::make_shared<CatalogAsset>();
+        auto asset = std::make_shared<PhotoAsset>();
+        auto record = std::make_shared<CatalogAsset>();
         asset->localIdentifier = requiredText(value, "id", where);
         if (asset->localIdentifier.empty()) {
             fail(where + ".id is empty");
         }
         asset->creationDate = date(value, "creationDate", where);
         asset->modificationDate = date(value, "modificationDate", where);
-        auto mediaType = integer(value, "mediaType", where).value_or(MediaType::image);
+        // Absent: 1, an image.
+        auto mediaType = integer(value, "mediaType", where).value_or(1);
         if (mediaType < std::numeric_limits<int>::min() ||
             mediaType > std::numeric_limits<int>::max()) {
             fail(where + ".mediaType is out of range");
         }
-        asset->mediaType = static_cast<int>(mediaType);
-        asset->mediaSubtypes = static_cast<std::uint64_t>(count(value, "mediaSubtypes", where));
+        asset->mediaType = CatalogNumbers::mediaType(mediaType);
+        asset->mediaSubtypes = CatalogNumbers::mediaSubtypes(
+            static_cast<std::uint64_t>(count(value, "mediaSubtypes", where)));
         asset->pixelWidth = integer(value, "pixelWidth", where).value_or(0);
         asset->pixelHeight = integer(value, "pixelHeight", where).value_or(0);
         asset->isHidden = boolean(value, "hidden", where);
@@ -1287,7 +1311,7 @@ private:
                 fail(where + ".resources must be an array");
             }
             for (std::size_t i = 0; i < resources->size(); ++i) {
-                asset->resources.push_back(
+                record->resources.push_back(
                     readResource((*resources)[i], where + ".resources[" + std::to_string(i) + "]",
                                  asset->localIdentifier, i));
             }
@@ -1302,22 +1326,25 @@ private:
             source.catalogPath = requiredText(*render, "file", at);
             source.file = resolveFile(source.catalogPath, at + ".file");
             source.behaviour = readBehaviour(*render, at, defaultRenderError, false);
-            asset->render = std::make_shared<const RenderSource>(std::move(source));
+            record->render = std::make_shared<const RenderSource>(std::move(source));
         }
+        asset->handle = assetRecords.issue(std::move(record));
         return asset;
     }
 
     CollectionPtr readAlbum(const json& value, const std::string& where,
                             const StreamedAssets& assets) const {
         requireObject(value, where);
-        auto album = std::make_shared<CatalogAlbum>();
+        auto album = std::make_shared<AssetCollection>();
+        auto record = std::make_shared<CatalogAlbum>();
         if (const json* title = member(value, "title"); title && !title->is_null()) {
             if (!title->is_string()) {
                 fail(where + ".title must be text or null");
             }
             album->localizedTitle = title->get<std::string>();
         }
-        album->subtype = integer(value, "subtype", where).value_or(AlbumSubtype::regular);
+        // Absent: 2, a regular album.
+        album->subtype = CatalogNumbers::albumSubtype(integer(value, "subtype", where).value_or(2));
         if (const json* members = member(value, "assets")) {
             if (!members->is_array()) {
                 fail(where + ".assets must be an array");
@@ -1330,10 +1357,11 @@ private:
                 // Albums may name assets the catalog no longer holds; they are skipped.
                 const auto it = assets.byIdentifier.find(identifier.get_ref<const std::string&>());
                 if (it != assets.byIdentifier.end()) {
-                    album->assets.push_back(assets.assets[it->second]);
+                    record->assets.push_back(assets.assets[it->second]);
                 }
             }
         }
+        album->handle = albumRecords.issue(std::move(record));
         return album;
     }
 
@@ -1352,6 +1380,18 @@ private:
 };
 
 } // namespace
+
+const CatalogResource* CatalogFile::recordOf(const AssetResource& resource) {
+    return resourceRecords.find(resource.handle);
+}
+
+const CatalogAsset* CatalogFile::recordOf(const PhotoAsset& asset) {
+    return assetRecords.find(asset.handle);
+}
+
+const CatalogAlbum* CatalogFile::recordOf(const AssetCollection& album) {
+    return albumRecords.find(album.handle);
+}
 
 const TransferBehaviour& CatalogResource::downloadBehaviour() const {
     static const TransferBehaviour localFile{0, 0, 0, false, defaultDownloadError};

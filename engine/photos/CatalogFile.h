@@ -31,7 +31,8 @@ struct TransferBehaviour {
     std::string errorMessage;
 };
 
-struct CatalogResource final : AssetResource {
+// The catalog's record of one resource, behind its handle.
+struct CatalogResource {
     // The bytes, as an absolute path inside the catalog's folder, and as the catalog names them.
     // Plain text rather than a path object: a catalog holds one per resource, and a path keeps
     // each of its parts as well.
@@ -54,13 +55,15 @@ struct RenderSource {
     TransferBehaviour behaviour;
 };
 
-struct CatalogAsset final : PhotoAsset {
+// The catalog's record of one asset, behind its handle.
+struct CatalogAsset {
     ResourceList resources;
     // Null when the asset has none; most assets don't, so it is kept out of line.
     std::shared_ptr<const RenderSource> render;
 };
 
-struct CatalogAlbum final : AssetCollection {
+// The catalog's record of one album, behind its handle.
+struct CatalogAlbum {
     // In album order; repeats kept, unknown identifiers already dropped.
     std::vector<AssetPtr> assets;
 };
@@ -79,6 +82,12 @@ struct CatalogFile {
     // file inside the catalog's folder (symbolic links are followed before the check). Throws
     // CatalogError naming the file and the first problem found.
     static CatalogFile load(const std::filesystem::path& path);
+
+    // The record of an object that a catalog loaded in this process made; null for any other
+    // object (another library's, or one built outside a library).
+    static const CatalogResource* recordOf(const AssetResource& resource);
+    static const CatalogAsset* recordOf(const PhotoAsset& asset);
+    static const CatalogAlbum* recordOf(const AssetCollection& album);
 };
 
 } // namespace harbory

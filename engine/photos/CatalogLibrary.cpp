@@ -232,14 +232,14 @@ std::vector<CollectionPtr> CatalogLibrary::fetchAlbums() const {
 }
 
 AssetFetchResult CatalogLibrary::fetchAssets(const AssetCollection& collection) const {
-    if (const auto* album = dynamic_cast<const CatalogAlbum*>(&collection)) {
+    if (const CatalogAlbum* album = CatalogFile::recordOf(collection)) {
         return AssetFetchResult(album->assets);
     }
     return {};
 }
 
 ResourceList CatalogLibrary::resources(const PhotoAsset& asset) const {
-    if (const auto* catalogAsset = dynamic_cast<const CatalogAsset*>(&asset)) {
+    if (const CatalogAsset* catalogAsset = CatalogFile::recordOf(asset)) {
         return catalogAsset->resources;
     }
     return {};
@@ -254,7 +254,7 @@ std::int64_t CatalogLibrary::writeResourceData(const AssetResource& resource,
 WrittenResource CatalogLibrary::writeDigestedResourceData(const AssetResource& resource,
                                                           const std::filesystem::path& target,
                                                           const ProgressHandler& progress) {
-    const auto* catalogResource = dynamic_cast<const CatalogResource*>(&resource);
+    const CatalogResource* catalogResource = CatalogFile::recordOf(resource);
     if (catalogResource == nullptr) {
         throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
                                      " does not belong to the catalog " + catalogFile_.string() +
@@ -281,13 +281,13 @@ void CatalogLibrary::requestExportSession(const PhotoAsset& asset,
     if (!handler) {
         return;
     }
-    const auto* catalogAsset = dynamic_cast<const CatalogAsset*>(&asset);
+    const CatalogAsset* catalogAsset = CatalogFile::recordOf(asset);
     if (catalogAsset == nullptr || !catalogAsset->render) {
         handler(nullptr, std::nullopt);
         return;
     }
     handler(std::make_shared<CatalogExportSession>(current()->folder, *catalogAsset->render,
-                                                   catalogAsset->localIdentifier),
+                                                   asset.localIdentifier),
             std::nullopt);
 }
 

@@ -42,9 +42,9 @@ struct Candidates {
 
 GroupedAsset single(std::size_t file, const FolderGroupingFile& info) {
     if (info.type.kind == FolderFileKind::movie) {
-        return {MediaType::video, 0, {{file, ResourceType::video}}};
+        return {MediaType::video, {}, {{file, ResourceType::video}}};
     }
-    return {MediaType::image, 0, {{file, ResourceType::photo}}};
+    return {MediaType::image, {}, {{file, ResourceType::photo}}};
 }
 
 bool isLivePhotoMovie(const FolderGroupingFile& movie) {
@@ -107,7 +107,7 @@ void groupOne(Candidates c, const std::vector<FolderGroupingFile>& files,
     }
 
     const bool cameraStill = still && files[*still].type.isCameraStill;
-    GroupedAsset photo{MediaType::image, 0, {{*photoFile, ResourceType::photo}}};
+    GroupedAsset photo{MediaType::image, {}, {{*photoFile, ResourceType::photo}}};
     if (still && raw) {
         if (cameraStill) {
             photo.resources.push_back({*raw, ResourceType::alternatePhoto});
@@ -126,7 +126,7 @@ void groupOne(Candidates c, const std::vector<FolderGroupingFile>& files,
 
     std::optional<GroupedAsset> video;
     if (movie && cameraStill && isLivePhotoMovie(files[*movie])) {
-        photo.mediaSubtypes |= MediaSubtype::livePhoto;
+        photo.mediaSubtypes.add(MediaSubtype::livePhoto);
         photo.resources.push_back({*movie, ResourceType::pairedVideo});
         if (c.editedMovies.size() == 1) {
             photo.resources.push_back({c.editedMovies[0], ResourceType::fullSizePairedVideo});

@@ -38,7 +38,9 @@
 // Pure functions; any thread may call them.
 #pragma once
 
+#include "engine/photos/AssetResource.h"
 #include "engine/photos/FolderFileType.h"
+#include "engine/photos/PhotoAsset.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,14 +61,14 @@ struct FolderGroupingFile {
 struct GroupedResource {
     // Index into the files handed to FolderGrouping::group.
     std::size_t file = 0;
-    int type = 0;
+    ResourceType type = ResourceType::photo;
 
     bool operator==(const GroupedResource&) const = default;
 };
 
 struct GroupedAsset {
-    int mediaType = 0;
-    std::uint64_t mediaSubtypes = 0;
+    MediaType mediaType = MediaType::image;
+    MediaSubtypes mediaSubtypes;
     // The first is the primary resource.
     std::vector<GroupedResource> resources;
 

@@ -64,21 +64,33 @@ std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// Paths are kept as plain text: a library holds one per file, and a path object would keep each
-// of its parts as well.
-struct FolderResource final : AssetResource {
+// The library's records behind its objects' handles. Paths are kept as plain text: a library
+// holds one per file, and a path object would keep each of its parts as well.
+struct FolderResource {
     std::string file;
     FileStamp stamp;
 };
 
-struct FolderAsset final : PhotoAsset {
+struct FolderAsset {
     ResourceList resources;
     SidecarList sidecars;
 };
 
-struct FolderAlbum final : AssetCollection {
+struct FolderAlbum {
     std::vector<AssetPtr> assets;
 };
+
+const HandleIssuer<FolderResource> resourceRecords;
+const HandleIssuer<FolderAsset> assetRecords;
+const HandleIssuer<FolderAlbum> albumRecords;
+
+// A resource for the file at `path` as the listing found it.
+std::shared_ptr<AssetResource> listedResource(std::string path, const FileStamp& stamp) {
+    auto resource = std::make_shared<AssetResource>();
+    resource->handle = resourceRecords.issue(
+        std::make_shared<const FolderResource>(FolderResource{std::move(path), stamp}));
+    return resource;
+}
 
 // One media file of the folder being listed.
 struct ListedFile {
@@ -286,11 +298,49 @@ std::optional<IndexedFile> readSidecar(const SidecarFile& file, Timestamp now) {
     }
 }
 
+// The number that stands for a file's role in an asset's identifier. Identifiers are the
+// ledger's keys, so these numbers are fixed for good: a new number would make every archived
+// asset a new one.
+int identityNumber(ResourceType type) {
+    switch (type) {
+    case ResourceType::photo:
+        return 1;
+    case ResourceType::video:
+        return 2;
+    case ResourceType::audio:
+        return 3;
+    case ResourceType::alternatePhoto:
+        return 4;
+    case ResourceType::fullSizePhoto:
+        return 5;
+    case ResourceType::fullSizeVideo:
+        return 6;
+    case ResourceType::adjustmentData:
+        return 7;
+    case ResourceType::adjustmentBasePhoto:
+        return 8;
+    case ResourceType::pairedVideo:
+        return 9;
+    case ResourceType::fullSizePairedVideo:
+        return 10;
+    case ResourceType::adjustmentBasePairedVideo:
+        return 11;
+    case ResourceType::adjustmentBaseVideo:
+        return 12;
+    case ResourceType::photoProxy:
+        return 13;
+    case ResourceType::other:
+        break;
+    }
+    return 0;
+}
+
 // The identifier of a grouped asset: its files' contents and roles, never their names.
 std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files) {
     std::string recipe = "harbory folder asset\n";
     for (const auto& resource : group.resources) {
-        recipe += std::to_string(resource.type) + " " + files[resource.file].indexed.digest + "\n";
+        recipe += std::to_string(identityNumber(resource.type)) + " " +
+                  files[resource.file].indexed.digest + "\n";
     }
     return ContentDigest::ofBytes(recipe).substr(0, identifierLength);
 }
@@ -315,10 +365,11 @@ std::optional<std::string> damageOf(const ListedFile& file) {
     return std::nullopt;
 }
 
-std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
-                                       const std::vector<ListedFile>& files, std::string identifier,
-                                       const CaptureTime& captured) {
-    auto asset = std::make_shared<FolderAsset>();
+// The asset of a group; its resources go into `record`.
+std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
+                                      const std::vector<ListedFile>& files, std::string identifier,
+                                      const CaptureTime& captured, FolderAsset& record) {
+    auto asset = std::make_shared<PhotoAsset>();
     asset->localIdentifier = std::move(identifier);
     asset->mediaType = group.mediaType;
     asset->mediaSubtypes = group.mediaSubtypes;
@@ -339,7 +390,7 @@ std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
         if (!asset->location && facts.latitude && facts.longitude) {
             asset->location = GeoLocation{*facts.latitude, *facts.longitude};
         }
-        auto resource = std::make_shared<FolderResource>();
+        auto resource = listedResource(file.path, file.stamp);
         resource->type = grouped.type;
         resource->originalFilename = std::string(file.name);
         resource->uniformTypeIdentifier = std::string(file.type.uniformTypeIdentifier);
@@ -351,9 +402,7 @@ std::shared_ptr<FolderAsset> makeAsset(const GroupedAsset& group,
                                             file.type.kind == FolderFileKind::image &&
                                                 facts.pixelWidth >= 1 && facts.pixelHeight >= 1};
         }
-        resource->file = file.path;
-        resource->stamp = file.stamp;
-        asset->resources.push_back(std::move(resource));
+        record.resources.push_back(std::move(resource));
     }
     asset->modificationDate = newest;
     return asset;
@@ -380,11 +429,9 @@ SidecarList sidecarsOf(const GroupedAsset& group, const FolderAsset& asset,
                 continue;
             }
             const SidecarFile& file = sidecarFiles[entry];
-            auto resource = std::make_shared<FolderResource>();
+            auto resource = listedResource(file.path, file.stamp);
             resource->originalFilename = file.name;
             resource->fileSize = file.stamp.size;
-            resource->file = file.path;
-            resource->stamp = file.stamp;
             found.push_back(
                 {std::move(resource), asset.resources[i],
                  std::to_string(file.stamp.size) + ":" + std::to_string(file.stamp.modifiedNs)});
@@ -596,7 +643,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     auto listing = std::make_shared<Listing>();
     ListingStats stats;
     FolderIndex index(indexFile_, root_.string());
-    std::unordered_map<std::string, std::shared_ptr<FolderAsset>> byIdentifier;
+    std::unordered_map<std::string, std::shared_ptr<PhotoAsset>> byIdentifier;
     // Also the bound of believable dates: a day later is a camera clock set wrong.
     const Timestamp now = std::chrono::system_clock::now();
     std::vector<UnreadableItem> unreadable;
@@ -660,9 +707,12 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             std::string identifier = identifierOf(group, files);
             auto& asset = byIdentifier[identifier];
             if (!asset) {
-                asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group));
+                auto record = std::make_shared<FolderAsset>();
+                asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group),
+                                  *record);
                 asset->isFavorite = asset->isFavorite || dater.ratedFiveBySidecar(group);
-                asset->sidecars = sidecarsOf(group, *asset, files, sidecarFiles, sidecars);
+                record->sidecars = sidecarsOf(group, *record, files, sidecarFiles, sidecars);
+                asset->handle = assetRecords.issue(std::move(record));
                 listing->assets.push_back(asset);
             }
             if (!folder.relativePath.empty() && inAlbum.insert(asset.get()).second) {
@@ -670,10 +720,11 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             }
         }
         if (!albumAssets.empty()) {
-            auto album = std::make_shared<FolderAlbum>();
+            auto album = std::make_shared<AssetCollection>();
             album->subtype = AlbumSubtype::regular;
             album->localizedTitle = folder.relativePath;
-            album->assets = std::move(albumAssets);
+            album->handle = albumRecords.issue(
+                std::make_shared<const FolderAlbum>(FolderAlbum{std::move(albumAssets)}));
             listing->albums.push_back(std::move(album));
         }
     });
@@ -714,21 +765,21 @@ std::vector<CollectionPtr> FolderLibrary::fetchAlbums() const {
 }
 
 AssetFetchResult FolderLibrary::fetchAssets(const AssetCollection& collection) const {
-    if (const auto* album = dynamic_cast<const FolderAlbum*>(&collection)) {
+    if (const FolderAlbum* album = albumRecords.find(collection.handle)) {
         return AssetFetchResult(album->assets);
     }
     return {};
 }
 
 ResourceList FolderLibrary::resources(const PhotoAsset& asset) const {
-    if (const auto* folderAsset = dynamic_cast<const FolderAsset*>(&asset)) {
+    if (const FolderAsset* folderAsset = assetRecords.find(asset.handle)) {
         return folderAsset->resources;
     }
     return {};
 }
 
 SidecarList FolderLibrary::sidecars(const PhotoAsset& asset) const {
-    if (const auto* folderAsset = dynamic_cast<const FolderAsset*>(&asset)) {
+    if (const FolderAsset* folderAsset = assetRecords.find(asset.handle)) {
         return folderAsset->sidecars;
     }
     return {};
@@ -743,7 +794,7 @@ std::int64_t FolderLibrary::writeResourceData(const AssetResource& resource,
 WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& resource,
                                                          const std::filesystem::path& target,
                                                          const ProgressHandler& progress) {
-    const auto* listed = dynamic_cast<const FolderResource*>(&resource);
+    const FolderResource* listed = resourceRecords.find(resource.handle);
     if (listed == nullptr) {
         throw PlatformError::library("The resource " + inQuotes(resource.originalFilename) +
                                      " does not belong to the photo folder " + root_.string() +

@@ -1,29 +1,56 @@
 // One asset of a photo library as the engine and the controller see it: the facts the library
-// reports, read-only after the library created it. Adapters derive from it to keep what they need
-// to answer later requests about the asset (its resources, its render source).
+// reports, read-only after the library created it. Its handle leads the library back to its own
+// record of what answers later requests about the asset (its resources, its render source).
 //
 // Values are immutable once published; any thread may read them.
 #pragma once
 
 #include "core/DateSource.h"
+#include "engine/photos/LibraryHandle.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
 namespace harbory {
 
-// The library's media-type numbers.
-namespace MediaType {
-inline constexpr int image = 1;
-inline constexpr int video = 2;
-inline constexpr int audio = 3;
-} // namespace MediaType
+enum class MediaType {
+    image,
+    video,
+    audio,
+    // A kind the library names but the engine does not know; treated as not a video.
+    other,
+};
 
-// Bits of PhotoAsset::mediaSubtypes that the engine reads.
-namespace MediaSubtype {
-inline constexpr std::uint64_t livePhoto = 8;
-} // namespace MediaSubtype
+// The subtypes the engine reads; a library's others are not kept.
+enum class MediaSubtype : std::uint8_t {
+    livePhoto,
+};
+
+// A set of MediaSubtype values.
+class MediaSubtypes {
+public:
+    constexpr MediaSubtypes() = default;
+    constexpr MediaSubtypes(std::initializer_list<MediaSubtype> subtypes) {
+        for (const MediaSubtype subtype : subtypes) {
+            add(subtype);
+        }
+    }
+
+    constexpr bool has(MediaSubtype subtype) const { return (bits_ & bit(subtype)) != 0; }
+    constexpr bool empty() const { return bits_ == 0; }
+    constexpr void add(MediaSubtype subtype) { bits_ |= bit(subtype); }
+
+    constexpr bool operator==(const MediaSubtypes&) const = default;
+
+private:
+    static constexpr std::uint32_t bit(MediaSubtype subtype) {
+        return std::uint32_t{1} << static_cast<unsigned>(subtype);
+    }
+
+    std::uint32_t bits_ = 0;
+};
 
 struct GeoLocation {
     double latitude = 0;
@@ -33,8 +60,6 @@ struct GeoLocation {
 };
 
 struct PhotoAsset {
-    virtual ~PhotoAsset() = default;
-
     // Stable for the life of the library; the ledger's key.
     std::string localIdentifier;
     // Seconds since 1970-01-01T00:00:00Z; absent when the library has no date.
@@ -43,8 +68,8 @@ struct PhotoAsset {
     // folder library says which of the file's sources it used, so guessed dates can be found.
     DateSource dateSource = DateSource::library;
     std::optional<double> modificationDate;
-    int mediaType = MediaType::image;
-    std::uint64_t mediaSubtypes = 0;
+    MediaType mediaType = MediaType::image;
+    MediaSubtypes mediaSubtypes;
     std::int64_t pixelWidth = 0;
     std::int64_t pixelHeight = 0;
     bool isHidden = false;
@@ -54,9 +79,11 @@ struct PhotoAsset {
     // cut short, unreadable to the decoders): a sentence saying so. Such an original is still
     // archived as it is, byte for byte, and checked by its size instead of by decoding it.
     std::optional<std::string> originalDamage;
+    // The library's record of the asset; empty for one that no library issued.
+    LibraryHandle handle;
 
     bool isVideo() const { return mediaType == MediaType::video; }
-    bool isLivePhoto() const { return (mediaSubtypes & MediaSubtype::livePhoto) != 0; }
+    bool isLivePhoto() const { return mediaSubtypes.has(MediaSubtype::livePhoto); }
 };
 
 } // namespace harbory

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace harbory {
@@ -17,6 +18,15 @@ using nlohmann::json;
 using test::CatalogFolder;
 using test::resourceJson;
 using testing::HasSubstr;
+
+// The catalog's record behind a library object the catalog made.
+template <class Object> const auto& record(const Object& object) {
+    const auto* found = CatalogFile::recordOf(object);
+    if (found == nullptr) {
+        throw std::logic_error("the object has no catalog record");
+    }
+    return *found;
+}
 
 // The error text of loading `folder`'s catalog; fails the test when it loads.
 std::string loadError(const CatalogFolder& folder) {
@@ -76,7 +86,7 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     EXPECT_EQ(catalog.authorizationAfterRequest, 2);
     ASSERT_EQ(catalog.assets.size(), 2u);
 
-    const auto& full = dynamic_cast<const CatalogAsset&>(*catalog.assets[0]);
+    const PhotoAsset& full = *catalog.assets[0];
     EXPECT_EQ(full.localIdentifier, "full");
     EXPECT_EQ(full.creationDate, 1689431412.5);
     EXPECT_EQ(full.modificationDate, std::nullopt);
@@ -87,28 +97,117 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     EXPECT_TRUE(full.isHidden);
     EXPECT_TRUE(full.isFavorite);
     EXPECT_EQ(full.location, (GeoLocation{48.8584, 2.2945}));
-    ASSERT_EQ(full.resources.size(), 1u);
-    const auto& resource = dynamic_cast<const CatalogResource&>(*full.resources[0]);
-    EXPECT_EQ(resource.type, 1);
+    ASSERT_EQ(record(full).resources.size(), 1u);
+    const AssetResource& resource = *record(full).resources[0];
+    EXPECT_EQ(resource.type, ResourceType::photo);
     EXPECT_EQ(resource.originalFilename, "IMG_1.HEIC");
     EXPECT_EQ(resource.uniformTypeIdentifier, "public.heic");
     EXPECT_EQ(resource.fileSize, 1834211);
-    EXPECT_EQ(resource.downloadBehaviour().latencyMs, 5);
-    EXPECT_EQ(resource.downloadBehaviour().bytesPerSecond, 100);
-    EXPECT_EQ(resource.downloadBehaviour().failTimes, 2);
-    EXPECT_EQ(resource.downloadBehaviour().errorMessage, "The network connection was lost.");
-    ASSERT_TRUE(full.render);
-    EXPECT_TRUE(full.render->behaviour.failAlways);
-    EXPECT_EQ(full.render->behaviour.errorMessage, "The video could not be rendered.");
+    EXPECT_EQ(record(resource).downloadBehaviour().latencyMs, 5);
+    EXPECT_EQ(record(resource).downloadBehaviour().bytesPerSecond, 100);
+    EXPECT_EQ(record(resource).downloadBehaviour().failTimes, 2);
+    EXPECT_EQ(record(resource).downloadBehaviour().errorMessage,
+              "The network connection was lost.");
+    ASSERT_TRUE(record(full).render);
+    EXPECT_TRUE(record(full).render->behaviour.failAlways);
+    EXPECT_EQ(record(full).render->behaviour.errorMessage, "The video could not be rendered.");
 
-    const auto& bare = dynamic_cast<const CatalogAsset&>(*catalog.assets[1]);
+    const PhotoAsset& bare = *catalog.assets[1];
     EXPECT_EQ(bare.creationDate, std::nullopt);
     EXPECT_EQ(bare.mediaType, MediaType::image);
-    EXPECT_EQ(bare.mediaSubtypes, 0u);
+    EXPECT_TRUE(bare.mediaSubtypes.empty());
     EXPECT_FALSE(bare.isHidden);
     EXPECT_FALSE(bare.location);
-    EXPECT_TRUE(bare.resources.empty());
-    EXPECT_FALSE(bare.render);
+    EXPECT_TRUE(record(bare).resources.empty());
+    EXPECT_FALSE(record(bare).render);
+}
+
+// The catalog's numbers become the engine's kinds in both of the reader's ways through a file:
+// the fast one, and the full one that a repeated key leaves the file to. A number the format
+// does not list is a kind the engine does not know, never a reason to refuse the catalog.
+TEST(CatalogFileTest, NumbersBecomeKindsAndUnknownNumbersAreOtherKinds) {
+    const std::vector<std::pair<std::int64_t, ResourceType>> resourceTypes{
+        {1, ResourceType::photo},
+        {2, ResourceType::video},
+        {3, ResourceType::audio},
+        {4, ResourceType::alternatePhoto},
+        {5, ResourceType::fullSizePhoto},
+        {6, ResourceType::fullSizeVideo},
+        {7, ResourceType::adjustmentData},
+        {8, ResourceType::adjustmentBasePhoto},
+        {9, ResourceType::pairedVideo},
+        {10, ResourceType::fullSizePairedVideo},
+        {11, ResourceType::adjustmentBasePairedVideo},
+        {12, ResourceType::adjustmentBaseVideo},
+        {13, ResourceType::photoProxy},
+        {0, ResourceType::other},
+        {14, ResourceType::other},
+        {-1, ResourceType::other},
+    };
+    struct AssetCase {
+        json mediaType;
+        json mediaSubtypes;
+        MediaType expectedType;
+        bool live;
+    };
+    const std::vector<AssetCase> assetCases{
+        {1, 0, MediaType::image, false},    {2, 8, MediaType::video, true},
+        {3, 9, MediaType::audio, true},     {7, 7, MediaType::other, false},
+        {0, 1024, MediaType::other, false}, {nullptr, nullptr, MediaType::image, false},
+    };
+    const std::vector<std::pair<json, AlbumSubtype>> albumCases{
+        {2, AlbumSubtype::regular}, {5, AlbumSubtype::syncedFromComputer}, {1, AlbumSubtype::other},
+        {3, AlbumSubtype::other},   {nullptr, AlbumSubtype::regular},
+    };
+
+    CatalogFolder folder;
+    const std::string file = folder.blob("a.jpg", "a");
+    json resources = json::array();
+    for (const auto& [number, type] : resourceTypes) {
+        resources.push_back({{"type", number}, {"originalFilename", "A.JPG"}, {"file", file}});
+    }
+    json assets = json::array();
+    for (std::size_t i = 0; i < assetCases.size(); ++i) {
+        json asset{{"id", "a" + std::to_string(i)}};
+        if (!assetCases[i].mediaType.is_null()) {
+            asset["mediaType"] = assetCases[i].mediaType;
+            asset["mediaSubtypes"] = assetCases[i].mediaSubtypes;
+        }
+        if (i == 0) {
+            asset["resources"] = resources;
+        }
+        assets.push_back(asset);
+    }
+    json albums = json::array();
+    for (const auto& [number, subtype] : albumCases) {
+        json album{{"title", "t"}};
+        if (!number.is_null()) {
+            album["subtype"] = number;
+        }
+        albums.push_back(album);
+    }
+    const std::string body = json{{"assets", assets}, {"albums", albums}}.dump();
+
+    for (const bool repeatedKey : {false, true}) {
+        SCOPED_TRACE(repeatedKey ? "full reader" : "fast reader");
+        folder.writeCatalogText(repeatedKey ? R"({"name": "a", "name": "b", )" + body.substr(1)
+                                            : body);
+        CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+        ASSERT_EQ(catalog.assets.size(), assetCases.size());
+        for (std::size_t i = 0; i < assetCases.size(); ++i) {
+            EXPECT_EQ(catalog.assets[i]->mediaType, assetCases[i].expectedType) << i;
+            EXPECT_EQ(catalog.assets[i]->isLivePhoto(), assetCases[i].live) << i;
+        }
+        const CatalogAsset& first = record(*catalog.assets[0]);
+        ASSERT_EQ(first.resources.size(), resourceTypes.size());
+        for (std::size_t i = 0; i < resourceTypes.size(); ++i) {
+            EXPECT_EQ(first.resources[i]->type, resourceTypes[i].second) << resourceTypes[i].first;
+        }
+        ASSERT_EQ(catalog.albums.size(), albumCases.size());
+        for (std::size_t i = 0; i < albumCases.size(); ++i) {
+            EXPECT_EQ(catalog.albums[i]->subtype, albumCases[i].second) << albumCases[i].first;
+        }
+    }
 }
 
 TEST(CatalogFileTest, NameDefaultsToTheFileNameAndStatusesToAuthorized) {
@@ -153,13 +252,13 @@ TEST(CatalogFileTest, AlbumsMayComeBeforeTheAssetsAndShareTheirObjects) {
     EXPECT_EQ(catalog.assets[1]->localIdentifier, "b");
     EXPECT_EQ(catalog.assets[2]->localIdentifier, "c");
     ASSERT_EQ(catalog.albums.size(), 2u);
-    const auto& trip = dynamic_cast<const CatalogAlbum&>(*catalog.albums[0]);
-    EXPECT_EQ(trip.localizedTitle, "Trip");
+    EXPECT_EQ(catalog.albums[0]->localizedTitle, "Trip");
+    const CatalogAlbum& trip = record(*catalog.albums[0]);
     ASSERT_EQ(trip.assets.size(), 3u);
     EXPECT_EQ(trip.assets[0], catalog.assets[1]);
     EXPECT_EQ(trip.assets[1], catalog.assets[0]);
     EXPECT_EQ(trip.assets[2], catalog.assets[1]);
-    EXPECT_TRUE(dynamic_cast<const CatalogAlbum&>(*catalog.albums[1]).assets.empty());
+    EXPECT_TRUE(record(*catalog.albums[1]).assets.empty());
 }
 
 TEST(CatalogFileTest, ARepeatedAssetsKeyReplacesTheEarlierList) {
@@ -252,14 +351,14 @@ TEST(CatalogFileTest, TextWithBracketsAndValuesAcrossBlocksReadWhole) {
     EXPECT_EQ(catalog.name, tricky);
     ASSERT_EQ(catalog.assets.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets[i]);
-        ASSERT_EQ(asset.localIdentifier, tricky + std::to_string(i));
+        ASSERT_EQ(catalog.assets[i]->localIdentifier, tricky + std::to_string(i));
+        const CatalogAsset& asset = record(*catalog.assets[i]);
         ASSERT_EQ(asset.resources.size(), 2u) << i;
         EXPECT_EQ(asset.resources[1]->originalFilename,
                   tricky + std::to_string(i) + std::string(700, 'n'));
     }
     ASSERT_EQ(catalog.albums.size(), 1u);
-    const auto& album = dynamic_cast<const CatalogAlbum&>(*catalog.albums[0]);
+    const CatalogAlbum& album = record(*catalog.albums[0]);
     ASSERT_EQ(album.assets.size(), 1u);
     EXPECT_EQ(album.assets[0], catalog.assets[7]);
 }
@@ -277,16 +376,16 @@ TEST(CatalogFileTest, RareFormsReadLikeAParsedDocument) {
     CatalogFile catalog = CatalogFile::load(folder.catalogPath());
     EXPECT_EQ(catalog.name, "N");
     ASSERT_EQ(catalog.assets.size(), 1u);
-    const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets[0]);
+    const PhotoAsset& asset = *catalog.assets[0];
     EXPECT_EQ(asset.localIdentifier, "x");
     EXPECT_EQ(asset.pixelWidth, 0);
     EXPECT_TRUE(asset.isHidden);
-    ASSERT_EQ(asset.resources.size(), 1u);
-    const auto& resource = dynamic_cast<const CatalogResource&>(*asset.resources[0]);
+    ASSERT_EQ(record(asset).resources.size(), 1u);
+    const CatalogResource& resource = record(*record(asset).resources[0]);
     EXPECT_EQ(resource.assetIdentifier, "x");
     EXPECT_EQ(resource.file, (std::filesystem::canonical(folder.path()) / "blobs/a.jpg").string());
     ASSERT_EQ(catalog.albums.size(), 1u);
-    const auto& album = dynamic_cast<const CatalogAlbum&>(*catalog.albums[0]);
+    const CatalogAlbum& album = record(*catalog.albums[0]);
     ASSERT_EQ(album.assets.size(), 1u);
     EXPECT_EQ(album.assets[0], catalog.assets[0]);
 }
@@ -312,10 +411,10 @@ TEST(CatalogFileTest, ResourceFilesResolveToTheirRealPathInsideTheFolder) {
     const std::vector<std::filesystem::path> expected = {
         root / "blobs/a.jpg", root / "real/deeper/b.jpg", root / "top.jpg",
         root / "blobs/a.jpg", root / "blobs/a.jpg",       root / "top.jpg"};
-    const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets.at(0));
+    const CatalogAsset& asset = record(*catalog.assets.at(0));
     ASSERT_EQ(asset.resources.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto& resource = dynamic_cast<const CatalogResource&>(*asset.resources[i]);
+        const CatalogResource& resource = record(*asset.resources[i]);
         EXPECT_EQ(resource.file, expected[i].string()) << files[i];
         EXPECT_EQ(resource.catalogPath, files[i]);
     }
@@ -352,9 +451,9 @@ TEST(CatalogFileTest, ManyFilesInOneFolderKeepEveryFileCheck) {
     }
     folder.writeCatalog({{"assets", {{{"id", "a"}, {"resources", resources}}}}});
     const CatalogFile catalog = CatalogFile::load(folder.catalogPath());
-    const auto& asset = dynamic_cast<const CatalogAsset&>(*catalog.assets.at(0));
+    const CatalogAsset& asset = record(*catalog.assets.at(0));
     ASSERT_EQ(asset.resources.size(), 100u);
-    EXPECT_EQ(dynamic_cast<const CatalogResource&>(*asset.resources[99]).file,
+    EXPECT_EQ(record(*asset.resources[99]).file,
               (std::filesystem::canonical(folder.path()) / "blobs/99").string());
 }
 

@@ -89,7 +89,7 @@ public:
 protected:
     // The identifier of the catalog asset a resource belongs to; empty for other resources.
     static std::string assetOf(const AssetResource& resource) {
-        const auto* entry = dynamic_cast<const CatalogResource*>(&resource);
+        const CatalogResource* entry = CatalogFile::recordOf(resource);
         return entry != nullptr ? entry->assetIdentifier : std::string();
     }
 

@@ -34,11 +34,12 @@ std::vector<std::string> describe(const std::vector<std::string>& names) {
     const auto files = filesNamed(names);
     std::vector<std::string> lines;
     for (const auto& asset : FolderGrouping::group(files)) {
-        std::string line = asset.mediaType == MediaType::video                    ? "video"
-                           : (asset.mediaSubtypes & MediaSubtype::livePhoto) != 0 ? "live"
-                                                                                  : "photo";
+        std::string line = asset.mediaType == MediaType::video                ? "video"
+                           : asset.mediaSubtypes.has(MediaSubtype::livePhoto) ? "live"
+                                                                              : "photo";
         for (const auto& resource : asset.resources) {
-            line += " " + files[resource.file].name + "=" + std::to_string(resource.type);
+            line += " " + files[resource.file].name + "=" +
+                    std::string(resourceTypeName(resource.type));
         }
         lines.push_back(line);
     }
@@ -72,65 +73,71 @@ TEST(FolderGrouping, PairsCompanionsByBaseName) {
     const std::vector<Case> cases{
         {"a lone photo, a lone video and a lone RAW",
          {"a.png", "b.mp4", "c.DNG"},
-         {"photo a.png=1", "video b.mp4=2", "photo c.DNG=1"}},
+         {"photo a.png=photo", "video b.mp4=video", "photo c.DNG=photo"}},
         {"a Live Photo with its edits and adjustments",
          {"IMG_1234.AAE", "IMG_1234.HEIC", "IMG_1234.MOV", "IMG_E1234.HEIC", "IMG_E1234.MOV"},
-         {"live IMG_1234.HEIC=1 IMG_E1234.HEIC=5 IMG_1234.AAE=7 IMG_1234.MOV=9 "
-          "IMG_E1234.MOV=10"}},
+         {"live IMG_1234.HEIC=photo IMG_E1234.HEIC=fullSizePhoto IMG_1234.AAE=adjustmentData "
+          "IMG_1234.MOV=pairedVideo "
+          "IMG_E1234.MOV=fullSizePairedVideo"}},
         {"RAW+JPEG with an edited JPEG",
          {"DSC_0001.JPG", "DSC_0001.NEF", "DSC_0001-edited.jpg"},
-         {"photo DSC_0001.JPG=1 DSC_0001.NEF=4 DSC_0001-edited.jpg=5"}},
+         {"photo DSC_0001.JPG=photo DSC_0001.NEF=alternatePhoto "
+          "DSC_0001-edited.jpg=fullSizePhoto"}},
         {"names differing in case still pair",
          {"img_7.jpg", "IMG_7.MOV"},
-         {"live img_7.jpg=1 IMG_7.MOV=9"}},
+         {"live img_7.jpg=photo IMG_7.MOV=pairedVideo"}},
         {"a video with its edited version",
          {"clip.mp4", "clip (Edited).mp4"},
-         {"video clip.mp4=2 clip (Edited).mp4=6"}},
+         {"video clip.mp4=video clip (Edited).mp4=fullSizeVideo"}},
         {"an edit without its original is an ordinary photo",
          {"IMG_E5.JPG", "other_edited.jpg"},
-         {"photo IMG_E5.JPG=1", "photo other_edited.jpg=1"}},
+         {"photo IMG_E5.JPG=photo", "photo other_edited.jpg=photo"}},
         {"a long movie beside a photo is its own video",
          {"long_2.JPG", "long_2.MOV"},
-         {"photo long_2.JPG=1", "video long_2.MOV=2"}},
+         {"photo long_2.JPG=photo", "video long_2.MOV=video"}},
         {"a movie of unknown length is no Live Photo",
          {"x_unknown.JPG", "x_unknown.MOV"},
-         {"photo x_unknown.JPG=1", "video x_unknown.MOV=2"}},
+         {"photo x_unknown.JPG=photo", "video x_unknown.MOV=video"}},
         {"a PNG does not pair with a movie or a RAW",
          {"s.png", "s.mov", "s.cr2"},
-         {"photo s.png=1", "video s.mov=2", "photo s.cr2=1"}},
+         {"photo s.png=photo", "video s.mov=video", "photo s.cr2=photo"}},
         {"a RAW alone does not pair with a movie",
          {"r.dng", "r.mov"},
-         {"photo r.dng=1", "video r.mov=2"}},
+         {"photo r.dng=photo", "video r.mov=video"}},
         {"two camera stills of one name are ambiguous: nothing pairs",
          {"IMG_3.JPG", "IMG_3.HEIC", "IMG_3.MOV", "IMG_3.AAE", "IMG_E3.JPG"},
-         {"photo IMG_3.JPG=1", "photo IMG_3.HEIC=1", "video IMG_3.MOV=2", "photo IMG_E3.JPG=1"}},
+         {"photo IMG_3.JPG=photo", "photo IMG_3.HEIC=photo", "video IMG_3.MOV=video",
+          "photo IMG_E3.JPG=photo"}},
         {"two exports of one name without a camera still are ambiguous",
          {"scan.png", "scan.tif", "scan.dng"},
-         {"photo scan.png=1", "photo scan.tif=1", "photo scan.dng=1"}},
+         {"photo scan.png=photo", "photo scan.tif=photo", "photo scan.dng=photo"}},
         {"an export beside RAW+JPEG stands apart and the pair holds",
          {"IMG_0002.png", "IMG_0002.DNG", "IMG_0002.JPG"},
-         {"photo IMG_0002.png=1", "photo IMG_0002.JPG=1 IMG_0002.DNG=4"}},
+         {"photo IMG_0002.png=photo", "photo IMG_0002.JPG=photo IMG_0002.DNG=alternatePhoto"}},
         {"an export beside a Live Photo stands apart, edits and adjustments stay",
          {"IMG_3.JPG", "IMG_3.PNG", "IMG_3.MOV", "IMG_3.AAE", "IMG_E3.JPG"},
-         {"live IMG_3.JPG=1 IMG_E3.JPG=5 IMG_3.AAE=7 IMG_3.MOV=9", "photo IMG_3.PNG=1"}},
+         {"live IMG_3.JPG=photo IMG_E3.JPG=fullSizePhoto IMG_3.AAE=adjustmentData "
+          "IMG_3.MOV=pairedVideo",
+          "photo IMG_3.PNG=photo"}},
         {"two exports beside one camera still both stand apart",
          {"IMG_4.JPG", "IMG_4.tiff", "IMG_4.webp", "IMG_4.CR2"},
-         {"photo IMG_4.JPG=1 IMG_4.CR2=4", "photo IMG_4.tiff=1", "photo IMG_4.webp=1"}},
+         {"photo IMG_4.JPG=photo IMG_4.CR2=alternatePhoto", "photo IMG_4.tiff=photo",
+          "photo IMG_4.webp=photo"}},
         {"two edited stills for one photo stay apart",
          {"p.jpg", "p-edited.jpg", "p_edited.jpg"},
-         {"photo p.jpg=1", "photo p-edited.jpg=1", "photo p_edited.jpg=1"}},
+         {"photo p.jpg=photo", "photo p-edited.jpg=photo", "photo p_edited.jpg=photo"}},
         {"adjustment data goes with photos only",
          {"v.mov", "v.AAE", "lonely.aae"},
-         {"video v.mov=2"}},
+         {"video v.mov=video"}},
         {"an edited still of a video stays apart",
          {"m.mp4", "m-edited.jpg"},
-         {"video m.mp4=2", "photo m-edited.jpg=1"}},
+         {"video m.mp4=video", "photo m-edited.jpg=photo"}},
         {"an edited movie of a photo whose movie stood apart edits that video",
          {"long.jpg", "long.mov", "long-edited.mov"},
-         {"photo long.jpg=1", "video long.mov=2 long-edited.mov=6"}},
+         {"photo long.jpg=photo", "video long.mov=video long-edited.mov=fullSizeVideo"}},
         {"other files are not part of the library",
          {"notes.txt", "a.jpg", "README"},
-         {"photo a.jpg=1"}},
+         {"photo a.jpg=photo"}},
     };
     for (const auto& c : cases) {
         EXPECT_THAT(describe(c.names), ElementsAreArray(c.assets)) << c.what;

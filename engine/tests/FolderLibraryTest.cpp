@@ -11,6 +11,7 @@
 #include "engine/ExportEngine.h"
 #include "engine/ResourceTransfer.h"
 #include "engine/photos/LibraryLocation.h"
+#include "engine/tests/CatalogTestSupport.h"
 #include "engine/tests/ExportTestSupport.h"
 #include "engine/tests/UnprivilegedAccess.h"
 
@@ -73,13 +74,14 @@ public:
         return file;
     }
 
-    // A copy of a fixture with a trailer that makes its bytes its own. For QuickTime files the
-    // trailer is a complete "free" box, which readers skip.
+    // A copy of a fixture with a trailer that makes its bytes its own. For ISO base media files
+    // (QuickTime, MPEG-4, CR3) the trailer is a complete "free" box, which readers skip.
     fs::path copy(const std::string& relative, const std::string& fixtureName) {
         const fs::path file = prepare(relative);
         std::string bytes = test::readFile(fixture(fixtureName));
         std::string payload = "harbory test " + relative;
-        if (fixtureName.ends_with(".mov") || fixtureName.ends_with(".mp4")) {
+        if (fixtureName.ends_with(".mov") || fixtureName.ends_with(".mp4") ||
+            fixtureName.ends_with(".cr3")) {
             const auto size = static_cast<std::uint32_t>(payload.size() + 8);
             std::string box = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
                                static_cast<char>(size >> 8), static_cast<char>(size)};
@@ -116,7 +118,7 @@ private:
 };
 
 struct ResourceView {
-    int type;
+    ResourceType type;
     std::string name;
     std::string uti;
     std::int64_t size;
@@ -124,7 +126,7 @@ struct ResourceView {
 
     bool operator==(const ResourceView&) const = default;
     friend std::ostream& operator<<(std::ostream& out, const ResourceView& r) {
-        return out << r.type << " " << r.name << " " << r.uti << " " << r.size
+        return out << resourceTypeName(r.type) << " " << r.name << " " << r.uti << " " << r.size
                    << (r.raw ? " RAW" : "");
     }
 };
@@ -139,7 +141,8 @@ std::vector<ResourceView> resourcesOf(const FolderLibrary& library, const PhotoA
     return views;
 }
 
-ResourceView file(int type, const fs::path& path, const std::string& uti, bool raw = false) {
+ResourceView file(ResourceType type, const fs::path& path, const std::string& uti,
+                  bool raw = false) {
     return {type, path.filename().string(), uti, static_cast<std::int64_t>(fs::file_size(path)),
             raw};
 }
@@ -267,10 +270,13 @@ TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
     ASSERT_TRUE(live->location);
     EXPECT_NEAR(live->location->latitude, 48.5, 1e-9);
     EXPECT_NEAR(live->location->longitude, -2.25, 1e-9);
-    EXPECT_THAT(resourcesOf(*library, *live),
-                ElementsAre(file(1, livePhoto, "public.jpeg"), file(5, edited, "public.jpeg"),
-                            file(7, adjustments, "com.apple.photos.apple-adjustment-envelope"),
-                            file(9, liveMovie, "com.apple.quicktime-movie")));
+    EXPECT_THAT(
+        resourcesOf(*library, *live),
+        ElementsAre(file(ResourceType::photo, livePhoto, "public.jpeg"),
+                    file(ResourceType::fullSizePhoto, edited, "public.jpeg"),
+                    file(ResourceType::adjustmentData, adjustments,
+                         "com.apple.photos.apple-adjustment-envelope"),
+                    file(ResourceType::pairedVideo, liveMovie, "com.apple.quicktime-movie")));
 
     const AssetPtr pair = assets.at("DSC_2001.JPG");
     EXPECT_FALSE(pair->isLivePhoto());
@@ -279,16 +285,18 @@ TEST(FolderLibraryTest, GroupsFilesIntoAssetsWithTheirFactsResourcesAndAlbums) {
                                                               std::chrono::system_clock::now())
                                       .captureTime->instant())
         << "the JPEG has no date, the RAW beside it has";
-    EXPECT_THAT(resourcesOf(*library, *pair),
-                ElementsAre(file(1, pairJpeg, "public.jpeg"),
-                            file(4, pairRaw, "com.nikon.raw-image", true)));
+    EXPECT_THAT(
+        resourcesOf(*library, *pair),
+        ElementsAre(file(ResourceType::photo, pairJpeg, "public.jpeg"),
+                    file(ResourceType::alternatePhoto, pairRaw, "com.nikon.raw-image", true)));
 
     const AssetPtr video = assets.at("clip.mp4");
     EXPECT_EQ(video->mediaType, MediaType::video);
     EXPECT_EQ(video->creationDate, 1600000000);
     EXPECT_EQ(video->pixelWidth, 64);
     EXPECT_EQ(video->pixelHeight, 48);
-    EXPECT_THAT(resourcesOf(*library, *video), ElementsAre(file(2, clip, "public.mpeg-4")));
+    EXPECT_THAT(resourcesOf(*library, *video),
+                ElementsAre(file(ResourceType::video, clip, "public.mpeg-4")));
 
     const AssetPtr png = assets.at("root.png");
     EXPECT_EQ(png->creationDate, 1500000000) << "no date inside: the file's modification time";
@@ -372,6 +380,9 @@ TEST(FolderLibraryTest, DatesComeFromTheBestSourceAndSayWhichItWas) {
                     takeoutJson(1600000000));
          },
          1600000000, DateSource::sidecar},
+        {"canon cr3: the EXIF in its boxes", "IMG_0005.CR3",
+         [&](PhotoFolder& f, const std::string& name) { f.copy(name, "canon-exif.cr3"); },
+         july15Utc, DateSource::embedded},
         {"file name", "IMG_20230715_143012.jpg", plain, july15Utc, DateSource::fileName},
         {"impossible name: file time", "IMG_20230230_143012.jpg", plain, fileTime,
          DateSource::fileTime},
@@ -597,6 +608,27 @@ TEST(FolderLibraryTest, ACachedListingUnderAnotherZoneEqualsAFreshOne) {
         EXPECT_EQ(fromIndex.at("zoned.jpg"), july15Utc - 9 * 3600);
         EXPECT_EQ(fromIndex.at("clip.mp4"), 1600000000);
     }
+}
+
+// Identifiers are the ledger's keys: the recipe they are made from (each file's role number and
+// the SHA-256 of its bytes) must never change, or every archived asset would be copied again.
+TEST(FolderLibraryTest, IdentifiersKeepTheirRecipe) {
+    PhotoFolder folder;
+    folder.text("IMG_7.JPG", "jpeg");
+    folder.text("IMG_7.DNG", "raw");
+    folder.text("IMG_E7.JPG", "edited");
+    folder.text("IMG_7.AAE", "adjustments");
+    auto library = folder.open();
+    const auto assets = library->fetchAssets(AssetSortOrder::creationDateAscending);
+    ASSERT_EQ(assets.count(), 1u);
+    EXPECT_THAT(resourcesOf(*library, *assets.first()),
+                ElementsAre(testing::Field(&ResourceView::type, ResourceType::photo),
+                            testing::Field(&ResourceView::type, ResourceType::alternatePhoto),
+                            testing::Field(&ResourceView::type, ResourceType::fullSizePhoto),
+                            testing::Field(&ResourceView::type, ResourceType::adjustmentData)));
+    // SHA-256 of "harbory folder asset\n1 <jpeg>\n4 <raw>\n5 <edited>\n7 <adjustments>\n", each
+    // <file> the SHA-256 of its bytes, cut to 32 digits.
+    EXPECT_EQ(assets.first()->localIdentifier, "0f3dba6dad345dd60a5e1f02beb4a207");
 }
 
 TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotReadAgain) {
@@ -884,6 +916,66 @@ TEST(FolderLibraryTest, ARenamedFileIsReadAgainAndKeepsItsIdentityOnlyWhenItsByt
     }
 }
 
+// Each adapter finds its own data through the handles it issued: objects of another library
+// (here a catalog's, which look just as real) answer nothing and write nothing.
+TEST(FolderLibraryTest, ObjectsOfAnotherLibraryAreRefusedBothWays) {
+    PhotoFolder folder;
+    folder.jpeg("Trip/IMG_1.JPG");
+    folder.text("Trip/IMG_1.JPG.xmp", "<x:xmpmeta/>");
+    auto library = folder.open();
+    const AssetPtr own = library->fetchAssets(AssetSortOrder::creationDateAscending).first();
+    ASSERT_TRUE(own);
+    const auto ownAlbums = library->fetchAlbums();
+    ASSERT_EQ(ownAlbums.size(), 1u);
+    ASSERT_EQ(library->resources(*own).size(), 1u);
+    ASSERT_EQ(library->sidecars(*own).size(), 1u);
+
+    test::CatalogFolder catalogFolder;
+    catalogFolder.writeCatalog(
+        {{"assets",
+          {{{"id", "c1"},
+            {"resources", {catalogFolder.resource(1, "IMG_1.JPG", "catalog bytes")}},
+            {"render", {{"file", catalogFolder.blob("r.mov", "render")}}}}}},
+         {"albums", {{{"title", "Trip"}, {"assets", {"c1"}}}}}});
+    CatalogLibrary catalog(catalogFolder.catalogPath());
+    const AssetPtr theirs = catalog.fetchAssets(AssetSortOrder::creationDateAscending).first();
+    ASSERT_TRUE(theirs);
+    const auto theirAlbums = catalog.fetchAlbums();
+    ASSERT_EQ(theirAlbums.size(), 1u);
+    ASSERT_EQ(catalog.resources(*theirs).size(), 1u);
+
+    EXPECT_TRUE(library->resources(*theirs).empty());
+    EXPECT_TRUE(library->sidecars(*theirs).empty());
+    EXPECT_TRUE(library->fetchAssets(*theirAlbums[0]).empty());
+    EXPECT_TRUE(catalog.resources(*own).empty());
+    EXPECT_TRUE(catalog.fetchAssets(*ownAlbums[0]).empty());
+
+    const fs::path out = folder.outside() / "out.part";
+    EXPECT_EQ(errorOf([&] {
+                  library->writeResourceData(*catalog.resources(*theirs)[0], out, {});
+              }).domain(),
+              ErrorDomain::library);
+    EXPECT_EQ(
+        errorOf([&] { catalog.writeResourceData(*library->resources(*own)[0], out, {}); }).domain(),
+        ErrorDomain::library);
+    EXPECT_EQ(errorOf([&] {
+                  catalog.writeResourceData(*library->sidecars(*own)[0].file, out, {});
+              }).domain(),
+              ErrorDomain::library);
+    EXPECT_FALSE(fs::exists(out)) << "a refused resource writes nothing";
+
+    bool offered = false;
+    catalog.requestExportSession(
+        *own, [&](std::shared_ptr<VideoExportSession> session, std::optional<ExportSessionInfo>) {
+            offered = session != nullptr;
+        });
+    EXPECT_FALSE(offered) << "only the catalog's own asset names a render source";
+    catalog.requestExportSession(
+        *theirs, [&](std::shared_ptr<VideoExportSession> session,
+                     std::optional<ExportSessionInfo>) { offered = session != nullptr; });
+    EXPECT_TRUE(offered);
+}
+
 TEST(FolderLibraryTest, WritesResourceDataAndFailsOnTheLibrarySideWhenFilesChanged) {
     PhotoFolder folder;
     const fs::path movie = folder.copy("IMG_1.MOV", "h264-faststart.mov");
@@ -988,6 +1080,85 @@ TEST(FolderLibraryTest, EveryRecordedDigestIsThatOfTheArchivedFile) {
     }
     // The sidecar's copy is among the archived files.
     EXPECT_EQ(names, (std::set<std::string>{".HEIC", ".JPG", ".MOV", ".mov", ".xmp"}));
+}
+
+// The activity rows a run reported, by file name.
+std::map<std::string, ActivityItem> itemsOf(const std::vector<ExportEvent>& events) {
+    std::map<std::string, ActivityItem> items;
+    for (const ExportEvent& event : events) {
+        if (const auto* advanced = std::get_if<ExportEvents::Advanced>(&event);
+            advanced && advanced->item) {
+            items[advanced->item->filename] = *advanced->item;
+        }
+    }
+    return items;
+}
+
+// Sidecars of an asset in the archive follow on their own, and the activity log says what became
+// of them: one row per asset whose sidecars were copied or could not be, none when nothing
+// changed.
+TEST(FolderLibraryTest, SidecarsOfAnArchivedAssetFollowAloneAndTheActivityLogSaysSo) {
+    test::ScopedTimeZone zone("UTC");
+    PhotoFolder folder;
+    folder.jpeg("IMG_1.JPG", {{"Exif.Photo.DateTimeOriginal", "2023:07:15 14:30:12"}});
+    const fs::path xmp = folder.text("IMG_1.JPG.xmp", ratedXmp(2));
+    test::TempDir archive;
+    ExportEngine engine;
+    std::string id;
+    const auto sync = [&](bool archived) {
+        std::shared_ptr<FolderLibrary> library = folder.open();
+        id = library->fetchAssets(AssetSortOrder::creationDateAscending).first()->localIdentifier;
+        std::vector<ExportEvent> events;
+        std::mutex mutex;
+        engine.prepareRun(library, ResourcePolicy::both, {},
+                          archived ? std::unordered_set<std::string>{id}
+                                   : std::unordered_set<std::string>{});
+        engine.run(1, archive.path(), 1, 0, [&](const ExportEvent& event) {
+            std::lock_guard lock(mutex);
+            events.push_back(event);
+        });
+        return events;
+    };
+    const auto finished = [](const std::vector<ExportEvent>& events) {
+        return std::get<ExportEvents::Finished>(events.back());
+    };
+
+    const auto first = sync(false);
+    ASSERT_EQ(itemsOf(first).count("IMG_1.JPG"), 1u);
+    EXPECT_FALSE(itemsOf(first).at("IMG_1.JPG").note) << "the asset and its sidecar copied";
+    const LedgerRow row = *test::ledgerRow(*SQLiteLedgerStore::openIn(archive.path(), true), id);
+    const std::string copy = row.relativePath + ".xmp";
+
+    test::writeFile(xmp, ratedXmp(3));
+    setModified(xmp, 1700000000);
+    const auto edited = sync(true);
+    const auto items = itemsOf(edited);
+    ASSERT_EQ(items.size(), 1u);
+    const ActivityItem& updated = items.begin()->second;
+    EXPECT_EQ(updated.filename, fs::path(copy).filename().string());
+    EXPECT_EQ(updated.relativePath, copy);
+    EXPECT_EQ(updated.note, "sidecar updated");
+    EXPECT_EQ(updated.bytes, static_cast<std::int64_t>(ratedXmp(3).size()));
+    EXPECT_EQ(updated.date, timestampFromSeconds(july15Utc));
+    EXPECT_EQ(test::readFile(archive.path() / copy), ratedXmp(3));
+    EXPECT_EQ(finished(edited).sidecarFailures, 0);
+
+    EXPECT_TRUE(itemsOf(sync(true)).empty()) << "nothing changed, nothing said";
+
+    // A new sidecar whose name in the archive holds a file no sync wrote.
+    folder.text("IMG_1.xmp", ratedXmp(4));
+    const std::string blocked = row.relativePath.substr(0, row.relativePath.rfind('.')) + ".xmp";
+    test::writeFile(archive.path() / blocked, "someone else's notes");
+    const auto refused = sync(true);
+    const auto refusedItems = itemsOf(refused);
+    ASSERT_EQ(refusedItems.size(), 1u);
+    const ActivityItem& failed = refusedItems.begin()->second;
+    EXPECT_EQ(failed.filename, "IMG_1.JPG");
+    EXPECT_EQ(failed.relativePath, row.relativePath);
+    EXPECT_EQ(failed.note, "sidecar not copied — will retry");
+    EXPECT_THAT(failed.errorDetail.value_or(""), HasSubstr("IMG_1.xmp"));
+    EXPECT_EQ(finished(refused).sidecarFailures, 1);
+    EXPECT_EQ(test::readFile(archive.path() / blocked), "someone else's notes");
 }
 
 // Writes every resource cut short by its last bytes, and says it wrote what it wrote.

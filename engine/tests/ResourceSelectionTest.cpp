@@ -9,7 +9,7 @@ namespace harbory {
 namespace {
 
 struct R {
-    int type;
+    ResourceType type;
     std::optional<std::int64_t> size;
 };
 
@@ -25,7 +25,7 @@ ResourceList makeResources(const std::vector<R>& entries) {
     return list;
 }
 
-PhotoAsset makeAsset(int mediaType, std::uint64_t subtypes = 0) {
+PhotoAsset makeAsset(MediaType mediaType, MediaSubtypes subtypes = {}) {
     PhotoAsset asset;
     asset.localIdentifier = "A";
     asset.mediaType = mediaType;
@@ -33,7 +33,7 @@ PhotoAsset makeAsset(int mediaType, std::uint64_t subtypes = 0) {
     return asset;
 }
 
-using namespace ResourceType;
+using enum ResourceType;
 
 TEST(ResourceSelectionTest, RolesPickTheFirstResourceOfTheirTypeInLibraryOrder) {
     auto list = makeResources({{adjustmentData, 1},
@@ -130,8 +130,8 @@ TEST(ResourceSelectionTest, PolicyTable) {
 
 struct ExpectedBytesCase {
     const char* name;
-    int mediaType;
-    std::uint64_t subtypes;
+    MediaType mediaType;
+    MediaSubtypes subtypes;
     std::vector<R> resources;
     std::int64_t originals;
     std::int64_t edited;
@@ -153,59 +153,65 @@ TEST_P(ExpectedBytesTest, MatchesTheFilesThePipelineWrites) {
     EXPECT_EQ(expectedBytes(asset, list, ResourcePolicy::both), row.both);
 }
 
-constexpr int image = MediaType::image;
-constexpr int movie = MediaType::video;
-constexpr std::uint64_t live = MediaSubtype::livePhoto;
+constexpr MediaType image = MediaType::image;
+constexpr MediaType movie = MediaType::video;
+constexpr MediaSubtypes live{MediaSubtype::livePhoto};
+constexpr MediaSubtypes none{};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ExpectedBytesTest,
     testing::Values(
-        ExpectedBytesCase{"empty", image, 0, {}, 0, 0, 0},
-        ExpectedBytesCase{"plainPhoto", image, 0, {{photo, 100}}, 100, 100, 100},
+        ExpectedBytesCase{"empty", image, none, {}, 0, 0, 0},
+        ExpectedBytesCase{"plainPhoto", image, none, {{photo, 100}}, 100, 100, 100},
         ExpectedBytesCase{
-            "photoWithAlternate", image, 0, {{photo, 100}, {alternatePhoto, 30}}, 130, 130, 130},
+            "photoWithAlternate", image, none, {{photo, 100}, {alternatePhoto, 30}}, 130, 130, 130},
         ExpectedBytesCase{"unknownSizeCountsZero",
                           image,
-                          0,
+                          none,
                           {{photo, std::nullopt}, {alternatePhoto, 30}},
                           30,
                           30,
                           30},
         ExpectedBytesCase{"editedPhoto",
                           image,
-                          0,
+                          none,
                           {{photo, 100}, {fullSizePhoto, 120}, {adjustmentData, 1}},
                           100,
                           120,
                           220},
         ExpectedBytesCase{"editedPhotoWithAlternate",
                           image,
-                          0,
+                          none,
                           {{photo, 100}, {alternatePhoto, 30}, {fullSizePhoto, 120}},
                           130,
                           120,
                           250},
         ExpectedBytesCase{"photoWithAdjustmentsOnly",
                           image,
-                          0,
+                          none,
                           {{photo, 100}, {adjustmentData, 1}},
                           100,
                           100,
                           100},
         ExpectedBytesCase{"videoWithFullSizeVideo",
                           movie,
-                          0,
+                          none,
                           {{video, 1000}, {adjustmentData, 1}, {fullSizeVideo, 900}},
                           1000,
                           900,
                           1900},
-        ExpectedBytesCase{
-            "videoNeedingRender", movie, 0, {{video, 1000}, {adjustmentData, 1}}, 1000, 1000, 2000},
+        ExpectedBytesCase{"videoNeedingRender",
+                          movie,
+                          none,
+                          {{video, 1000}, {adjustmentData, 1}},
+                          1000,
+                          1000,
+                          2000},
         ExpectedBytesCase{
             "livePhoto", image, live, {{photo, 100}, {pairedVideo, 50}}, 150, 150, 150},
         ExpectedBytesCase{"pairedVideoOfANonLiveAsset",
                           image,
-                          0,
+                          none,
                           {{photo, 100}, {pairedVideo, 50}},
                           100,
                           100,

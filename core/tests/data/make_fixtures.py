@@ -233,6 +233,27 @@ def make_dng(target):
         f.write(b"II*\0" + struct.pack("<I", 8) + block0 + block_exif + block_sub + preview + raw)
 
 
+def make_cr3(target):
+    """The smallest Canon CR3 that Exiv2 reads metadata from: an ISO base media file of brand
+    "crx " whose moov box holds Canon's uuid box, and in it CMT1 (a TIFF whose IFD0 has Make,
+    Model and DateTime) and CMT2 (a TIFF whose one IFD is the EXIF IFD, with DateTimeOriginal).
+    A camera's file also carries CMT3 (maker notes), CMT4 (GPS), previews and the raw image in
+    mdat; none of that is needed for the capture date. IFD0's DateTime is another day on purpose:
+    DateTimeOriginal must win."""
+    def tiff(entries):
+        return b"II*\0" + struct.pack("<I", 8) + tiff_ifd(entries, 8)
+
+    canon_uuid = bytes.fromhex("85c0b687820f11e08111f4ce462b6a48")
+    cmt1 = tiff([(271, ASCII, b"Canon\0"), (272, ASCII, b"Canon EOS R5\0"),
+                 (306, ASCII, b"2024:02:01 08:00:00\0")])
+    cmt2 = tiff([(36867, ASCII, b"2023:07:15 14:30:12\0")])
+    canon = box(b"uuid", canon_uuid + box(b"CNCV", b"CanonCR3_001/00.09.00/00.00.00") +
+                box(b"CMT1", cmt1) + box(b"CMT2", cmt2))
+    ftyp = box(b"ftyp", b"crx " + struct.pack(">I", 1) + b"crx isom")
+    with open(target, "wb") as f:
+        f.write(ftyp + box(b"moov", canon) + box(b"mdat", b"\0" * 64))
+
+
 def retype_exif_date(source, target):
     """Copies a JPEG whose EXIF DateTimeOriginal (0x9003) is big-endian ASCII and stores it as a
     LONG number instead (a Unix time), as some broken writers do."""
@@ -284,6 +305,7 @@ def main():
         run("heif-enc", "-q", "30", "-o", t("tiles.heic"), *tiles)
         make_grid_heic(t("tiles.heic"), out("grid-120x100.heic"), 2, 2, 120, 100)
         make_dng(out("bayer-40x30.dng"))
+        make_cr3(out("canon-exif.cr3"))
 
         # Movies.
         ffmpeg = ["ffmpeg", "-v", "error", "-y"]
