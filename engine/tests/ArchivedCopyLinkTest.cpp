@@ -115,7 +115,7 @@ TEST_F(ArchivedCopyLinkTest, AcrossDisksNothingIsLinkedAndNothingIsLeft) {
         const fs::path& at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{other};
-    const ArchiveFolder folder = ArchiveFolder::openBeneath(root(), "2023/03");
+    const ArchiveFolder folder = ArchiveFolder::openRoot(other);
     EXPECT_FALSE(
         linkArchivedCopy(root(), {"2023/01/old_IMG_1.MOV"}, contentOf(movie), folder, "IMG_1.MOV"));
     EXPECT_TRUE(fs::is_empty(other));

@@ -848,6 +848,34 @@ TEST_F(AssetExportTest, LinkInPlaceOfADateFolderFailsTheAssetAndWritesNothingThe
     }
 }
 
+// A disk mounted on a date folder is not the archive's disk: the batch's flush of the archive's
+// disk would never reach the copies written there, so they could be recorded while a power cut
+// can still take them. The asset fails and nothing is written onto that disk.
+TEST_F(AssetExportTest, ADateFolderOnAnotherDiskFailsTheAssetAndWritesNothingThere) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    const fs::path mounted = destination.root() / "2023/2023-07";
+    fs::create_directories(mounted);
+    if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mounted};
+
+    const auto outcome = exportOne("A", destination);
+
+    EXPECT_TRUE(processed(outcome).item.failed);
+    EXPECT_THAT(processed(outcome).item.errorDetail.value_or(""),
+                testing::HasSubstr("another disk"));
+    EXPECT_EQ(rowOf(*destination.ledger, "A")->status, "failed");
+    EXPECT_TRUE(fs::is_empty(mounted));
+    EXPECT_TRUE(claimsEmpty());
+}
+
 // A reachable archive that refuses writes is not a lost disk: the run stops naming the folder.
 TEST_F(AssetExportTest, ReadOnlyArchiveStopsTheRunWithItsOwnReasonAndFolder) {
     if (geteuid() != 0) {
