@@ -10,6 +10,7 @@
 #include "engine/photos/UniqueFd.h"
 #include "engine/tests/CatalogTestSupport.h"
 #include "engine/tests/ExportTestSupport.h"
+#include "engine/tests/FailingDisk.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -246,12 +247,17 @@ protected:
     // What the engine does with a copied asset's batch of one: flush, record, release claims.
     AssetOutcome recorded(AssetOutcome outcome, const std::string& id, const fs::path& root,
                           LedgerStore& ledger) {
-        auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome);
-        if (processed == nullptr || !processed->toRecord) {
+        std::optional<LedgerEntry>* toRecord = nullptr;
+        if (auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome)) {
+            toRecord = &processed->toRecord;
+        } else if (auto* sidecars = std::get_if<AssetOutcomes::SidecarsOnly>(&outcome)) {
+            toRecord = &sidecars->toRecord;
+        }
+        if (toRecord == nullptr || !*toRecord) {
             return outcome;
         }
-        const PendingWork work{id, *processed->toRecord, {}, 0};
-        processed->toRecord.reset();
+        const PendingWork work{id, **toRecord, {}, 0};
+        toRecord->reset();
         const UniqueFd archive(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::optional<AssetOutcomes::Aborted> stop = makeDurable(archive.get(), root);
         if (!stop) {
@@ -874,6 +880,64 @@ TEST_F(AssetExportTest, ADateFolderOnAnotherDiskFailsTheAssetAndWritesNothingThe
     EXPECT_EQ(rowOf(*destination.ledger, "A")->status, "failed");
     EXPECT_TRUE(fs::is_empty(mounted));
     EXPECT_TRUE(claimsEmpty());
+}
+
+// Gives every asset one sidecar, with fixed bytes.
+class SidecarLibrary final : public test::ForwardingLibrary {
+public:
+    explicit SidecarLibrary(PhotoLibrary& inner) : ForwardingLibrary(inner) {
+        sidecar_->originalFilename = "IMG_1.JPG.xmp";
+    }
+
+    SidecarList sidecars(const PhotoAsset& asset) const override {
+        return {AssetSidecar{sidecar_, resources(asset).front(), "1"}};
+    }
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
+        if (&resource != sidecar_.get()) {
+            return ForwardingLibrary::writeResourceData(resource, target, progress);
+        }
+        test::writeFile(target, bytes);
+        return static_cast<std::int64_t>(bytes.size());
+    }
+
+    const std::string bytes = "<x:xmpmeta><xmp:Rating>3</xmp:Rating></x:xmpmeta>";
+
+private:
+    std::shared_ptr<AssetResource> sidecar_ = std::make_shared<AssetResource>();
+};
+
+// A sidecar copied by a run that ended before its batch was flushed is found by the next run
+// holding the same bytes. Those bytes may still be only in memory: they are recorded with a
+// flushed batch like a copy, never at once. Here the disk loses its writes, so they never are.
+TEST_F(AssetExportTest, ASidecarLeftUnrecordedIsRecordedOnlyWithAFlushedBatch) {
+    test::FailingDisk disk;
+    if (!disk.ready()) {
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext2";
+    }
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    ASSERT_FALSE(processed(exportInto("A", disk.root(), *destination.ledger)).item.failed);
+    SidecarLibrary sidecars(*library);
+    const AssetPtr asset = assetNamed("A");
+    auto refresh = [&] {
+        std::unique_lock lock(mutex);
+        return refreshSidecars(state, lock, sidecars, *asset, disk.root(), *destination.ledger);
+    };
+    // The run that copies the sidecar ends before its batch is flushed and recorded.
+    const AssetOutcome first = refresh();
+    const auto* copied = std::get_if<AssetOutcomes::SidecarsOnly>(&first);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_TRUE(copied->toRecord);
+    ASSERT_EQ(copied->toRecord->sidecars.size(), 1U);
+    EXPECT_EQ(test::readFile(disk.root() / copied->toRecord->sidecars.front().relativePath),
+              sidecars.bytes);
+    disk.fail();
+
+    const AssetOutcome next = recorded(refresh(), "A", disk.root(), *destination.ledger);
+
+    const auto* aborted = std::get_if<AssetOutcomes::Aborted>(&next);
+    ASSERT_NE(aborted, nullptr) << "outcome index " << next.index();
+    EXPECT_THAT(destination.ledger->sidecarsOf("A"), IsEmpty());
 }
 
 // A reachable archive that refuses writes is not a lost disk: the run stops naming the folder.
