@@ -370,6 +370,10 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
             archivedCopies = job.ledger.archivedFilesWith(resource.knownContent->digest,
                                                           resource.knownContent->bytes);
         }
+        std::optional<std::string> recordedDigest;
+        if (existing.at(name) == ExistingFile::ownFile) {
+            recordedDigest = job.ledger.recordedDigestOf(relativeOf(name), identifier);
+        }
         std::optional<PlacedFile> placed;
         {
             Released released(job.lock);
@@ -381,8 +385,8 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
                 }
             }
             if (!placed) {
-                placed =
-                    fetchResource(job.library, resource, folder, name, existing.at(name), emit);
+                placed = fetchResource(job.library, resource, folder, name, existing.at(name), emit,
+                                       recordedDigest);
             }
         }
         const fs::path location = place(std::move(placed), name);

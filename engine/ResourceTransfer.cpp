@@ -321,7 +321,8 @@ bool ResumeOnce::claim() {
 
 std::optional<PlacedFile> fetchResource(PhotoLibrary& library, const AssetResource& resource,
                                         const ArchiveFolder& folder, const std::string& name,
-                                        ExistingFile existing, const EmitCallback& emit) {
+                                        ExistingFile existing, const EmitCallback& emit,
+                                        const std::optional<std::string>& recordedDigest) {
     if (existing == ExistingFile::ownFile) {
         if (const std::optional<struct stat> info = folder.entry(name)) {
             requireRegularEntry(folder, name, *info);
@@ -329,7 +330,10 @@ std::optional<PlacedFile> fetchResource(PhotoLibrary& library, const AssetResour
             if (expected >= 1 && info->st_size == expected) {
                 UniqueFd kept = openArchived(folder, name);
                 PlacedFile placed = readBack(folder, name, kept.get(), PlacedFile::Origin::kept);
-                if (placed.bytes == expected) {
+                // A file changed since it was recorded (same size, other bytes) is copied
+                // again: recording its digest now would pass the damage off as the original.
+                if (placed.bytes == expected &&
+                    (!recordedDigest || placed.digest == *recordedDigest)) {
                     return placed;
                 }
             }

@@ -632,6 +632,35 @@ TEST_F(AssetExportTest, VerificationFailureRemovesFilesKeptFromAnEarlierRun) {
     EXPECT_EQ(downloadsOf("20230715_143012_IMG_8.HEIC"), 2);
 }
 
+// An asset whose row says done is copied again when one of its files is gone. A file of it still
+// there is kept only while it holds the bytes recorded for it: one changed since (same size,
+// other bytes) is copied again from the library, and its damage is never recorded as the file's
+// digest.
+TEST_F(AssetExportTest, AKeptFileThatNoLongerHoldsItsRecordedBytesIsCopiedAgain) {
+    const std::string raw = test::patternBytes(7000);
+    load({photo("R", july15,
+                {resource(1, "IMG_3.CR2", raw, "com.canon.cr2-raw-image"),
+                 media(4, "IMG_3.JPG", "no-exif.jpg", "public.jpeg")})});
+    ASSERT_FALSE(processed(exportOne("R", destination)).item.failed);
+    const fs::path original = destination.root() / (july + "20230715_143012_IMG_3.CR2");
+    ASSERT_TRUE(test::readFile(original) == raw);
+    std::string damaged = raw;
+    damaged[3500] = static_cast<char>(damaged[3500] ^ 0x10);
+    test::writeFile(original, damaged);
+    fs::remove(destination.root() / (july + "20230715_143012_IMG_3.JPG"));
+
+    const auto outcome = exportOne("R", destination);
+
+    EXPECT_FALSE(processed(outcome).item.failed);
+    EXPECT_TRUE(test::readFile(original) == raw);
+    for (const ArchivedFile& file : destination.ledger->archivedFiles()) {
+        SCOPED_TRACE(file.relativePath);
+        EXPECT_EQ(file.digest,
+                  ContentHash::of(test::readFile(destination.root() / file.relativePath)));
+        EXPECT_NE(file.digest, ContentHash::of(damaged));
+    }
+}
+
 // A file nobody recorded is never removed, even when the asset it was adopted for fails.
 TEST_F(AssetExportTest, VerificationFailureLeavesAnAdoptedFileAlone) {
     load({livePhoto(photo("P", july15,
