@@ -302,7 +302,10 @@ TEST_F(UnreadableLibrarySync, UnreadablePartsAreNamedAndDamagedOnesArchivedAsThe
                                 "read and were not synced.\n"));
     EXPECT_THAT(out_, HasSubstr("\n1 original in your library is damaged; it was copied as it "
                                 "is.\n"));
-    EXPECT_THAT(out_, testing::EndsWith(listed));
+    // The command that names the damaged original closes the end, after the unreadable parts.
+    EXPECT_THAT(out_,
+                testing::EndsWith(listed + "Which ones: harbory-cli report --destination " +
+                                  archive_.string() + " --output report.csv --with-date-source\n"));
 
     auto ledger = SQLiteLedgerStore::openIn(archive_, true);
     const auto facts = ledger->assetFacts();
