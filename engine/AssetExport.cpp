@@ -409,11 +409,16 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
             if (plan.edited) {
                 paths.edited = fetch(*plan.edited, *names.edited);
             } else if (plan.needsRender) {
+                std::optional<std::string> recordedDigest;
+                if (existing.at(*names.edited) == ExistingFile::ownFile) {
+                    recordedDigest =
+                        job.ledger.recordedDigestOf(relativeOf(*names.edited), identifier);
+                }
                 std::optional<PlacedFile> placed;
                 {
                     Released released(job.lock);
                     placed = renderEditedVideoIfNeeded(job.library, asset, folder, *names.edited,
-                                                       existing.at(*names.edited));
+                                                       existing.at(*names.edited), recordedDigest);
                 }
                 paths.edited = place(std::move(placed), *names.edited);
             }

@@ -390,10 +390,10 @@ std::optional<PlacedFile> writeViaPartFile(const ArchiveFolder& folder, const st
     return commitPart(folder, name, part, replace);
 }
 
-std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
-                                                    const ArchiveFolder& folder,
-                                                    const std::string& name,
-                                                    ExistingFile existing) {
+std::optional<PlacedFile>
+renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
+                          const ArchiveFolder& folder, const std::string& name,
+                          ExistingFile existing, const std::optional<std::string>& recordedDigest) {
     if (existing == ExistingFile::foreignFile) {
         return std::nullopt;
     }
@@ -401,7 +401,10 @@ std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const
         if (const std::optional<struct stat> info = folder.entry(name)) {
             requireRegularEntry(folder, name, *info);
             UniqueFd kept = openArchived(folder, name);
-            return readBack(folder, name, kept.get(), PlacedFile::Origin::kept);
+            PlacedFile placed = readBack(folder, name, kept.get(), PlacedFile::Origin::kept);
+            if (!recordedDigest || placed.digest == *recordedDigest) {
+                return placed;
+            }
         }
     }
     return writeViaPartFile(folder, name, existing == ExistingFile::ownFile,

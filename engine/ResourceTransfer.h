@@ -112,11 +112,14 @@ std::optional<PlacedFile> writeViaPartFile(const ArchiveFolder& folder, const st
                                            bool replace, const PartProducer& producer);
 
 // With `none`, renders the asset's edited video under `name` through the ".part" sibling. An
-// `ownFile` is an earlier render of this asset and is kept whatever its size; a `foreignFile`
-// cannot be compared with a render, so its name counts as taken (none).
-std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
-                                                    const ArchiveFolder& folder,
-                                                    const std::string& name, ExistingFile existing);
+// `ownFile` is an earlier render of this asset and is kept whatever its size, unless its digest
+// is not `recordedDigest` (when the ledger keeps one for it): it is then rendered again. A
+// `foreignFile` cannot be compared with a render, so its name counts as taken (none).
+std::optional<PlacedFile>
+renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
+                          const ArchiveFolder& folder, const std::string& name,
+                          ExistingFile existing,
+                          const std::optional<std::string>& recordedDigest = {});
 
 // Renders the asset's current version into `target`. Throws the library's error, a cancellation
 // error, or ExportError(renderFailed).

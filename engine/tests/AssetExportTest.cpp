@@ -661,6 +661,35 @@ TEST_F(AssetExportTest, AKeptFileThatNoLongerHoldsItsRecordedBytesIsCopiedAgain)
     }
 }
 
+// The same for an edited video rendered by an earlier run: a render changed since it was recorded
+// is rendered again instead of being recorded with its damage.
+TEST_F(AssetExportTest, AKeptRenderThatNoLongerHoldsItsRecordedBytesIsRenderedAgain) {
+    json video = photo("V", july15,
+                       {media(2, "IMG_5.MOV", "h264-faststart.mov", "com.apple.quicktime-movie"),
+                        resource(7, "Adjustments.plist", "<plist/>")},
+                       1920, 1080);
+    video["mediaType"] = 2;
+    video["render"] = {{"file", folder.blob("render.mp4", fixture("hevc-index-at-end.mp4"))}};
+    load({video});
+    ASSERT_FALSE(processed(exportOne("V", destination)).item.failed);
+    const std::string base = july + "20230715_143012_IMG_5";
+    const fs::path render = destination.root() / (base + "_edited.mov");
+    std::string damaged = readFile(render);
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
+    test::writeFile(render, damaged);
+    fs::remove(destination.root() / (base + ".MOV"));
+
+    const auto outcome = exportOne("V", destination);
+
+    EXPECT_FALSE(processed(outcome).item.failed);
+    EXPECT_TRUE(readFile(render) == fixture("hevc-index-at-end.mp4"));
+    for (const ArchivedFile& file : destination.ledger->archivedFiles()) {
+        SCOPED_TRACE(file.relativePath);
+        EXPECT_EQ(file.digest, ContentHash::of(readFile(destination.root() / file.relativePath)));
+        EXPECT_NE(file.digest, ContentHash::of(damaged));
+    }
+}
+
 // A file nobody recorded is never removed, even when the asset it was adopted for fails.
 TEST_F(AssetExportTest, VerificationFailureLeavesAnAdoptedFileAlone) {
     load({livePhoto(photo("P", july15,
