@@ -103,6 +103,15 @@ public:
         return {};
     }
 
+    // The ContentHash digest recorded for asset `id`'s file at `relativePath`; none when none
+    // is (a file recorded before digests were kept, a store that keeps none).
+    virtual std::optional<std::string> recordedDigestOf(const std::string& relativePath,
+                                                        const std::string& id) {
+        (void)relativePath;
+        (void)id;
+        return std::nullopt;
+    }
+
     // The asset's row when it is done; none otherwise.
     virtual std::optional<LedgerRow> doneRow(const std::string& id) = 0;
     // Every sidecar copy recorded for the asset, current ones and earlier versions, by path.

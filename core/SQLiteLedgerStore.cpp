@@ -101,6 +101,10 @@ constexpr const char* archivedFilesWithSQL =
     "                          a.edited_paired_path)\n"
     "ORDER BY d.recorded_at, d.relative_path LIMIT 4;";
 
+constexpr const char* recordedDigestOfSQL =
+    "SELECT digest FROM file_digests\n"
+    "WHERE relative_path=:path AND asset_id=:id AND algorithm=:algorithm AND digest IS NOT NULL;";
+
 constexpr const char* writeFactsSQL =
     "INSERT INTO asset_facts (asset_id, date_source, warning, recorded_at)\n"
     "VALUES (:asset_id, :date_source, :warning, :recorded_at)\n"
@@ -446,6 +450,22 @@ std::vector<std::string> SQLiteLedgerStore::archivedFilesWith(const std::string&
         // A ledger without digests (read-only, of an older format) finds none.
     }
     return paths;
+}
+
+std::optional<std::string> SQLiteLedgerStore::recordedDigestOf(const std::string& relativePath,
+                                                               const std::string& id) {
+    try {
+        auto query = db_.cached(recordedDigestOfSQL);
+        query->bind(":path", relativePath)
+            .bind(":id", id)
+            .bind(":algorithm", std::string(ContentHash::algorithm));
+        if (query->step()) {
+            return query->text(0);
+        }
+    } catch (const SQLiteError&) {
+        // A ledger without digests (read-only, of an older format) knows none.
+    }
+    return std::nullopt;
 }
 
 std::optional<std::int64_t> SQLiteLedgerStore::doneByteSize(const std::string& id) {

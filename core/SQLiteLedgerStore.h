@@ -87,6 +87,8 @@ public:
     std::unordered_map<std::string, AssetFacts> assetFacts() override;
     std::vector<std::string> archivedFilesWith(const std::string& digest,
                                                std::int64_t bytes) override;
+    std::optional<std::string> recordedDigestOf(const std::string& relativePath,
+                                                const std::string& id) override;
     std::optional<LedgerRow> doneRow(const std::string& id) override;
     std::vector<ArchivedSidecar> sidecarsOf(const std::string& assetId) override;
     void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) override;

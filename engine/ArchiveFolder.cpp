@@ -45,6 +45,11 @@ ArchiveFolder ArchiveFolder::openRoot(const fs::path& root) {
 
 ArchiveFolder ArchiveFolder::openBeneath(const fs::path& root, const fs::path& relative) {
     ArchiveFolder folder = openRoot(root);
+    struct stat rootInfo {};
+    if (::fstat(folder.fd(), &rootInfo) != 0) {
+        throw PlatformError::posix(errno,
+                                   "Couldn't examine the destination folder " + root.string());
+    }
     for (const auto& part : relative) {
         const std::string name = part.string();
         if (name.empty() || name == "." || name == ".." || part.has_root_path()) {
@@ -63,6 +68,19 @@ ArchiveFolder ArchiveFolder::openBeneath(const fs::path& root, const fs::path& r
         }
         if (!next.valid()) {
             throw levelError(errno, level, folder.fd(), name);
+        }
+        // A run makes its copies durable by flushing the archive's own disk (DurableBatch); one
+        // mounted inside the archive is never flushed with it, so nothing is written there.
+        struct stat info {};
+        if (::fstat(next.get(), &info) != 0) {
+            throw PlatformError::posix(errno, "Couldn't examine the folder " + level.string());
+        }
+        if (info.st_dev != rootInfo.st_dev) {
+            throw PlatformError(ErrorDomain::posix, EXDEV,
+                                "The archive's folder " + level.string() +
+                                    " is on another disk than the destination. Nothing is "
+                                    "written onto a disk mounted inside the archive; unmount it "
+                                    "and sync again.");
         }
         folder = ArchiveFolder(std::move(next), level);
     }

@@ -24,7 +24,7 @@ public:
     // Opens `relative` (plain names, no "..") beneath `root`, creating missing levels. Throws
     // PlatformError (POSIX domain, its errno kept so that permission and read-only failures
     // classify) naming the level that failed; a symbolic link or a file where a folder belongs
-    // fails with ELOOP or ENOTDIR.
+    // fails with ELOOP or ENOTDIR, a level on another filesystem than `root` with EXDEV.
     static ArchiveFolder openBeneath(const std::filesystem::path& root,
                                      const std::filesystem::path& relative);
 

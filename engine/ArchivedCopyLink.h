@@ -20,11 +20,12 @@
 namespace harbory {
 
 // Links the first of `candidates` (paths relative to the archive `root`, as the ledger records
-// them) that is a regular file of `content.bytes` bytes under `name` in `folder`, reads it back
-// and keeps the link only when its digest is `content.digest`; the folder is flushed so the new
-// name lasts. None when no candidate serves, when the disk has no hard links or the candidate
-// lies on another one (FAT, exFAT, a folder mounted elsewhere), or when `name` is taken: the
-// caller then copies the resource as usual. Never leaves a link it did not keep; never throws.
+// them, reached without following links or leaving the archive's disk) that is a regular file of
+// `content.bytes` bytes under `name` in `folder`, reads it back and keeps the link only when its
+// digest is `content.digest`; the new name becomes durable with its batch (DurableBatch). None
+// when no candidate serves, when the disk has no hard links or the candidate lies on another one
+// (FAT, exFAT, a folder mounted elsewhere), or when `name` is taken: the caller then copies the
+// resource as usual. Never leaves a link it did not keep; never throws.
 std::optional<PlacedFile> linkArchivedCopy(const std::filesystem::path& root,
                                            const std::vector<std::string>& candidates,
                                            const AssetResource::KnownContent& content,

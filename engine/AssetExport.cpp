@@ -358,6 +358,10 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
             archivedCopies = job.ledger.archivedFilesWith(resource.knownContent->digest,
                                                           resource.knownContent->bytes);
         }
+        std::optional<std::string> recordedDigest;
+        if (existing.at(name) == ExistingFile::ownFile) {
+            recordedDigest = job.ledger.recordedDigestOf(relativeOf(name), identifier);
+        }
         std::optional<PlacedFile> placed;
         {
             ReleasedLock released(job.lock);
@@ -369,8 +373,8 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
                 }
             }
             if (!placed) {
-                placed =
-                    fetchResource(job.library, resource, folder, name, existing.at(name), emit);
+                placed = fetchResource(job.library, resource, folder, name, existing.at(name), emit,
+                                       recordedDigest);
             }
         }
         const fs::path location = place(std::move(placed), name);
@@ -393,11 +397,16 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
             if (plan.edited) {
                 paths.edited = fetch(*plan.edited, *names.edited);
             } else if (plan.needsRender) {
+                std::optional<std::string> recordedDigest;
+                if (existing.at(*names.edited) == ExistingFile::ownFile) {
+                    recordedDigest =
+                        job.ledger.recordedDigestOf(relativeOf(*names.edited), identifier);
+                }
                 std::optional<PlacedFile> placed;
                 {
                     ReleasedLock released(job.lock);
                     placed = renderEditedVideoIfNeeded(job.library, asset, folder, *names.edited,
-                                                       existing.at(*names.edited));
+                                                       existing.at(*names.edited), recordedDigest);
                 }
                 paths.edited = place(std::move(placed), *names.edited);
             }

@@ -72,6 +72,14 @@ std::optional<AssetOutcomes::Aborted> makeDurable(int archiveFd,
     return std::nullopt;
 }
 
+std::optional<AssetOutcomes::Aborted> ArchiveFlush::makeDurable() {
+    std::lock_guard lock(mutex_);
+    if (!failure_) {
+        failure_ = harbory::makeDurable(fd_, root_);
+    }
+    return failure_;
+}
+
 std::optional<AssetOutcomes::Aborted> recordBatch(LedgerStore& ledger,
                                                   const std::vector<PendingWork>& work) {
     if (work.empty()) {

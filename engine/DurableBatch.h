@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,27 @@ AssetOutcomes::Aborted ledgerStop(const std::exception& error);
 // syncfs reports the write-back errors of the filesystem since `archiveFd` was opened or last
 // synced, so it must be opened before the first file of the run is written and kept open.
 std::optional<AssetOutcomes::Aborted> makeDurable(int archiveFd, const std::filesystem::path& root);
+
+// The flushes of one run's archive. syncfs reports a write-back error only once per open folder:
+// after one flush has said it, the next answers success although the pages lost may be those of
+// its own batch (files written before the failure, recorded with a later batch). So once a flush
+// failed, every later flush of the run fails the same way; and flushes run one at a time, so
+// that one answering success never overtakes the one that saw the error. Safe on any thread.
+class ArchiveFlush {
+public:
+    // `archiveFd` as for makeDurable; it must stay open while this is used.
+    ArchiveFlush(int archiveFd, std::filesystem::path root)
+        : fd_(archiveFd), root_(std::move(root)) {}
+
+    // As makeDurable, and failing ever after once it failed.
+    std::optional<AssetOutcomes::Aborted> makeDurable();
+
+private:
+    std::mutex mutex_;
+    const int fd_;
+    const std::filesystem::path root_;
+    std::optional<AssetOutcomes::Aborted> failure_;
+};
 
 // Records the entries of `work` in one ledger transaction. None when recorded; otherwise why the
 // run must stop, and nothing was recorded. Call only once the work's files are durable. Never

@@ -56,8 +56,8 @@ struct EngineState {
     DurableBatch::Limits batchLimits;
     // Tests watch (and interrupt) the batches' commits through this.
     BatchObserver batchObserver;
-    // The archive's root folder, open for the whole run (makeDurable).
-    int archiveFd = -1;
+    // The flushes of the archive's root folder, open for the whole run; none outside a run.
+    ArchiveFlush* archiveFlush = nullptr;
     // Claimed relative path → identifier of the asset writing it.
     std::unordered_map<std::string, std::string> inFlightPaths;
 

@@ -114,7 +114,8 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
         state_.emitEvent = nullptr;
         return;
     }
-    state_.archiveFd = archive.get();
+    ArchiveFlush flush(archive.get(), destination);
+    state_.archiveFlush = &flush;
     state_.batch = DurableBatch(state_.batchLimits);
 
     // The ledger opened, so the destination is there: remember which filesystem holds it.
@@ -156,7 +157,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     // What the workers finished since the last batch: stopped, cancelled or complete, a copied
     // asset is recorded.
     flushBatch(lock, destination);
-    state_.archiveFd = -1;
+    state_.archiveFlush = nullptr;
 
     state_.currentAssets.reset();
     const bool cancelled = state_.cancelledGeneration == generation;
@@ -262,12 +263,13 @@ void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,
     {
         // The other workers go on copying meanwhile; their files join the next batch.
         const BatchObserver observe = state_.batchObserver;
-        const int archiveFd = state_.archiveFd;
+        ArchiveFlush* const flush = state_.archiveFlush;
         lock.unlock();
         if (observe) {
             observe(BatchStage::written);
         }
-        stop = makeDurable(archiveFd, root);
+        // Set for the whole run; without it nothing can be called durable.
+        stop = flush ? flush->makeDurable() : makeDurable(-1, root);
         if (!stop && observe) {
             observe(BatchStage::durable);
         }

@@ -321,7 +321,8 @@ bool ResumeOnce::claim() {
 
 std::optional<PlacedFile> fetchResource(PhotoLibrary& library, const AssetResource& resource,
                                         const ArchiveFolder& folder, const std::string& name,
-                                        ExistingFile existing, const EmitCallback& emit) {
+                                        ExistingFile existing, const EmitCallback& emit,
+                                        const std::optional<std::string>& recordedDigest) {
     if (existing == ExistingFile::ownFile) {
         if (const std::optional<struct stat> info = folder.entry(name)) {
             requireRegularEntry(folder, name, *info);
@@ -329,7 +330,10 @@ std::optional<PlacedFile> fetchResource(PhotoLibrary& library, const AssetResour
             if (expected >= 1 && info->st_size == expected) {
                 UniqueFd kept = openArchived(folder, name);
                 PlacedFile placed = readBack(folder, name, kept.get(), PlacedFile::Origin::kept);
-                if (placed.bytes == expected) {
+                // A file changed since it was recorded (same size, other bytes) is copied
+                // again: recording its digest now would pass the damage off as the original.
+                if (placed.bytes == expected &&
+                    (!recordedDigest || placed.digest == *recordedDigest)) {
                     return placed;
                 }
             }
@@ -386,10 +390,10 @@ std::optional<PlacedFile> writeViaPartFile(const ArchiveFolder& folder, const st
     return commitPart(folder, name, part, replace);
 }
 
-std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
-                                                    const ArchiveFolder& folder,
-                                                    const std::string& name,
-                                                    ExistingFile existing) {
+std::optional<PlacedFile>
+renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
+                          const ArchiveFolder& folder, const std::string& name,
+                          ExistingFile existing, const std::optional<std::string>& recordedDigest) {
     if (existing == ExistingFile::foreignFile) {
         return std::nullopt;
     }
@@ -397,7 +401,10 @@ std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const
         if (const std::optional<struct stat> info = folder.entry(name)) {
             requireRegularEntry(folder, name, *info);
             UniqueFd kept = openArchived(folder, name);
-            return readBack(folder, name, kept.get(), PlacedFile::Origin::kept);
+            PlacedFile placed = readBack(folder, name, kept.get(), PlacedFile::Origin::kept);
+            if (!recordedDigest || placed.digest == *recordedDigest) {
+                return placed;
+            }
         }
     }
     return writeViaPartFile(folder, name, existing == ExistingFile::ownFile,

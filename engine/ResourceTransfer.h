@@ -63,13 +63,15 @@ struct PlacedFile {
 // Places the resource under `name` in `folder`. With `none` it is written through the ".part"
 // sibling and moved under the name, never over a file that appeared there meanwhile (that file
 // is then judged as `foreignFile`). An `ownFile` is kept when its size equals the resource's
-// reported size (at least 1 byte), else replaced. A `foreignFile` is adopted when its bytes are
+// reported size (at least 1 byte) and its digest is `recordedDigest` (when the ledger keeps one
+// for it), else replaced. A `foreignFile` is adopted when its bytes are
 // exactly the resource's; otherwise the answer is none: the name is taken and the asset must
 // choose another. `emit` (may be empty) receives assetProgress events. Symbolic links and
 // anything but regular files under the name fail with a PlatformError.
 std::optional<PlacedFile> fetchResource(PhotoLibrary& library, const AssetResource& resource,
                                         const ArchiveFolder& folder, const std::string& name,
-                                        ExistingFile existing, const EmitCallback& emit);
+                                        ExistingFile existing, const EmitCallback& emit,
+                                        const std::optional<std::string>& recordedDigest = {});
 
 // Writes the resource under `name` in `folder` through its ".part" sibling (replacing a file
 // there only with `replace`), with progress events thinned to steps of 0.02 and always one
@@ -110,11 +112,14 @@ std::optional<PlacedFile> writeViaPartFile(const ArchiveFolder& folder, const st
                                            bool replace, const PartProducer& producer);
 
 // With `none`, renders the asset's edited video under `name` through the ".part" sibling. An
-// `ownFile` is an earlier render of this asset and is kept whatever its size; a `foreignFile`
-// cannot be compared with a render, so its name counts as taken (none).
-std::optional<PlacedFile> renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
-                                                    const ArchiveFolder& folder,
-                                                    const std::string& name, ExistingFile existing);
+// `ownFile` is an earlier render of this asset and is kept whatever its size, unless its digest
+// is not `recordedDigest` (when the ledger keeps one for it): it is then rendered again. A
+// `foreignFile` cannot be compared with a render, so its name counts as taken (none).
+std::optional<PlacedFile>
+renderEditedVideoIfNeeded(PhotoLibrary& library, const PhotoAsset& asset,
+                          const ArchiveFolder& folder, const std::string& name,
+                          ExistingFile existing,
+                          const std::optional<std::string>& recordedDigest = {});
 
 // Renders the asset's current version into `target`. Throws the library's error, a cancellation
 // error, or ExportError(renderFailed).

@@ -120,6 +120,11 @@ public:
                 row.bytes = there.bytes;
                 row.digest = there.digest;
                 copies_.recorded.push_back(row);
+                if (!recorded) {
+                    // That run may have ended before its batch was flushed, so these bytes may
+                    // be in memory only: they are recorded like a copy, with a flushed batch.
+                    copies_.written.push_back(row.relativePath);
+                }
                 return;
             }
             if (!recorded) {

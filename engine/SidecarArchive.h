@@ -45,7 +45,9 @@ struct ArchivedAssetPaths {
 struct SidecarCopies {
     // Rows to record: every copy written, moved or found unchanged with a new version.
     std::vector<ArchivedSidecar> recorded;
-    // Archive-relative paths of the sidecar copies written by this call.
+    // Archive-relative paths of the sidecar copies written by this call, and of unrecorded
+    // copies an earlier run left (their bytes may not be durable yet): these are recorded only
+    // with a flushed batch.
     std::vector<std::string> written;
     // One sentence per sidecar that could not be copied, naming it and why.
     std::vector<std::string> failures;

@@ -84,6 +84,22 @@ TEST_F(ArchivedCopyLinkTest, ANameAlreadyTakenIsLeftAsItIs) {
     EXPECT_EQ(test::readFile(folder / "IMG_1.MOV"), "someone else's");
 }
 
+// A recorded path whose folder was replaced by a link leads out of the archive: linking the file
+// found there would make the archived copy one file with whatever lies outside, so that editing
+// that file in place would change the archive too.
+TEST_F(ArchivedCopyLinkTest, AFolderReplacedByALinkIsNotFollowedOutOfTheArchive) {
+    const fs::path outside = dir_.path() / "outside";
+    fs::create_directories(outside / "01");
+    test::writeFile(outside / "01/old_IMG_1.MOV", movie);
+    fs::create_directory_symlink(outside, root() / "2022");
+    const ArchiveFolder folder = ArchiveFolder::openBeneath(root(), "2023/02");
+
+    EXPECT_FALSE(
+        linkArchivedCopy(root(), {"2022/01/old_IMG_1.MOV"}, contentOf(movie), folder, "IMG_1.MOV"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "IMG_1.MOV")));
+    EXPECT_EQ(fs::hard_link_count(outside / "01/old_IMG_1.MOV"), 1U);
+}
+
 // A date folder on another disk than the archived file: no link can join them, and the caller
 // copies instead.
 TEST_F(ArchivedCopyLinkTest, AcrossDisksNothingIsLinkedAndNothingIsLeft) {
@@ -99,7 +115,7 @@ TEST_F(ArchivedCopyLinkTest, AcrossDisksNothingIsLinkedAndNothingIsLeft) {
         const fs::path& at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{other};
-    const ArchiveFolder folder = ArchiveFolder::openBeneath(root(), "2023/03");
+    const ArchiveFolder folder = ArchiveFolder::openRoot(other);
     EXPECT_FALSE(
         linkArchivedCopy(root(), {"2023/01/old_IMG_1.MOV"}, contentOf(movie), folder, "IMG_1.MOV"));
     EXPECT_TRUE(fs::is_empty(other));

@@ -10,6 +10,7 @@
 #include "engine/photos/UniqueFd.h"
 #include "engine/tests/CatalogTestSupport.h"
 #include "engine/tests/ExportTestSupport.h"
+#include "engine/tests/FailingDisk.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -246,12 +247,17 @@ protected:
     // What the engine does with a copied asset's batch of one: flush, record, release claims.
     AssetOutcome recorded(AssetOutcome outcome, const std::string& id, const fs::path& root,
                           LedgerStore& ledger) {
-        auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome);
-        if (processed == nullptr || !processed->toRecord) {
+        std::optional<LedgerEntry>* toRecord = nullptr;
+        if (auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome)) {
+            toRecord = &processed->toRecord;
+        } else if (auto* sidecars = std::get_if<AssetOutcomes::SidecarsOnly>(&outcome)) {
+            toRecord = &sidecars->toRecord;
+        }
+        if (toRecord == nullptr || !*toRecord) {
             return outcome;
         }
-        const PendingWork work{id, *processed->toRecord, {}, 0};
-        processed->toRecord.reset();
+        const PendingWork work{id, **toRecord, {}, 0};
+        toRecord->reset();
         const UniqueFd archive(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::optional<AssetOutcomes::Aborted> stop = makeDurable(archive.get(), root);
         if (!stop) {
@@ -626,6 +632,64 @@ TEST_F(AssetExportTest, VerificationFailureRemovesFilesKeptFromAnEarlierRun) {
     EXPECT_EQ(downloadsOf("20230715_143012_IMG_8.HEIC"), 2);
 }
 
+// An asset whose row says done is copied again when one of its files is gone. A file of it still
+// there is kept only while it holds the bytes recorded for it: one changed since (same size,
+// other bytes) is copied again from the library, and its damage is never recorded as the file's
+// digest.
+TEST_F(AssetExportTest, AKeptFileThatNoLongerHoldsItsRecordedBytesIsCopiedAgain) {
+    const std::string raw = test::patternBytes(7000);
+    load({photo("R", july15,
+                {resource(1, "IMG_3.CR2", raw, "com.canon.cr2-raw-image"),
+                 media(4, "IMG_3.JPG", "no-exif.jpg", "public.jpeg")})});
+    ASSERT_FALSE(processed(exportOne("R", destination)).item.failed);
+    const fs::path original = destination.root() / (july + "20230715_143012_IMG_3.CR2");
+    ASSERT_TRUE(test::readFile(original) == raw);
+    std::string damaged = raw;
+    damaged[3500] = static_cast<char>(damaged[3500] ^ 0x10);
+    test::writeFile(original, damaged);
+    fs::remove(destination.root() / (july + "20230715_143012_IMG_3.JPG"));
+
+    const auto outcome = exportOne("R", destination);
+
+    EXPECT_FALSE(processed(outcome).item.failed);
+    EXPECT_TRUE(test::readFile(original) == raw);
+    for (const ArchivedFile& file : destination.ledger->archivedFiles()) {
+        SCOPED_TRACE(file.relativePath);
+        EXPECT_EQ(file.digest,
+                  ContentHash::of(test::readFile(destination.root() / file.relativePath)));
+        EXPECT_NE(file.digest, ContentHash::of(damaged));
+    }
+}
+
+// The same for an edited video rendered by an earlier run: a render changed since it was recorded
+// is rendered again instead of being recorded with its damage.
+TEST_F(AssetExportTest, AKeptRenderThatNoLongerHoldsItsRecordedBytesIsRenderedAgain) {
+    json video = photo("V", july15,
+                       {media(2, "IMG_5.MOV", "h264-faststart.mov", "com.apple.quicktime-movie"),
+                        resource(7, "Adjustments.plist", "<plist/>")},
+                       1920, 1080);
+    video["mediaType"] = 2;
+    video["render"] = {{"file", folder.blob("render.mp4", fixture("hevc-index-at-end.mp4"))}};
+    load({video});
+    ASSERT_FALSE(processed(exportOne("V", destination)).item.failed);
+    const std::string base = july + "20230715_143012_IMG_5";
+    const fs::path render = destination.root() / (base + "_edited.mov");
+    std::string damaged = readFile(render);
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
+    test::writeFile(render, damaged);
+    fs::remove(destination.root() / (base + ".MOV"));
+
+    const auto outcome = exportOne("V", destination);
+
+    EXPECT_FALSE(processed(outcome).item.failed);
+    EXPECT_TRUE(readFile(render) == fixture("hevc-index-at-end.mp4"));
+    for (const ArchivedFile& file : destination.ledger->archivedFiles()) {
+        SCOPED_TRACE(file.relativePath);
+        EXPECT_EQ(file.digest, ContentHash::of(readFile(destination.root() / file.relativePath)));
+        EXPECT_NE(file.digest, ContentHash::of(damaged));
+    }
+}
+
 // A file nobody recorded is never removed, even when the asset it was adopted for fails.
 TEST_F(AssetExportTest, VerificationFailureLeavesAnAdoptedFileAlone) {
     load({livePhoto(photo("P", july15,
@@ -846,6 +910,92 @@ TEST_F(AssetExportTest, LinkInPlaceOfADateFolderFailsTheAssetAndWritesNothingThe
         EXPECT_TRUE(fs::is_empty(outside.path()));
         EXPECT_TRUE(fs::is_symlink(destination.root() / level));
     }
+}
+
+// A disk mounted on a date folder is not the archive's disk: the batch's flush of the archive's
+// disk would never reach the copies written there, so they could be recorded while a power cut
+// can still take them. The asset fails and nothing is written onto that disk.
+TEST_F(AssetExportTest, ADateFolderOnAnotherDiskFailsTheAssetAndWritesNothingThere) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    const fs::path mounted = destination.root() / "2023/2023-07";
+    fs::create_directories(mounted);
+    if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mounted};
+
+    const auto outcome = exportOne("A", destination);
+
+    EXPECT_TRUE(processed(outcome).item.failed);
+    EXPECT_THAT(processed(outcome).item.errorDetail.value_or(""),
+                testing::HasSubstr("another disk"));
+    EXPECT_EQ(rowOf(*destination.ledger, "A")->status, "failed");
+    EXPECT_TRUE(fs::is_empty(mounted));
+    EXPECT_TRUE(claimsEmpty());
+}
+
+// Gives every asset one sidecar, with fixed bytes.
+class SidecarLibrary final : public test::ForwardingLibrary {
+public:
+    explicit SidecarLibrary(PhotoLibrary& inner) : ForwardingLibrary(inner) {
+        sidecar_->originalFilename = "IMG_1.JPG.xmp";
+    }
+
+    SidecarList sidecars(const PhotoAsset& asset) const override {
+        return {AssetSidecar{sidecar_, resources(asset).front(), "1"}};
+    }
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
+        if (&resource != sidecar_.get()) {
+            return ForwardingLibrary::writeResourceData(resource, target, progress);
+        }
+        test::writeFile(target, bytes);
+        return static_cast<std::int64_t>(bytes.size());
+    }
+
+    const std::string bytes = "<x:xmpmeta><xmp:Rating>3</xmp:Rating></x:xmpmeta>";
+
+private:
+    std::shared_ptr<AssetResource> sidecar_ = std::make_shared<AssetResource>();
+};
+
+// A sidecar copied by a run that ended before its batch was flushed is found by the next run
+// holding the same bytes. Those bytes may still be only in memory: they are recorded with a
+// flushed batch like a copy, never at once. Here the disk loses its writes, so they never are.
+TEST_F(AssetExportTest, ASidecarLeftUnrecordedIsRecordedOnlyWithAFlushedBatch) {
+    test::FailingDisk disk;
+    if (!disk.ready()) {
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext2";
+    }
+    load({photo("A", july15, {media(1, "IMG_1.JPG", "no-exif.jpg", "public.jpeg")})});
+    ASSERT_FALSE(processed(exportInto("A", disk.root(), *destination.ledger)).item.failed);
+    SidecarLibrary sidecars(*library);
+    const AssetPtr asset = assetNamed("A");
+    auto refresh = [&] {
+        std::unique_lock lock(mutex);
+        return refreshSidecars(state, lock, sidecars, *asset, disk.root(), *destination.ledger);
+    };
+    // The run that copies the sidecar ends before its batch is flushed and recorded.
+    const AssetOutcome first = refresh();
+    const auto* copied = std::get_if<AssetOutcomes::SidecarsOnly>(&first);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_TRUE(copied->toRecord);
+    ASSERT_EQ(copied->toRecord->sidecars.size(), 1U);
+    EXPECT_EQ(test::readFile(disk.root() / copied->toRecord->sidecars.front().relativePath),
+              sidecars.bytes);
+    disk.fail();
+
+    const AssetOutcome next = recorded(refresh(), "A", disk.root(), *destination.ledger);
+
+    const auto* aborted = std::get_if<AssetOutcomes::Aborted>(&next);
+    ASSERT_NE(aborted, nullptr) << "outcome index " << next.index();
+    EXPECT_THAT(destination.ledger->sidecarsOf("A"), IsEmpty());
 }
 
 // A reachable archive that refuses writes is not a lost disk: the run stops naming the folder.
