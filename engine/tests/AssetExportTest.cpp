@@ -6,6 +6,7 @@
 #include "core/SQLiteLedgerStore.h"
 #include "engine/DurableBatch.h"
 #include "engine/ResourceSelection.h"
+#include "engine/SidecarExport.h"
 #include "engine/photos/CatalogLibrary.h"
 #include "engine/photos/UniqueFd.h"
 #include "engine/tests/CatalogTestSupport.h"
