@@ -69,6 +69,14 @@ std::optional<AssetOutcomes::Aborted> makeDurable(int archiveFd,
     if (::syncfs(archiveFd) != 0) {
         return flushStop(root, errno);
     }
+    // syncfs hands the data to the disk, but only a filesystem with its own sync operation
+    // (ext4, XFS, Btrfs) then asks the drive to empty its write cache; FAT and exFAT have none,
+    // so a USB disk could still hold the batch in its cache at a power cut. An fsync of the
+    // archive's root folder asks every filesystem for that cache flush, FAT's and exFAT's
+    // included; by now it has nothing else left to write.
+    if (::fsync(archiveFd) != 0) {
+        return flushStop(root, errno);
+    }
     return std::nullopt;
 }
 

@@ -12,7 +12,8 @@
 // syncfs writes back every dirty page and the metadata of the whole filesystem, directories
 // included, so new names are as durable as the data. On disks without a journal (FAT, exFAT,
 // ext2) it also writes the allocation tables the renames changed, which per-file fsync calls
-// would each have had to do again.
+// would each have had to do again. FAT and exFAT do not then ask the drive to empty its write
+// cache, so an fsync of the archive's root follows, which does on every filesystem.
 #pragma once
 
 #include "core/LedgerStore.h"
