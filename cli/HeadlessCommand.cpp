@@ -28,6 +28,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -212,6 +213,11 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     if (const auto holder = ArchiveLock::holderOf(destination)) {
         throw CommandError(ArchiveLock::busySentence(*holder, ArchiveLock::hostName()));
     }
+    // What the archive already holds is read while the library loads: one is mostly status
+    // calls in the archive, the other mostly parsing, and neither needs the other. A library
+    // that cannot be opened still waits for the read to end before its error is told.
+    auto doneOnDisk = std::async(std::launch::async,
+                                 [destination] { return loadDoneOnDiskIDs(destination); });
     auto library = checkedLibrary(command.library);
     const ResourcePolicy policy = effectivePolicy(command.policy);
 
@@ -229,11 +235,11 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
             << rawValue(policy) << ")\n";
         out.flush();
     }
-    const auto doneIDs = loadDoneOnDiskIDs(destination);
+    auto doneIDs = doneOnDisk.get();
     const RemainingWork remaining = estimateRemaining(*library, policy, doneIDs);
 
     ExportEngine engine;
-    engine.prepareRun(library, policy, buildAlbumMap(*library), doneIDs);
+    engine.prepareRun(library, policy, buildAlbumMap(*library), std::move(doneIDs));
     constexpr long long generation = 1;
 
     SyncProgressPrinter printer(out, options.interactive, command.verbosity);
