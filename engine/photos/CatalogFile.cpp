@@ -185,16 +185,26 @@ private:
             return BlockReader(std::move(fd));
         }
 
-        // The byte at `position` (counted from the start of the file, not before the last
-        // forget()), or none at the end of the file. A read error is left to the full reader.
-        std::optional<char> at(std::size_t position) {
+        // The bytes already read from `position` on (counted from the start of the file, not
+        // before the last forget()), reading more when there are none; empty at the end of the
+        // file. Valid until the next call that reads. A read error is left to the full reader.
+        std::string_view from(std::size_t position) {
             while (position >= start_ + bytes_.size()) {
                 if (ended_) {
-                    return std::nullopt;
+                    return {};
                 }
                 fill();
             }
-            return bytes_[position - start_];
+            return std::string_view(bytes_).substr(position - start_);
+        }
+
+        // The byte at `position`, or none at the end of the file.
+        std::optional<char> at(std::size_t position) {
+            const std::string_view bytes = from(position);
+            if (bytes.empty()) {
+                return std::nullopt;
+            }
+            return bytes.front();
         }
 
         // Bytes [from, to), all already read by at().
@@ -254,46 +264,55 @@ private:
     // The position just past the JSON value starting at `position`, found by matching quotes
     // and brackets only. It needs to be right for valid JSON alone: the value is then read in
     // full by the JSON reader, which refuses a wrong extent as it refuses any invalid text.
+    // Every byte of the assets passes through here, so it walks the bytes already read in one
+    // loop rather than asking for them one at a time.
     static std::size_t skipValue(BlockReader& in, std::size_t position) {
         int depth = 0;
         bool inText = false;
+        bool escaped = false;
+        // A number or literal: it ends before the next separator or space.
+        bool inScalar = false;
         while (true) {
-            const auto c = in.at(position);
-            if (!c) {
-                throw LeaveToFullReader{};
-            }
-            ++position;
-            if (inText) {
-                if (*c == '\\') {
-                    if (!in.at(position)) {
-                        throw LeaveToFullReader{};
-                    }
-                    ++position;
-                } else if (*c == '"') {
-                    inText = false;
-                    if (depth == 0) {
-                        return position;
-                    }
-                }
-            } else if (*c == '"') {
-                inText = true;
-            } else if (*c == '{' || *c == '[') {
-                ++depth;
-            } else if (*c == '}' || *c == ']') {
-                if (--depth <= 0) {
-                    if (depth < 0) {
-                        throw LeaveToFullReader{};
-                    }
+            const std::string_view bytes = in.from(position);
+            if (bytes.empty()) {
+                if (inScalar) {
                     return position;
                 }
-            } else if (depth == 0) {
-                // A number or literal: it ends before the next separator or space.
-                while (true) {
-                    const auto next = in.at(position);
-                    if (!next || isSpace(*next) || *next == ',' || *next == '}' || *next == ']') {
+                throw LeaveToFullReader{};
+            }
+            for (const char c : bytes) {
+                if (inScalar) {
+                    if (isSpace(c) || c == ',' || c == '}' || c == ']') {
                         return position;
                     }
                     ++position;
+                    continue;
+                }
+                ++position;
+                if (inText) {
+                    if (escaped) {
+                        escaped = false;
+                    } else if (c == '\\') {
+                        escaped = true;
+                    } else if (c == '"') {
+                        inText = false;
+                        if (depth == 0) {
+                            return position;
+                        }
+                    }
+                } else if (c == '"') {
+                    inText = true;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    if (--depth <= 0) {
+                        if (depth < 0) {
+                            throw LeaveToFullReader{};
+                        }
+                        return position;
+                    }
+                } else if (depth == 0) {
+                    inScalar = true;
                 }
             }
         }
