@@ -219,6 +219,9 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     auto doneOnDisk = std::async(std::launch::async,
                                  [destination] { return loadDoneOnDiskIDs(destination); });
     auto library = checkedLibrary(command.library);
+    // A folder library lists its files on its first fetch: asked for here, that listing too is
+    // made while the archive is read.
+    static_cast<void>(library->fetchAssets(AssetSortOrder::creationDateAscending));
     const ResourcePolicy policy = effectivePolicy(command.policy);
 
     std::ofstream events;
