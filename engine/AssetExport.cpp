@@ -196,10 +196,12 @@ ArchiveFolder openDateFolder(const EngineState& state, const fs::path& root,
     return ArchiveFolder::openBeneath(root, folder.lexically_relative(root));
 }
 
+// Folds ASCII letters only, without the locale: every claim of a batch is compared with each
+// new name, and dated names mostly share their length.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
            });
 }
 
