@@ -14,7 +14,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <numeric>
+#include <functional>
 #include <simdjson.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -446,19 +446,26 @@ private:
         catalog.authorization = static_cast<long>(authorization.value_or(3));
         catalog.authorizationAfterRequest =
             static_cast<long>(authorizationAfterRequest.value_or(3));
-        // The assets' positions in the order of their identifiers: a repeated identifier is
-        // left to the full reader, which names both assets, and the albums find their members
-        // here. A sorted list of positions costs a fraction of a hash table per asset.
+        // The assets' positions in the order of their identifiers' hashes: a repeated
+        // identifier is left to the full reader, which names both assets, and the albums find
+        // their members here. Sorting numbers costs a fraction of a hash table per asset, and of
+        // sorting the identifiers themselves, whose comparisons reach into every asset.
         const std::vector<AssetPtr>& assets = streamed_.assets;
-        std::vector<std::size_t> byIdentifier(assets.size());
-        std::iota(byIdentifier.begin(), byIdentifier.end(), std::size_t{0});
-        std::sort(byIdentifier.begin(), byIdentifier.end(), [&](std::size_t a, std::size_t b) {
-            return assets[a]->localIdentifier < assets[b]->localIdentifier;
-        });
-        for (std::size_t i = 1; i < byIdentifier.size(); ++i) {
-            if (assets[byIdentifier[i - 1]]->localIdentifier ==
-                assets[byIdentifier[i]]->localIdentifier) {
-                throw LeaveToFullReader{};
+        const std::hash<std::string_view> hashOf;
+        std::vector<std::pair<std::size_t, std::size_t>> byIdentifier;
+        byIdentifier.reserve(assets.size());
+        for (std::size_t i = 0; i < assets.size(); ++i) {
+            byIdentifier.emplace_back(hashOf(assets[i]->localIdentifier), i);
+        }
+        std::sort(byIdentifier.begin(), byIdentifier.end());
+        // Only identifiers of equal hashes, next to each other now, can be equal.
+        for (std::size_t i = 0; i < byIdentifier.size(); ++i) {
+            for (std::size_t j = i + 1;
+                 j < byIdentifier.size() && byIdentifier[j].first == byIdentifier[i].first; ++j) {
+                if (assets[byIdentifier[i].second]->localIdentifier ==
+                    assets[byIdentifier[j].second]->localIdentifier) {
+                    throw LeaveToFullReader{};
+                }
             }
         }
         if (albums) {
@@ -467,13 +474,14 @@ private:
                 album->localizedTitle = std::move(fast.title);
                 album->subtype = fast.subtype;
                 for (const std::string& identifier : fast.members) {
-                    const auto it =
-                        std::lower_bound(byIdentifier.begin(), byIdentifier.end(), identifier,
-                                         [&](std::size_t position, const std::string& wanted) {
-                                             return assets[position]->localIdentifier < wanted;
-                                         });
-                    if (it != byIdentifier.end() && assets[*it]->localIdentifier == identifier) {
-                        album->assets.push_back(assets[*it]);
+                    const std::size_t wanted = hashOf(identifier);
+                    for (auto it = std::lower_bound(byIdentifier.begin(), byIdentifier.end(),
+                                                    std::pair{wanted, std::size_t{0}});
+                         it != byIdentifier.end() && it->first == wanted; ++it) {
+                        if (assets[it->second]->localIdentifier == identifier) {
+                            album->assets.push_back(assets[it->second]);
+                            break;
+                        }
                     }
                 }
                 catalog.albums.push_back(std::move(album));
