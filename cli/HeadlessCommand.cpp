@@ -111,6 +111,8 @@ public:
     }
     ~SignalWatcher() {
         done_ = true;
+        // Woken now rather than at its next look at done_, which every command's end waited for.
+        pthread_kill(waiter_.native_handle(), SIGINT);
         waiter_.join();
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
@@ -127,7 +129,7 @@ private:
         const timespec poll{0, 100'000'000};
         while (!done_) {
             const int number = sigtimedwait(&signals_, nullptr, &poll);
-            if (number < 0) {
+            if (number < 0 || done_) {
                 continue;
             }
             std::function<void()> stop;
@@ -220,8 +222,10 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
                                  [destination] { return loadDoneOnDiskIDs(destination); });
     auto library = checkedLibrary(command.library);
     // A folder library lists its files on its first fetch: asked for here, that listing too is
-    // made while the archive is read.
-    static_cast<void>(library->fetchAssets(AssetSortOrder::creationDateAscending));
+    // made while the archive is read. A catalog was read whole as it opened.
+    if (!isCatalogLocation(command.library)) {
+        static_cast<void>(library->fetchAssets(AssetSortOrder::creationDateAscending));
+    }
     const ResourcePolicy policy = effectivePolicy(command.policy);
 
     std::ofstream events;
