@@ -279,8 +279,8 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     const PhotoAsset& asset = job.asset;
     const std::string& identifier = asset.localIdentifier;
 
-    // Planning and claiming: from the first look at a name to the first transfer the mutex is
-    // held throughout, so no other worker can find the same name free in between.
+    // Planning and claiming: from here to the first transfer the mutex is held throughout, so no
+    // other worker can find the same name free in between.
     ResourcePlan plan;
     plan.primary = primaryResource(job.resources);
     if (plan.primary == nullptr) {
@@ -297,13 +297,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
 
     const fs::path folderPath =
         ArchiveLayout::destinationURL(job.root, date, nameSeed).parent_path();
-    // Opening the date folder (creating it the first time) waits on the disk, so the other
-    // workers go on meanwhile: no name has been looked at yet, and of the engine's state it
-    // reads only the destination's device, fixed before the workers started.
-    const ArchiveFolder folder = [&] {
-        Released released(job.lock);
-        return openDateFolder(job.state, job.root, folderPath);
-    }();
+    const ArchiveFolder folder = openDateFolder(job.state, job.root, folderPath);
 
     plan.alternate = alternateResource(job.resources);
     if (plan.alternate == plan.primary) {
