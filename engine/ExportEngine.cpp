@@ -12,6 +12,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace harbory {
@@ -115,6 +116,15 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     }
     state_.archiveFd = archive.get();
     state_.batch = DurableBatch(state_.batchLimits);
+    checkpointDue_ = false;
+    try {
+        checkpointer_ = std::make_unique<SqliteConnection>(
+            destination / SQLiteLedgerStore::fileName, SqliteConnection::Mode::readWrite);
+        checkpointer_->setBusyTimeout(5000);
+    } catch (const std::exception&) {
+        // The checkpoints go through the run's own connection instead.
+        checkpointer_.reset();
+    }
 
     // The ledger opened, so the destination is there: remember which filesystem holds it.
     state_.destinationDevice.reset();
@@ -156,6 +166,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     // asset is recorded.
     flushBatch(lock, destination);
     state_.archiveFd = -1;
+    checkpointer_.reset();
 
     state_.currentAssets.reset();
     const bool cancelled = state_.cancelledGeneration == generation;
@@ -182,6 +193,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
 void ExportEngine::workerLoop(long long generation, const std::filesystem::path& root) {
     std::unique_lock lock(mutex_);
     for (;;) {
+        checkpointIfDue(lock);
         if (state_.cancelledGeneration == generation || state_.runInterruption) {
             return;
         }
@@ -288,6 +300,21 @@ void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,
     }
 }
 
+void ExportEngine::checkpointIfDue(std::unique_lock<std::mutex>& lock) {
+    if (!std::exchange(checkpointDue_, false)) {
+        return;
+    }
+    if (!checkpointer_) {
+        if (state_.ledger) {
+            state_.ledger->checkpoint();
+        }
+        return;
+    }
+    lock.unlock();
+    checkpointer_->checkpoint();
+    lock.lock();
+}
+
 bool ExportEngine::account(AssetOutcome& outcome) {
     if (auto* sidecars = std::get_if<AssetOutcomes::SidecarsOnly>(&outcome)) {
         state_.runSidecarFailures += sidecars->failures;
@@ -303,7 +330,7 @@ bool ExportEngine::account(AssetOutcome& outcome) {
         emitLocked(ExportEvents::Advanced{state_.runProcessed, state_.runCopied,
                                           std::move(processed->item)});
         if (state_.runProcessed % checkpointEvery == 0 && state_.ledger) {
-            state_.ledger->checkpoint();
+            checkpointDue_ = true;
         }
     } else if (auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome)) {
         if (!state_.runInterruption) {
