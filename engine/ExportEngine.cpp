@@ -152,6 +152,8 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.runInterruptionDetail.clear();
     state_.runSidecarFailures = 0;
     state_.inFlightPaths.clear();
+    state_.lastDateFolder.reset();
+    state_.lastDateFolderPath.reset();
 
     lock.unlock();
     {
@@ -166,6 +168,8 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     // asset is recorded.
     flushBatch(lock, destination);
     state_.archiveFd = -1;
+    state_.lastDateFolder.reset();
+    state_.lastDateFolderPath.reset();
     checkpointer_.reset();
 
     state_.currentAssets.reset();
