@@ -259,16 +259,20 @@ IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept {
 
 namespace {
 
-// Images up to this size are read whole, once, and inspected in memory: by its path, the
-// format test, Exiv2 and the completeness check would open a file four or five times between
-// them. Larger ones (camera RAW, panoramas) are read where they lie rather than held in memory.
+// Images whose every byte the check reads anyway, up to this size, are read whole, once, and
+// inspected in memory: by its path, the format test, Exiv2 and the completeness check would
+// open a file four or five times between them. Larger ones (camera RAW, panoramas) are read
+// where they lie rather than held in memory.
 constexpr std::size_t wholeReadLimit = std::size_t{16} << 20;
+// When only the header is wanted, a file this small is still read whole: its header is most of
+// it. Of a larger one only what the header readers ask for is read.
+constexpr std::size_t headerReadLimit = std::size_t{64} << 10;
 
 enum class WholeRead { read, notRegular, tooLarge };
 
 // Reads the regular file at `file` (links followed) into `bytes` when it is no larger than
-// wholeReadLimit.
-WholeRead readWhole(const std::filesystem::path& file, std::string& bytes) {
+// `limit`.
+WholeRead readWhole(const std::filesystem::path& file, std::size_t limit, std::string& bytes) {
     // Non-blocking, so that a pipe at the path is refused instead of waited on.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -278,7 +282,7 @@ WholeRead readWhole(const std::filesystem::path& file, std::string& bytes) {
     WholeRead result = WholeRead::read;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         result = WholeRead::notRegular;
-    } else if (static_cast<std::uint64_t>(info.st_size) > wholeReadLimit) {
+    } else if (static_cast<std::uint64_t>(info.st_size) > limit) {
         result = WholeRead::tooLarge;
     } else {
         // One byte more than the size, so a file that grew since is seen to have.
@@ -308,7 +312,7 @@ std::optional<ImageMetadata> readFile(const std::filesystem::path& file,
     try {
         MediaDecoders::prepare();
         std::string bytes;
-        switch (readWhole(file, bytes)) {
+        switch (readWhole(file, checkStructure ? wholeReadLimit : headerReadLimit, bytes)) {
         case WholeRead::notRegular:
             return std::nullopt;
         case WholeRead::read: {
