@@ -28,6 +28,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -110,6 +111,8 @@ public:
     }
     ~SignalWatcher() {
         done_ = true;
+        // Woken now rather than at its next look at done_, which every command's end waited for.
+        pthread_kill(waiter_.native_handle(), SIGINT);
         waiter_.join();
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
@@ -126,7 +129,7 @@ private:
         const timespec poll{0, 100'000'000};
         while (!done_) {
             const int number = sigtimedwait(&signals_, nullptr, &poll);
-            if (number < 0) {
+            if (number < 0 || done_) {
                 continue;
             }
             std::function<void()> stop;
@@ -238,7 +241,17 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     if (const auto holder = ArchiveLock::holderOf(destination)) {
         throw CommandError(ArchiveLock::busySentence(*holder, ArchiveLock::hostName()));
     }
+    // What the archive already holds is read while the library loads: one is mostly status
+    // calls in the archive, the other mostly parsing, and neither needs the other. A library
+    // that cannot be opened still waits for the read to end before its error is told.
+    auto doneOnDisk = std::async(std::launch::async,
+                                 [destination] { return loadDoneOnDiskIDs(destination); });
     auto library = checkedLibrary(command.library);
+    // A folder library lists its files on its first fetch: asked for here, that listing too is
+    // made while the archive is read. A catalog was read whole as it opened.
+    if (!isCatalogLocation(command.library)) {
+        static_cast<void>(library->fetchAssets(AssetSortOrder::creationDateAscending));
+    }
     const ResourcePolicy policy = effectivePolicy(command.policy);
 
     std::ofstream events;
@@ -255,11 +268,11 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
             << rawValue(policy) << ")\n";
         out.flush();
     }
-    const auto doneIDs = loadDoneOnDiskIDs(destination);
+    auto doneIDs = doneOnDisk.get();
     const RemainingWork remaining = estimateRemaining(*library, policy, doneIDs);
 
     ExportEngine engine;
-    engine.prepareRun(library, policy, buildAlbumMap(*library), doneIDs);
+    engine.prepareRun(library, policy, buildAlbumMap(*library), std::move(doneIDs));
     constexpr long long generation = 1;
 
     SyncProgressPrinter printer(out, options.interactive, command.verbosity);

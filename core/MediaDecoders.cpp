@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -84,6 +87,27 @@ bool bmffEnabled() {
     return bmff;
 }
 
+namespace {
+
+// An ISO base media file (QuickTime, MP4: what phones and most cameras write) says so in the
+// "ftyp" box it starts with. Such a file goes straight to the demuxer FFmpeg's probe would pick
+// for it anyway, instead of every demuxer being asked to recognise its first bytes.
+const AVInputFormat* isoMediaFormat(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    char head[8] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head + 4, "ftyp", 4) != 0) {
+        return nullptr;
+    }
+    return av_find_input_format("mov");
+}
+
+} // namespace
+
 MovieContainer openMovie(const std::filesystem::path& file) {
     prepare();
     std::error_code error;
@@ -97,7 +121,7 @@ MovieContainer openMovie(const std::filesystem::path& file) {
     av_dict_set(&options, "format_whitelist", movieContainers, 0);
     AVFormatContext* opened = nullptr;
     const std::string url = "file:" + file.string();
-    const int status = avformat_open_input(&opened, url.c_str(), nullptr, &options);
+    const int status = avformat_open_input(&opened, url.c_str(), isoMediaFormat(file), &options);
     av_dict_free(&options);
     if (status < 0) {
         return nullptr;

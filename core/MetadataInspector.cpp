@@ -4,14 +4,18 @@
 #include "core/MediaDecoders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <exiv2/exiv2.hpp>
 #include <exiv2/webpimage.hpp>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -255,10 +259,70 @@ IntegrityCheck originalCheck(bool isVideo, bool hasEdited) noexcept {
 
 namespace {
 
+// Images whose every byte the check reads anyway, up to this size, are read whole, once, and
+// inspected in memory: by its path, the format test, Exiv2 and the completeness check would
+// open a file four or five times between them. Larger ones (camera RAW, panoramas) are read
+// where they lie rather than held in memory.
+constexpr std::size_t wholeReadLimit = std::size_t{16} << 20;
+// When only the header is wanted, a file this small is still read whole: its header is most of
+// it. Of a larger one only what the header readers ask for is read.
+constexpr std::size_t headerReadLimit = std::size_t{64} << 10;
+
+enum class WholeRead { read, notRegular, tooLarge };
+
+// Reads the regular file at `file` (links followed) into `bytes` when it is no larger than
+// `limit`.
+WholeRead readWhole(const std::filesystem::path& file, std::size_t limit, std::string& bytes) {
+    // Non-blocking, so that a pipe at the path is refused instead of waited on.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return WholeRead::notRegular;
+    }
+    struct stat info {};
+    WholeRead result = WholeRead::read;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result = WholeRead::notRegular;
+    } else if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        result = WholeRead::tooLarge;
+    } else {
+        // One byte more than the size, so a file that grew since is seen to have.
+        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        if (filled > static_cast<std::size_t>(info.st_size)) {
+            result = WholeRead::tooLarge;
+        }
+        bytes.resize(filled);
+    }
+    ::close(fd);
+    return result;
+}
+
 std::optional<ImageMetadata> readFile(const std::filesystem::path& file,
                                       bool checkStructure) noexcept {
     try {
         MediaDecoders::prepare();
+        std::string bytes;
+        switch (readWhole(file, checkStructure ? wholeReadLimit : headerReadLimit, bytes)) {
+        case WholeRead::notRegular:
+            return std::nullopt;
+        case WholeRead::read: {
+            const Source source{nullptr, bytes, checkStructure};
+            return MediaDecoders::bytesLookLikeHeif(bytes) ? readHeif(source)
+                                                           : readWithExiv2(source);
+        }
+        case WholeRead::tooLarge:
+            break;
+        }
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
             return std::nullopt;

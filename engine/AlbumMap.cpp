@@ -1,34 +1,48 @@
 #include "engine/AlbumMap.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace harbory {
 
 AlbumMap buildAlbumMap(const PhotoLibrary& library) {
-    AlbumMap map;
-    for (const CollectionPtr& album : library.fetchAlbums()) {
+    // The albums' members first, so the map is made at its final size: a folder library puts
+    // every asset of a subfolder in an album.
+    std::vector<std::pair<const std::string*, AssetFetchResult>> members;
+    std::size_t count = 0;
+    const std::vector<CollectionPtr> albums = library.fetchAlbums();
+    for (const CollectionPtr& album : albums) {
         if (!album ||
             (album->subtype != AlbumSubtype::regular &&
              album->subtype != AlbumSubtype::syncedFromComputer) ||
             !album->localizedTitle || album->localizedTitle->empty()) {
             continue;
         }
-        for (const AssetPtr& asset : library.fetchAssets(*album)) {
+        members.emplace_back(&*album->localizedTitle, library.fetchAssets(*album));
+        count += members.back().second.count();
+    }
+    AlbumMap map;
+    map.reserve(count);
+    for (const auto& [title, assets] : members) {
+        for (const AssetPtr& asset : assets) {
             if (asset) {
-                map[asset->localIdentifier].push_back(*album->localizedTitle);
+                map[asset->localIdentifier].push_back(*title);
             }
         }
     }
-    // Repeats (an asset listed twice, two albums with one title) collapse to the first place.
+    // Repeats (an asset listed twice, two albums with one title) collapse to the first place,
+    // in place: most assets have a single title.
     for (auto& [identifier, titles] : map) {
-        std::vector<std::string> unique;
-        unique.reserve(titles.size());
-        for (auto& title : titles) {
-            if (std::find(unique.begin(), unique.end(), title) == unique.end()) {
-                unique.push_back(std::move(title));
+        auto kept = titles.begin();
+        for (auto title = titles.begin(); title != titles.end(); ++title) {
+            if (std::find(titles.begin(), kept, *title) == kept) {
+                if (kept != title) {
+                    *kept = std::move(*title);
+                }
+                ++kept;
             }
         }
-        titles = std::move(unique);
+        titles.erase(kept, titles.end());
     }
     return map;
 }

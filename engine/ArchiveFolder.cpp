@@ -87,6 +87,14 @@ ArchiveFolder ArchiveFolder::openBeneath(const fs::path& root, const fs::path& r
     return folder;
 }
 
+ArchiveFolder ArchiveFolder::duplicate() const {
+    UniqueFd copy(::fcntl(fd(), F_DUPFD_CLOEXEC, 0));
+    if (!copy.valid()) {
+        throw PlatformError::posix(errno, "Couldn't open the folder " + path_.string());
+    }
+    return ArchiveFolder(std::move(copy), path_);
+}
+
 std::optional<struct stat> ArchiveFolder::entry(const std::string& name) const {
     struct stat info {};
     if (::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {

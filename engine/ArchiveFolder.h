@@ -28,6 +28,10 @@ public:
     static ArchiveFolder openBeneath(const std::filesystem::path& root,
                                      const std::filesystem::path& relative);
 
+    // Another handle on the same folder, with a descriptor of its own. Throws PlatformError
+    // (POSIX domain).
+    ArchiveFolder duplicate() const;
+
     int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }

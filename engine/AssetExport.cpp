@@ -170,8 +170,9 @@ bool onDestinationFilesystem(const EngineState& state, const fs::path& root) {
 // unplugged and its mount point left behind), recreating it would send the archive onto
 // whatever disk now holds that path. For the same reason a root that now lies on another
 // filesystem counts as missing.
-ArchiveFolder openDateFolder(const EngineState& state, const fs::path& root,
-                             const fs::path& folder) {
+// The folder kept from the previous asset is taken again only while its path still leads to
+// it and it was not removed meanwhile.
+ArchiveFolder openDateFolder(EngineState& state, const fs::path& root, const fs::path& folder) {
     std::error_code error;
     if (!fs::is_directory(root, error)) {
         throw PlatformError::posix(error ? error.value() : ENOENT,
@@ -181,13 +182,29 @@ ArchiveFolder openDateFolder(const EngineState& state, const fs::path& root,
         throw PlatformError::posix(ENODEV, "The destination folder " + root.string() +
                                                " is no longer on the disk the sync started on");
     }
-    return ArchiveFolder::openBeneath(root, folder.lexically_relative(root));
+    if (state.lastDateFolder && state.lastDateFolderPath == folder) {
+        struct stat kept {};
+        struct stat atPath {};
+        if (::fstat(state.lastDateFolder->fd(), &kept) == 0 && kept.st_nlink > 0 &&
+            ::lstat(folder.c_str(), &atPath) == 0 && S_ISDIR(atPath.st_mode) &&
+            atPath.st_dev == kept.st_dev && atPath.st_ino == kept.st_ino) {
+            return state.lastDateFolder->duplicate();
+        }
+    }
+    state.lastDateFolder.reset();
+    state.lastDateFolderPath.reset();
+    ArchiveFolder opened = ArchiveFolder::openBeneath(root, folder.lexically_relative(root));
+    state.lastDateFolder = opened.duplicate();
+    state.lastDateFolderPath = folder;
+    return opened;
 }
 
+// Folds ASCII letters only, without the locale: every claim of a batch is compared with each
+// new name, and dated names mostly share their length.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
            });
 }
 

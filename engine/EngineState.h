@@ -7,12 +7,14 @@
 #include "core/ResourcePolicy.h"
 #include "core/RunInterruption.h"
 #include "engine/AlbumMap.h"
+#include "engine/ArchiveFolder.h"
 #include "engine/DurableBatch.h"
 #include "engine/ExportEvent.h"
 #include "engine/photos/AssetFetchResult.h"
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +62,11 @@ struct EngineState {
     ArchiveFlush* archiveFlush = nullptr;
     // Claimed relative path → identifier of the asset writing it.
     std::unordered_map<std::string, std::string> inFlightPaths;
+    // The date folder opened last (its path as asked for), kept for the run: assets come in
+    // date order, so the next one mostly goes into the same folder, which is then reached
+    // without opening every level again.
+    std::optional<std::filesystem::path> lastDateFolderPath;
+    std::optional<ArchiveFolder> lastDateFolder;
 
     // The wait before retry n is retryBaseDelay × 2^n (500 ms, then 1000 ms). Tests shorten it.
     std::chrono::milliseconds retryBaseDelay{250};

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace harbory {
@@ -117,6 +118,15 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     ArchiveFlush flush(archive.get(), destination);
     state_.archiveFlush = &flush;
     state_.batch = DurableBatch(state_.batchLimits);
+    checkpointDue_ = false;
+    try {
+        checkpointer_ = std::make_unique<SqliteConnection>(
+            destination / SQLiteLedgerStore::fileName, SqliteConnection::Mode::readWrite);
+        checkpointer_->setBusyTimeout(5000);
+    } catch (const std::exception&) {
+        // The checkpoints go through the run's own connection instead.
+        checkpointer_.reset();
+    }
 
     // The ledger opened, so the destination is there: remember which filesystem holds it.
     state_.destinationDevice.reset();
@@ -144,6 +154,8 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.runInterruptionDetail.clear();
     state_.runSidecarFailures = 0;
     state_.inFlightPaths.clear();
+    state_.lastDateFolder.reset();
+    state_.lastDateFolderPath.reset();
 
     lock.unlock();
     {
@@ -158,6 +170,9 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     // asset is recorded.
     flushBatch(lock, destination);
     state_.archiveFlush = nullptr;
+    state_.lastDateFolder.reset();
+    state_.lastDateFolderPath.reset();
+    checkpointer_.reset();
 
     state_.currentAssets.reset();
     const bool cancelled = state_.cancelledGeneration == generation;
@@ -184,6 +199,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
 void ExportEngine::workerLoop(long long generation, const std::filesystem::path& root) {
     std::unique_lock lock(mutex_);
     for (;;) {
+        checkpointIfDue(lock);
         if (state_.cancelledGeneration == generation || state_.runInterruption) {
             return;
         }
@@ -291,6 +307,21 @@ void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,
     }
 }
 
+void ExportEngine::checkpointIfDue(std::unique_lock<std::mutex>& lock) {
+    if (!std::exchange(checkpointDue_, false)) {
+        return;
+    }
+    if (!checkpointer_) {
+        if (state_.ledger) {
+            state_.ledger->checkpoint();
+        }
+        return;
+    }
+    lock.unlock();
+    checkpointer_->checkpoint();
+    lock.lock();
+}
+
 bool ExportEngine::account(AssetOutcome& outcome) {
     if (auto* sidecars = std::get_if<AssetOutcomes::SidecarsOnly>(&outcome)) {
         state_.runSidecarFailures += sidecars->failures;
@@ -306,7 +337,7 @@ bool ExportEngine::account(AssetOutcome& outcome) {
         emitLocked(ExportEvents::Advanced{state_.runProcessed, state_.runCopied,
                                           std::move(processed->item)});
         if (state_.runProcessed % checkpointEvery == 0 && state_.ledger) {
-            state_.ledger->checkpoint();
+            checkpointDue_ = true;
         }
     } else if (auto* aborted = std::get_if<AssetOutcomes::Aborted>(&outcome)) {
         if (!state_.runInterruption) {

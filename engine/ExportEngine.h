@@ -10,6 +10,7 @@
 // checkpoint) take effect at the workers' next check. Only one run at a time.
 #pragma once
 
+#include "core/SqliteConnection.h"
 #include "engine/EngineState.h"
 #include "engine/photos/PhotoLibrary.h"
 
@@ -62,11 +63,20 @@ private:
     void flushBatch(std::unique_lock<std::mutex>& lock, const std::filesystem::path& root);
     // Counts and reports an asset's outcome; false when the worker must stop.
     bool account(AssetOutcome& outcome);
+    // Makes the periodic checkpoint account() asked for; through the checkpoint connection with
+    // the mutex released when there is one.
+    void checkpointIfDue(std::unique_lock<std::mutex>& lock);
     void emitLocked(const ExportEvent& event);
 
     mutable std::mutex mutex_;
     EngineState state_;                     // guarded by mutex_
     std::shared_ptr<PhotoLibrary> library_; // guarded by mutex_
+    // A checkpoint waits for the disk twice (the log, then the ledger), so the run's periodic
+    // ones go through a second connection to its ledger, without the mutex, while the other
+    // workers go on recording through the first. Set by run() before its workers start and
+    // reset after they end; null when it could not be opened.
+    std::unique_ptr<SqliteConnection> checkpointer_;
+    bool checkpointDue_ = false; // guarded by mutex_
 };
 
 } // namespace harbory

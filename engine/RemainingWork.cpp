@@ -89,6 +89,9 @@ loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
         return done;
     }
     ArchivedFileStatus files(*destination);
+    // Gathered first and put in the set at its final size: growing it a row at a time would
+    // spread every identifier over its buckets again at each doubling.
+    std::vector<std::string> found;
     const bool complete = store->visitDonePaths([&](const DonePathsEntry& entry) {
         std::int64_t sum = 0;
         for (const std::string& relative : entry.paths) {
@@ -99,14 +102,18 @@ loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
             sum = saturatingSum(sum, *size);
         }
         if (entry.bytes < 1 || sum == entry.bytes) {
-            done.insert(entry.id);
+            found.push_back(entry.id);
         }
     });
     store->close();
     if (!complete) {
         // A ledger that could not be read to its end answers nothing, as one that could not be
         // read at all.
-        done.clear();
+        return done;
+    }
+    done.reserve(found.size());
+    for (std::string& id : found) {
+        done.insert(std::move(id));
     }
     return done;
 }

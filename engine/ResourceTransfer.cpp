@@ -94,6 +94,9 @@ struct PartFile {
     std::string digest;
 };
 
+// Files at least this large start their write-back as soon as they are written.
+constexpr std::int64_t earlyWriteBackBytes = std::int64_t{1} << 20;
+
 PartFile writePart(const ArchiveFolder& folder, const std::string& name,
                    const PartProducer& producer) {
     const std::string part = partName(name);
@@ -138,9 +141,13 @@ PartFile writePart(const ArchiveFolder& folder, const std::string& name,
                                     std::to_string(result.bytes) + " of the " +
                                     std::to_string(*vouched) + " bytes read from the library.");
         }
-        // Starts writing the bytes out now, so the batch's flush (DurableBatch) finds little
-        // left to wait for. Only a hint: a failure here is reported by that flush.
-        ::sync_file_range(result.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        // Starts writing a large file's bytes out now, so the batch's flush (DurableBatch)
+        // finds little left to wait for. Small files are left to that flush, which writes a
+        // batch of them together: started one by one, each costs the device a request of its
+        // own. Only a hint: a failure here is reported by that flush.
+        if (result.bytes >= earlyWriteBackBytes) {
+            ::sync_file_range(result.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
     } catch (...) {
         removeEntryQuietly(folder, part);
         throw;

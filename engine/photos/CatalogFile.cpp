@@ -15,7 +15,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <numeric>
+#include <functional>
 #include <simdjson.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -198,16 +198,26 @@ private:
             return BlockReader(std::move(fd));
         }
 
-        // The byte at `position` (counted from the start of the file, not before the last
-        // forget()), or none at the end of the file. A read error is left to the full reader.
-        std::optional<char> at(std::size_t position) {
+        // The bytes already read from `position` on (counted from the start of the file, not
+        // before the last forget()), reading more when there are none; empty at the end of the
+        // file. Valid until the next call that reads. A read error is left to the full reader.
+        std::string_view from(std::size_t position) {
             while (position >= start_ + bytes_.size()) {
                 if (ended_) {
-                    return std::nullopt;
+                    return {};
                 }
                 fill();
             }
-            return bytes_[position - start_];
+            return std::string_view(bytes_).substr(position - start_);
+        }
+
+        // The byte at `position`, or none at the end of the file.
+        std::optional<char> at(std::size_t position) {
+            const std::string_view bytes = from(position);
+            if (bytes.empty()) {
+                return std::nullopt;
+            }
+            return bytes.front();
         }
 
         // Bytes [from, to), all already read by at().
@@ -267,46 +277,55 @@ private:
     // The position just past the JSON value starting at `position`, found by matching quotes
     // and brackets only. It needs to be right for valid JSON alone: the value is then read in
     // full by the JSON reader, which refuses a wrong extent as it refuses any invalid text.
+    // Every byte of the assets passes through here, so it walks the bytes already read in one
+    // loop rather than asking for them one at a time.
     static std::size_t skipValue(BlockReader& in, std::size_t position) {
         int depth = 0;
         bool inText = false;
+        bool escaped = false;
+        // A number or literal: it ends before the next separator or space.
+        bool inScalar = false;
         while (true) {
-            const auto c = in.at(position);
-            if (!c) {
-                throw LeaveToFullReader{};
-            }
-            ++position;
-            if (inText) {
-                if (*c == '\\') {
-                    if (!in.at(position)) {
-                        throw LeaveToFullReader{};
-                    }
-                    ++position;
-                } else if (*c == '"') {
-                    inText = false;
-                    if (depth == 0) {
-                        return position;
-                    }
-                }
-            } else if (*c == '"') {
-                inText = true;
-            } else if (*c == '{' || *c == '[') {
-                ++depth;
-            } else if (*c == '}' || *c == ']') {
-                if (--depth <= 0) {
-                    if (depth < 0) {
-                        throw LeaveToFullReader{};
-                    }
+            const std::string_view bytes = in.from(position);
+            if (bytes.empty()) {
+                if (inScalar) {
                     return position;
                 }
-            } else if (depth == 0) {
-                // A number or literal: it ends before the next separator or space.
-                while (true) {
-                    const auto next = in.at(position);
-                    if (!next || isSpace(*next) || *next == ',' || *next == '}' || *next == ']') {
+                throw LeaveToFullReader{};
+            }
+            for (const char c : bytes) {
+                if (inScalar) {
+                    if (isSpace(c) || c == ',' || c == '}' || c == ']') {
                         return position;
                     }
                     ++position;
+                    continue;
+                }
+                ++position;
+                if (inText) {
+                    if (escaped) {
+                        escaped = false;
+                    } else if (c == '\\') {
+                        escaped = true;
+                    } else if (c == '"') {
+                        inText = false;
+                        if (depth == 0) {
+                            return position;
+                        }
+                    }
+                } else if (c == '"') {
+                    inText = true;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    if (--depth <= 0) {
+                        if (depth < 0) {
+                            throw LeaveToFullReader{};
+                        }
+                        return position;
+                    }
+                } else if (depth == 0) {
+                    inScalar = true;
                 }
             }
         }
@@ -440,19 +459,26 @@ private:
         catalog.authorization = static_cast<long>(authorization.value_or(3));
         catalog.authorizationAfterRequest =
             static_cast<long>(authorizationAfterRequest.value_or(3));
-        // The assets' positions in the order of their identifiers: a repeated identifier is
-        // left to the full reader, which names both assets, and the albums find their members
-        // here. A sorted list of positions costs a fraction of a hash table per asset.
+        // The assets' positions in the order of their identifiers' hashes: a repeated
+        // identifier is left to the full reader, which names both assets, and the albums find
+        // their members here. Sorting numbers costs a fraction of a hash table per asset, and of
+        // sorting the identifiers themselves, whose comparisons reach into every asset.
         const std::vector<AssetPtr>& assets = streamed_.assets;
-        std::vector<std::size_t> byIdentifier(assets.size());
-        std::iota(byIdentifier.begin(), byIdentifier.end(), std::size_t{0});
-        std::sort(byIdentifier.begin(), byIdentifier.end(), [&](std::size_t a, std::size_t b) {
-            return assets[a]->localIdentifier < assets[b]->localIdentifier;
-        });
-        for (std::size_t i = 1; i < byIdentifier.size(); ++i) {
-            if (assets[byIdentifier[i - 1]]->localIdentifier ==
-                assets[byIdentifier[i]]->localIdentifier) {
-                throw LeaveToFullReader{};
+        const std::hash<std::string_view> hashOf;
+        std::vector<std::pair<std::size_t, std::size_t>> byIdentifier;
+        byIdentifier.reserve(assets.size());
+        for (std::size_t i = 0; i < assets.size(); ++i) {
+            byIdentifier.emplace_back(hashOf(assets[i]->localIdentifier), i);
+        }
+        std::sort(byIdentifier.begin(), byIdentifier.end());
+        // Only identifiers of equal hashes, next to each other now, can be equal.
+        for (std::size_t i = 0; i < byIdentifier.size(); ++i) {
+            for (std::size_t j = i + 1;
+                 j < byIdentifier.size() && byIdentifier[j].first == byIdentifier[i].first; ++j) {
+                if (assets[byIdentifier[i].second]->localIdentifier ==
+                    assets[byIdentifier[j].second]->localIdentifier) {
+                    throw LeaveToFullReader{};
+                }
             }
         }
         if (albums) {
@@ -462,13 +488,14 @@ private:
                 album->localizedTitle = std::move(fast.title);
                 album->subtype = CatalogNumbers::albumSubtype(fast.subtype);
                 for (const std::string& identifier : fast.members) {
-                    const auto it =
-                        std::lower_bound(byIdentifier.begin(), byIdentifier.end(), identifier,
-                                         [&](std::size_t position, const std::string& wanted) {
-                                             return assets[position]->localIdentifier < wanted;
-                                         });
-                    if (it != byIdentifier.end() && assets[*it]->localIdentifier == identifier) {
-                        record->assets.push_back(assets[*it]);
+                    const std::size_t wanted = hashOf(identifier);
+                    for (auto it = std::lower_bound(byIdentifier.begin(), byIdentifier.end(),
+                                                    std::pair{wanted, std::size_t{0}});
+                         it != byIdentifier.end() && it->first == wanted; ++it) {
+                        if (assets[it->second]->localIdentifier == identifier) {
+                            record->assets.push_back(assets[it->second]);
+                            break;
+                        }
                     }
                 }
                 album->handle = albumRecords.issue(std::move(record));

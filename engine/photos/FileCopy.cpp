@@ -129,9 +129,14 @@ std::int64_t sourceSize(const UniqueFd& source, const std::string& what) {
 }
 
 UniqueFd createTarget(const std::filesystem::path& target) {
-    UniqueFd fd(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd.valid()) {
+    // Emptied only when it holds something: ext4 writes back on close every file truncated on
+    // open (its guard for programs that replace a file's contents in place), so each copy's
+    // close would wait to start its own writes, where the archive makes a batch of files
+    // durable together.
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 ||
+        (info.st_size != 0 && ::ftruncate(fd.get(), 0) != 0)) {
         throw PlatformError::posix(errno, "Couldn't create " + target.string());
     }
     return fd;

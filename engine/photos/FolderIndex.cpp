@@ -66,6 +66,14 @@ constexpr const char* selectByPath =
     "SELECT rowid, size, modified_ns, device, inode, changed_ns, digest, capture_wall, "
     "capture_offset, capture_source, pixel_width, pixel_height, latitude, longitude, rating, "
     "duration, content_hash FROM files WHERE root = :root AND path = :path;";
+// The files directly in one folder: paths between "folder/" and "folder0" ("0" follows "/"),
+// without a further "/" after the folder's own bytes (:start, counted from 1). The test on the
+// path is made on the index's entries, so the rows of deeper folders are never read.
+constexpr const char* selectFolder =
+    "SELECT rowid, size, modified_ns, device, inode, changed_ns, digest, capture_wall, "
+    "capture_offset, capture_source, pixel_width, pixel_height, latitude, longitude, rating, "
+    "duration, content_hash, path FROM files WHERE root = :root AND path > :low AND path < :high "
+    "AND instr(substr(CAST(path AS BLOB), :start), X'2F') = 0;";
 constexpr const char* touchRow =
     "UPDATE files SET generation = :generation, device = :device, inode = :inode, "
     "changed_ns = :changed_ns WHERE rowid = :row;";
@@ -117,6 +125,19 @@ IndexedFile entryFrom(const SqliteStatement& row, int first) {
     entry.facts.durationSeconds = row.optionalReal(first + 9);
     entry.contentHash = row.optionalText(first + 10).value_or("");
     return entry;
+}
+
+// Reads a row selected as by selectByPath or selectFolder.
+template <typename Row> Row pathRowFrom(const SqliteStatement& statement) {
+    Row found;
+    found.row = statement.int64(0);
+    found.size = statement.int64(1);
+    found.modifiedNs = statement.int64(2);
+    found.device = statement.int64(3);
+    found.inode = statement.int64(4);
+    found.changedNs = statement.optionalInt64(5);
+    found.entry = entryFrom(statement, 6);
+    return found;
 }
 
 // The index file brought to the current layout. Throws SQLiteError when it cannot be used.
@@ -195,27 +216,22 @@ std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
         // The row must be rewritten: the file lives elsewhere on disk, or the row has no change
         // time yet.
         bool stale = false;
-        {
-            auto byPath = db_.cached(selectByPath);
-            byPath->bind(":root", root_).bind(":path", relativePath);
-            if (byPath->step() && byPath->int64(1) == stamp.size &&
-                byPath->int64(2) == stamp.modifiedNs) {
-                const auto changed = byPath->optionalInt64(5);
-                if (!changed || *changed == stamp.changedNs) {
-                    row = byPath->int64(0);
-                    // A row without a change time takes the file's, so the next edit is seen.
-                    stale = !changed ||
-                            byPath->int64(3) != static_cast<std::int64_t>(stamp.device) ||
-                            byPath->int64(4) != static_cast<std::int64_t>(stamp.inode);
-                    entry = entryFrom(*byPath, 6);
-                }
-            }
+        if (auto found = rowAt(relativePath);
+            found && found->size == stamp.size && found->modifiedNs == stamp.modifiedNs &&
+            (!found->changedNs || *found->changedNs == stamp.changedNs)) {
+            row = found->row;
+            // A row without a change time takes the file's, so the next edit is seen.
+            stale = !found->changedNs ||
+                    found->device != static_cast<std::int64_t>(stamp.device) ||
+                    found->inode != static_cast<std::int64_t>(stamp.inode);
+            entry = std::move(found->entry);
         }
         if (entry) {
             seen_.push_back(row);
             // Written only when the row must change: a listing of an unchanged library then
             // writes nothing, where rewriting every row would cost more than reading.
             if (stale) {
+                forgetRow(relativePath);
                 touch(row, stamp);
             }
             return entry;
@@ -243,6 +259,53 @@ std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
     }
 }
 
+std::optional<FolderIndex::PathRow> FolderIndex::rowAt(const std::string& relativePath) {
+    // A file of the root itself is looked up alone: a scan of the root's folder would walk the
+    // whole index. A name the folder's scan did not find, or one written since, is looked up
+    // too, so a row this index wrote is always answered as written.
+    if (const std::size_t slash = relativePath.rfind('/'); slash != std::string::npos) {
+        const std::string_view folder(relativePath.data(), slash + 1);
+        if (!cachedFolder_ || *cachedFolder_ != folder) {
+            loadFolder(std::string(folder));
+        }
+        if (const auto found = folderRows_.find(relativePath.substr(slash + 1));
+            found != folderRows_.end()) {
+            return found->second;
+        }
+    }
+    auto byPath = db_.cached(selectByPath);
+    byPath->bind(":root", root_).bind(":path", relativePath);
+    if (!byPath->step()) {
+        return std::nullopt;
+    }
+    return pathRowFrom<PathRow>(*byPath);
+}
+
+void FolderIndex::loadFolder(const std::string& folder) {
+    cachedFolder_.reset();
+    folderRows_.clear();
+    std::string high = folder;
+    high.back() = '0';
+    auto rows = db_.cached(selectFolder);
+    rows->bind(":root", root_)
+        .bind(":low", folder)
+        .bind(":high", high)
+        .bind(":start", static_cast<std::int64_t>(folder.size() + 1));
+    while (rows->step()) {
+        std::string path = rows->text(17);
+        folderRows_.emplace(path.substr(folder.size()), pathRowFrom<PathRow>(*rows));
+    }
+    cachedFolder_ = folder;
+}
+
+void FolderIndex::forgetRow(const std::string& relativePath) {
+    const std::size_t slash = relativePath.rfind('/');
+    if (slash != std::string::npos && cachedFolder_ &&
+        std::string_view(relativePath.data(), slash + 1) == *cachedFolder_) {
+        folderRows_.erase(relativePath.substr(slash + 1));
+    }
+}
+
 void FolderIndex::remember(const std::string& relativePath, const FileStamp& stamp,
                            const IndexedFile& entry) {
     write(relativePath, stamp, entry);
@@ -264,6 +327,7 @@ void FolderIndex::touch(std::int64_t row, const FileStamp& stamp) {
 
 void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
                         const IndexedFile& entry) {
+    forgetRow(relativePath);
     try {
         const auto& capture = entry.facts.captureTime;
         auto insert = db_.cached(insertEntry);
@@ -307,6 +371,8 @@ void FolderIndex::countWrite() {
 }
 
 void FolderIndex::finish() {
+    cachedFolder_.reset();
+    folderRows_.clear();
     std::sort(seen_.begin(), seen_.end());
     std::vector<std::int64_t> unseen;
     try {

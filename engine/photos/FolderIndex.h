@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace harbory {
@@ -78,6 +79,24 @@ public:
     void finish();
 
 private:
+    // A row as the look-up by path reads it.
+    struct PathRow {
+        std::int64_t row = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t device = 0;
+        std::int64_t inode = 0;
+        std::optional<std::int64_t> changedNs;
+        IndexedFile entry;
+    };
+
+    // The row of the file at `relativePath`, if any. Throws SQLiteError.
+    std::optional<PathRow> rowAt(const std::string& relativePath);
+    // Reads the rows of the files directly in `folder` (with its trailing "/") into
+    // folderRows_. Throws SQLiteError.
+    void loadFolder(const std::string& folder);
+    // Forgets what folderRows_ holds of `relativePath`, which is about to be written.
+    void forgetRow(const std::string& relativePath);
     void write(const std::string& relativePath, const FileStamp& stamp, const IndexedFile& entry);
     void touch(std::int64_t row, const FileStamp& stamp);
     void countWrite();
@@ -94,6 +113,11 @@ private:
     // Rows found or written by this listing; finish() drops the root's other rows.
     std::vector<std::int64_t> seen_;
     int pendingWrites_ = 0;
+    // The rows of the folder asked about last, by file name, read in one scan: a listing asks
+    // about every file of a folder in turn, and one scan costs a fraction of a look-up per
+    // file. Kept as this index writes its own rows.
+    std::optional<std::string> cachedFolder_;
+    std::unordered_map<std::string, PathRow> folderRows_;
 };
 
 } // namespace harbory

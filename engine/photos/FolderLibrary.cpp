@@ -615,8 +615,9 @@ void FolderLibrary::changed() {
 }
 
 bool FolderLibrary::accessGranted() const {
-    const long status = authorizationStatus();
-    return status == AuthorizationStatus::authorized || status == AuthorizationStatus::limited;
+    // Authorized or limited, told apart by a walk of every folder that the listing about to
+    // follow makes anyway; either one grants access.
+    return confirmed_ && FolderTree::isReadableFolder(root_);
 }
 
 std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::current() const {

@@ -659,6 +659,11 @@ TEST_F(ExportEngineTest, AProcessKilledInTheMiddleOfABatchLeavesNothingRecordedS
         for (int i = 0; i < 6; ++i) {
             assets.push_back(jpeg("K" + std::to_string(i), july15 + i));
         }
+        // The previous round's library (still the engine's) would see the catalog rewritten
+        // below and reload it; caught in the middle of that by the fork, its thread would leave
+        // the child's allocator locked for good.
+        engine.prepareRun(nullptr, ResourcePolicy::both, {}, {});
+        library.reset();
         load(assets);
 
         // The forked child has none of this process's threads, so it makes its own library and
