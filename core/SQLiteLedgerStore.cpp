@@ -122,6 +122,9 @@ constexpr const char* factCountsSQL =
 constexpr const char* sidecarsOfSQL =
     "SELECT relative_path, asset_id, describes_path, source_name, source_version, is_current,\n"
     "    bytes, digest FROM sidecar_files WHERE asset_id=:asset_id ORDER BY relative_path;";
+// The page cache of a connection recording batches (negative cache_size: KiB).
+constexpr int batchCacheKiB = 8 * 1024;
+
 constexpr const char* currentSidecarsSQL =
     "SELECT s.asset_id, s.source_name, s.source_version, a.is_favorite\n"
     "FROM sidecar_files s JOIN assets a ON a.id=s.asset_id\n"
@@ -818,6 +821,14 @@ void SQLiteLedgerStore::recordSidecars(const std::vector<ArchivedSidecar>& sidec
 void SQLiteLedgerStore::recordAll(const std::vector<LedgerEntry>& entries, double syncedAt) {
     requireOpen();
     try {
+        if (!writingBatches_) {
+            // Each batch inserts rows under random identifiers and paths, touching index pages
+            // all over the file; past some 20 000 assets those no longer fit the default 2 MB
+            // of pages and every batch reads them back. Raised only once something is written,
+            // so a run that finds nothing to do keeps its memory small.
+            db_.exec(("PRAGMA cache_size=-" + std::to_string(batchCacheKiB) + ";").c_str());
+            writingBatches_ = true;
+        }
         SqliteTransaction transaction(db_);
         for (const LedgerEntry& entry : entries) {
             if (entry.done) {

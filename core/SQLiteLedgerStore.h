@@ -142,6 +142,8 @@ private:
 
     std::filesystem::path path_;
     bool immutable_ = false;
+    // Whether batches have been recorded through this connection, which then keeps more pages.
+    bool writingBatches_ = false;
     SqliteConnection db_;
 };
 
