@@ -207,8 +207,8 @@ MICRO_JSON=$WORK/micro.json
 MICRO_TABLE=$("$MICRO" --benchmark_min_time=0.2 --benchmark_format=console \
     --benchmark_out="$MICRO_JSON" --benchmark_out_format=json 2>/dev/null |
     awk '/^[a-zA-Z]/ && $2 ~ /^[0-9.]+$/ { printf "| %s | %s %s | %s %s |\n", $1, $2, $3, $4, $5 }')
-# What the content digests add to the first sync above: its files read back and digested at the
-# measured rate, and each asset's row recorded with its files' digests instead of without. An
+# What the content digests add to the first sync above: its files' bytes digested as written at
+# the measured rate, and each asset's row recorded with its files' digests instead of without. An
 # estimate from CPU times, since the run cannot be made without digests.
 DIGEST_COST=$(python3 - "$MICRO_JSON" "$LIB_BYTES" "$ASSETS" "$H" <<'PY'
 import json, sys
@@ -252,8 +252,8 @@ file as it is written. Harbory's time is until its last file is durable and reco
 | of which content digests, estimated (s) | $DIGEST_COST | | | | |
 
 Harbory does more than the plain tools: it writes each file under a temporary name, checks the
-copy (image header or movie check), reads it back for its content digest, sets its dates and
-records it with its digest in the ledger. The digests' share is estimated from the micro
+copy (image header or movie check), sets its dates and records it with its content digest in
+the ledger; the digest is computed from the bytes as they are written, not read back. The digests' share is estimated from the micro
 benchmarks' CPU times (digestOfWrittenFile's rate over the library's bytes, plus
 markDoneWithDigests − markDone per asset).
 

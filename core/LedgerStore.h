@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -116,6 +117,18 @@ public:
     virtual std::optional<LedgerRow> doneRow(const std::string& id) = 0;
     // Every sidecar copy recorded for the asset, current ones and earlier versions, by path.
     virtual std::vector<ArchivedSidecar> sidecarsOf(const std::string& assetId) = 0;
+    // What a no-op sync needs to know of one current sidecar copy of a done asset.
+    struct CurrentSidecar {
+        const std::string& assetId;
+        const std::string& sourceName;
+        const std::string& sourceVersion;
+        bool assetIsFavorite = false;
+    };
+    // Every current sidecar copy of a done asset that has a source version, in one pass; none
+    // for a store that keeps no sidecars (its callers then ask per asset).
+    virtual void forEachCurrentSidecar(const std::function<void(const CurrentSidecar&)>& visit) {
+        (void)visit;
+    }
     // Records sidecar copies (by their relative path, replacing what was recorded for that path)
     // in one transaction. Throws like markDone.
     virtual void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) = 0;

@@ -122,6 +122,13 @@ constexpr const char* factCountsSQL =
 constexpr const char* sidecarsOfSQL =
     "SELECT relative_path, asset_id, describes_path, source_name, source_version, is_current,\n"
     "    bytes, digest FROM sidecar_files WHERE asset_id=:asset_id ORDER BY relative_path;";
+// The page cache of a connection recording batches (negative cache_size: KiB).
+constexpr int batchCacheKiB = 8 * 1024;
+
+constexpr const char* currentSidecarsSQL =
+    "SELECT s.asset_id, s.source_name, s.source_version, a.is_favorite\n"
+    "FROM sidecar_files s JOIN assets a ON a.id=s.asset_id\n"
+    "WHERE s.is_current=1 AND s.source_version IS NOT NULL AND a.status='done';";
 constexpr const char* writeSidecarSQL =
     "INSERT INTO sidecar_files (relative_path, asset_id, describes_path, source_name,\n"
     "    source_version, is_current, bytes, algorithm, digest, recorded_at)\n"
@@ -785,6 +792,21 @@ std::vector<ArchivedSidecar> SQLiteLedgerStore::sidecarsOf(const std::string& as
     return sidecars;
 }
 
+void SQLiteLedgerStore::forEachCurrentSidecar(
+    const std::function<void(const CurrentSidecar&)>& visit) {
+    try {
+        SqliteStatement query = db_.prepare(currentSidecarsSQL);
+        while (query.step()) {
+            const std::string assetId = query.text(0);
+            const std::string sourceName = query.text(1);
+            const std::string sourceVersion = query.text(2);
+            visit(CurrentSidecar{assetId, sourceName, sourceVersion, query.int64(3) != 0});
+        }
+    } catch (const SQLiteError&) {
+        // A ledger not yet upgraded (opened read-only) has no sidecars recorded.
+    }
+}
+
 void SQLiteLedgerStore::recordSidecars(const std::vector<ArchivedSidecar>& sidecars) {
     requireOpen();
     try {
@@ -799,6 +821,14 @@ void SQLiteLedgerStore::recordSidecars(const std::vector<ArchivedSidecar>& sidec
 void SQLiteLedgerStore::recordAll(const std::vector<LedgerEntry>& entries, double syncedAt) {
     requireOpen();
     try {
+        if (!writingBatches_) {
+            // Each batch inserts rows under random identifiers and paths, touching index pages
+            // all over the file; past some 20 000 assets those no longer fit the default 2 MB
+            // of pages and every batch reads them back. Raised only once something is written,
+            // so a run that finds nothing to do keeps its memory small.
+            db_.exec(("PRAGMA cache_size=-" + std::to_string(batchCacheKiB) + ";").c_str());
+            writingBatches_ = true;
+        }
         SqliteTransaction transaction(db_);
         for (const LedgerEntry& entry : entries) {
             if (entry.done) {

@@ -91,6 +91,7 @@ public:
                                                 const std::string& id) override;
     std::optional<LedgerRow> doneRow(const std::string& id) override;
     std::vector<ArchivedSidecar> sidecarsOf(const std::string& assetId) override;
+    void forEachCurrentSidecar(const std::function<void(const CurrentSidecar&)>& visit) override;
     void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) override;
     void recordAll(const std::vector<LedgerEntry>& entries, double syncedAt) override;
     // Fails (and leaves any existing report untouched) when the rows cannot be read completely,
@@ -141,6 +142,8 @@ private:
 
     std::filesystem::path path_;
     bool immutable_ = false;
+    // Whether batches have been recorded through this connection, which then keeps more pages.
+    bool writingBatches_ = false;
     SqliteConnection db_;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/ArchiveFolder.h"
 #include "engine/DurableBatch.h"
 #include "engine/ExportEvent.h"
+#include "engine/RecordedSidecars.h"
 #include "engine/photos/AssetFetchResult.h"
 
 #include <chrono>
@@ -34,6 +35,8 @@ struct EngineState {
     AlbumMap albumsByID;
     // Assets whose files are all on disk; the run skips them.
     std::unordered_set<std::string> doneOnDiskIDs;
+    // The ledger's sidecar copies of done assets, read once when the run starts.
+    RecordedSidecars recordedSidecars;
     // A run whose generation equals this stops.
     long long cancelledGeneration = 0;
     // The run's emit callback while a run is going on; empty otherwise.

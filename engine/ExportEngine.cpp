@@ -156,6 +156,10 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.inFlightPaths.clear();
     state_.lastDateFolder.reset();
     state_.lastDateFolderPath.reset();
+    // Only assets already in the archive have their sidecars refreshed.
+    state_.recordedSidecars = state_.doneOnDiskIDs.empty()
+                                  ? RecordedSidecars()
+                                  : RecordedSidecars::of(*state_.ledger);
 
     lock.unlock();
     {
@@ -175,6 +179,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     checkpointer_.reset();
 
     state_.currentAssets.reset();
+    state_.recordedSidecars = RecordedSidecars();
     const bool cancelled = state_.cancelledGeneration == generation;
     LedgerStore& ledger = *state_.ledger;
     if (!cancelled && !state_.runInterruption) {

@@ -56,7 +56,8 @@ AssetOutcome refreshSidecars(EngineState& state, std::unique_lock<std::mutex>& l
                              PhotoLibrary& library, const PhotoAsset& asset, const fs::path& root,
                              LedgerStore& ledger) {
     try {
-        if (library.sidecars(asset).empty()) {
+        const SidecarList sidecars = library.sidecars(asset);
+        if (sidecars.empty() || state.recordedSidecars.unchanged(asset, sidecars)) {
             return AssetOutcomes::Skipped{};
         }
         const std::optional<LedgerRow> row = ledger.doneRow(asset.localIdentifier);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 namespace harbory {
 namespace {
 
@@ -91,6 +94,25 @@ TEST_F(LedgerSidecarsTest, ArchivedFilesIncludeEverySidecarCopyInPathOrder) {
     }
     EXPECT_EQ(paths, (std::vector<std::string>{photo("a").relativePath, earlier.relativePath,
                                                current.relativePath}));
+}
+
+// The no-op sync's one pass: the current copies of done assets, each with its asset's favourite
+// flag; earlier versions are not among them.
+TEST_F(LedgerSidecarsTest, CurrentSidecarsComeInOnePassWithTheirAssetsFavouriteFlag) {
+    auto store = open();
+    store->markDone(photo("a"), 1);
+    store->markDone(photo("b"), 1);
+    store->setFavorite("b", true);
+    store->recordSidecars({sidecar("a", "20230101_120000_a.CR2.1.xmp", false, std::nullopt, "d1"),
+                           sidecar("a", "20230101_120000_a.CR2.xmp", true, "12:2", "d2"),
+                           sidecar("b", "20230101_120000_b.CR2.xmp", true, "5:1", "d9")});
+
+    std::set<std::tuple<std::string, std::string, std::string, bool>> seen;
+    store->forEachCurrentSidecar([&](const LedgerStore::CurrentSidecar& copy) {
+        seen.emplace(copy.assetId, copy.sourceName, copy.sourceVersion, copy.assetIsFavorite);
+    });
+    EXPECT_EQ(seen, (std::set<std::tuple<std::string, std::string, std::string, bool>>{
+                        {"a", "a.CR2.xmp", "12:2", false}, {"b", "b.CR2.xmp", "5:1", true}}));
 }
 
 TEST_F(LedgerSidecarsTest, DoneRowAnswersOnlyDoneAssets) {

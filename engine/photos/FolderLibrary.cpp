@@ -644,7 +644,9 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     auto listing = std::make_shared<Listing>();
     ListingStats stats;
     FolderIndex index(indexFile_, root_.string());
-    std::unordered_map<std::string, std::shared_ptr<PhotoAsset>> byIdentifier;
+    // Keyed by the asset's own identifier, not a second copy of it: a map of 100 000 assets
+    // held through the whole listing.
+    std::unordered_map<std::string_view, std::shared_ptr<PhotoAsset>> byIdentifier;
     // Also the bound of believable dates: a day later is a camera clock set wrong.
     const Timestamp now = std::chrono::system_clock::now();
     std::vector<UnreadableItem> unreadable;
@@ -706,8 +708,10 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         std::unordered_set<const PhotoAsset*> inAlbum;
         for (const GroupedAsset& group : FolderGrouping::group(grouping)) {
             std::string identifier = identifierOf(group, files);
-            auto& asset = byIdentifier[identifier];
-            if (!asset) {
+            std::shared_ptr<PhotoAsset> asset;
+            if (auto known = byIdentifier.find(identifier); known != byIdentifier.end()) {
+                asset = known->second;
+            } else {
                 auto record = std::make_shared<FolderAsset>();
                 asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group),
                                   *record);
@@ -715,6 +719,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
                 record->sidecars = sidecarsOf(group, *record, files, sidecarFiles, sidecars);
                 asset->handle = assetRecords.issue(std::move(record));
                 listing->assets.push_back(asset);
+                byIdentifier.emplace(asset->localIdentifier, asset);
             }
             if (!folder.relativePath.empty() && inAlbum.insert(asset.get()).second) {
                 albumAssets.push_back(asset);
