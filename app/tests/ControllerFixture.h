@@ -98,6 +98,15 @@ protected:
         settle();
     }
 
+    // An authorized library with `count` photos and the destination chosen and accepted.
+    Exporter& ready(int count, std::size_t bytesEach = 1000) {
+        useCatalog(catalogJson(count, 3, 3, bytesEach));
+        saveDestinationBookmark(destinationFolder);
+        Exporter& exporter = make();
+        launch();
+        return exporter;
+    }
+
     // Until no scan runs and no background work is waiting to land.
     void settle() {
         ASSERT_TRUE(waitFor([this] {

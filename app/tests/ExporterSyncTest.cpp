@@ -23,15 +23,6 @@ ActivityItem item(long long id, bool failed = false, std::int64_t bytes = 100) {
 
 class ExporterSyncTest : public test::ControllerFixture {
 protected:
-    // An authorized library with `count` photos and the destination chosen and accepted.
-    Exporter& ready(int count, std::size_t bytesEach = 1000) {
-        useCatalog(catalogJson(count, 3, 3, bytesEach));
-        saveDestinationBookmark(destinationFolder);
-        Exporter& exporter = make();
-        launch();
-        return exporter;
-    }
-
     void runToEnd(Exporter& exporter) {
         exporter.run().startSync();
         ASSERT_TRUE(exporter.run().isSyncing());

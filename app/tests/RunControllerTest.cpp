@@ -17,15 +17,6 @@ using namespace ExportEvents;
 
 class RunControllerTest : public test::ControllerFixture {
 protected:
-    // An authorized library with `count` photos and the destination chosen and accepted.
-    Exporter& ready(int count, std::size_t bytesEach = 1000) {
-        useCatalog(catalogJson(count, 3, 3, bytesEach));
-        saveDestinationBookmark(destinationFolder);
-        Exporter& exporter = make();
-        launch();
-        return exporter;
-    }
-
     void waitForRunEnd(Exporter& exporter) {
         ASSERT_TRUE(waitFor([&] { return !exporter.run().isRunActive(); }));
         settle();
