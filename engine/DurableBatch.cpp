@@ -73,8 +73,9 @@ std::optional<AssetOutcomes::Aborted> makeDurable(int archiveFd,
     // (ext4, XFS, Btrfs) then asks the drive to empty its write cache; FAT and exFAT have none,
     // so a USB disk could still hold the batch in its cache at a power cut. An fsync of the
     // archive's root folder asks every filesystem for that cache flush, FAT's and exFAT's
-    // included; by now it has nothing else left to write.
-    if (::fsync(archiveFd) != 0) {
+    // included; by now it has nothing else left to write. A filesystem that cannot sync a
+    // folder at all says EINVAL or ENOTSUP: its syncfs above is all it offers.
+    if (::fsync(archiveFd) != 0 && errno != EINVAL && errno != ENOTSUP) {
         return flushStop(root, errno);
     }
     return std::nullopt;
