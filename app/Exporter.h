@@ -223,8 +223,6 @@ private:
     void destinationReconnected();
     void destinationRefused(const QString& reason);
 
-    // Library changes (ExporterScan.cpp).
-
     // What a run's end changed for the other parts (ExporterArchive.cpp).
     void runFinished(const ExportEvents::Finished& finished);
 
