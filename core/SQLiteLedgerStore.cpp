@@ -119,12 +119,12 @@ constexpr const char* factCountsSQL =
     "FROM asset_facts f WHERE (f.date_source='file-time' OR f.warning IS NOT NULL)\n"
     "    AND EXISTS (SELECT 1 FROM assets a WHERE a.id=f.asset_id AND a.status='done');";
 
-constexpr const char* sidecarsOfSQL =
-    "SELECT relative_path, asset_id, describes_path, source_name, source_version, is_current,\n"
-    "    bytes, digest FROM sidecar_files WHERE asset_id=:asset_id ORDER BY relative_path;";
 // The page cache of a connection recording batches (negative cache_size: KiB).
 constexpr int batchCacheKiB = 8 * 1024;
 
+constexpr const char* sidecarsOfSQL =
+    "SELECT relative_path, asset_id, describes_path, source_name, source_version, is_current,\n"
+    "    bytes, digest FROM sidecar_files WHERE asset_id=:asset_id ORDER BY relative_path;";
 constexpr const char* currentSidecarsSQL =
     "SELECT s.asset_id, s.source_name, s.source_version, a.is_favorite\n"
     "FROM sidecar_files s JOIN assets a ON a.id=s.asset_id\n"

@@ -4,6 +4,7 @@
 #include "core/PlatformError.h"
 #include "core/SQLiteLedgerStore.h"
 #include "engine/AssetExport.h"
+#include "engine/ReleasedLock.h"
 #include "engine/ResourceSelection.h"
 #include "engine/SidecarExport.h"
 #include "engine/photos/UniqueFd.h"
@@ -322,9 +323,8 @@ void ExportEngine::checkpointIfDue(std::unique_lock<std::mutex>& lock) {
         }
         return;
     }
-    lock.unlock();
+    ReleasedLock released(lock);
     checkpointer_->checkpoint();
-    lock.lock();
 }
 
 bool ExportEngine::account(AssetOutcome& outcome) {

@@ -310,6 +310,19 @@ protected:
         return state.inFlightPaths.empty();
     }
 
+    // Asset "V": a movie with adjustment data and no full-size edited video, so its edit is
+    // rendered (from render.mp4).
+    void loadEditedVideoToRender() {
+        json video =
+            photo("V", july15,
+                  {media(2, "IMG_5.MOV", "h264-faststart.mov", "com.apple.quicktime-movie"),
+                   resource(7, "Adjustments.plist", "<plist/>")},
+                  1920, 1080);
+        video["mediaType"] = 2;
+        video["render"] = {{"file", folder.blob("render.mp4", fixture("hevc-index-at-end.mp4"))}};
+        load({video});
+    }
+
     test::ScopedTimeZone timeZone{"UTC"};
     CatalogFolder folder;
     Destination destination;
@@ -537,13 +550,7 @@ TEST_F(AssetExportTest, EditedLivePhotoUnderBothWritesFourFilesInOrder) {
 }
 
 TEST_F(AssetExportTest, EditedVideoWithoutFullSizeResourceIsRendered) {
-    json video = photo("V", july15,
-                       {media(2, "IMG_5.MOV", "h264-faststart.mov", "com.apple.quicktime-movie"),
-                        resource(7, "Adjustments.plist", "<plist/>")},
-                       1920, 1080);
-    video["mediaType"] = 2;
-    video["render"] = {{"file", folder.blob("render.mp4", fixture("hevc-index-at-end.mp4"))}};
-    load({video});
+    loadEditedVideoToRender();
 
     const auto outcome = exportOne("V", destination);
 
@@ -665,13 +672,7 @@ TEST_F(AssetExportTest, AKeptFileThatNoLongerHoldsItsRecordedBytesIsCopiedAgain)
 // The same for an edited video rendered by an earlier run: a render changed since it was recorded
 // is rendered again instead of being recorded with its damage.
 TEST_F(AssetExportTest, AKeptRenderThatNoLongerHoldsItsRecordedBytesIsRenderedAgain) {
-    json video = photo("V", july15,
-                       {media(2, "IMG_5.MOV", "h264-faststart.mov", "com.apple.quicktime-movie"),
-                        resource(7, "Adjustments.plist", "<plist/>")},
-                       1920, 1080);
-    video["mediaType"] = 2;
-    video["render"] = {{"file", folder.blob("render.mp4", fixture("hevc-index-at-end.mp4"))}};
-    load({video});
+    loadEditedVideoToRender();
     ASSERT_FALSE(processed(exportOne("V", destination)).item.failed);
     const std::string base = july + "20230715_143012_IMG_5";
     const fs::path render = destination.root() / (base + "_edited.mov");
