@@ -62,11 +62,10 @@ ResourcePolicy effectivePolicy(const std::optional<ResourcePolicy>& given) {
 }
 
 fs::path checkedDestination(const fs::path& destination) {
-    std::error_code error;
-    if (!fs::is_directory(destination, error)) {
-        throw CommandError("harbory-cli: the destination \"" + destination.string() +
-                           "\" is not a folder");
+    if (auto problem = DestinationSafety::destinationFolderProblem(destination)) {
+        throw CommandError("harbory-cli: " + *problem);
     }
+    std::error_code error;
     return fs::absolute(destination, error);
 }
 

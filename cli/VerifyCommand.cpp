@@ -168,11 +168,10 @@ std::string summaryLine(const VerifySummary& summary, bool quick) {
 
 int runVerify(const VerifyCommand& command, std::ostream& out, std::ostream& err, bool interactive,
               const StopActionSetter& setStopAction) {
-    std::error_code error;
-    if (!fs::is_directory(command.destination, error)) {
-        throw std::runtime_error("harbory-cli: the destination \"" + command.destination.string() +
-                                 "\" is not a folder");
+    if (auto problem = DestinationSafety::destinationFolderProblem(command.destination)) {
+        throw std::runtime_error("harbory-cli: " + *problem);
     }
+    std::error_code error;
     const fs::path destination = fs::absolute(command.destination, error);
     if (!fs::exists(destination / SQLiteLedgerStore::fileName, error)) {
         throw std::runtime_error("harbory-cli: \"" + destination.string() +

@@ -71,6 +71,22 @@ std::optional<std::string> libraryLocationOverlap(const fs::path& destination,
     return libraryOverlap(resolvedPath(destination), resolvedPath(libraryLocation));
 }
 
+std::optional<std::string> destinationFolderProblem(const fs::path& destination) {
+    const std::string named = "the destination \"" + destination.string() + "\"";
+    std::error_code error;
+    const fs::file_status status = fs::status(destination, error);
+    if (status.type() == fs::file_type::not_found) {
+        return named + " does not exist: create the folder first, or connect the disk it is on";
+    }
+    if (error) {
+        return named + " cannot be opened: " + error.message();
+    }
+    if (!fs::is_directory(status)) {
+        return named + " is not a folder";
+    }
+    return std::nullopt;
+}
+
 fs::path resolvedPath(const fs::path& path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error);

@@ -34,6 +34,12 @@ std::optional<std::string> libraryOverlap(const std::filesystem::path& destinati
 std::optional<std::string> libraryLocationOverlap(const std::filesystem::path& destination,
                                                   const std::string& libraryLocation);
 
+// Why the folder the user named as a destination cannot be used as one: it does not exist
+// (often a backup disk that is not mounted: creating the folder would put the archive on
+// the wrong disk, so it is never created), it is not a folder, or it cannot be reached. The
+// sentence starts with "the destination". None for an existing folder.
+std::optional<std::string> destinationFolderProblem(const std::filesystem::path& destination);
+
 // The absolute path with links, "." and ".." resolved as far as the path exists.
 std::filesystem::path resolvedPath(const std::filesystem::path& path);
 

@@ -127,6 +127,9 @@ TEST_F(HeadlessCommandTest, BadInputGivesOneClearLineAndWritesNothing) {
          "harbory-cli: the library \"" + (home_ / "missing.json").string() + "\" does not exist"},
         {{"sync", "--library", catalog, "--destination", folderAsFile},
          "harbory-cli: the destination \"" + folderAsFile + "\" is not a folder"},
+        {{"verify", "--destination", (home_ / "unmounted").string()},
+         "harbory-cli: the destination \"" + (home_ / "unmounted").string() +
+             "\" does not exist: create the folder first, or connect the disk it is on"},
         {{"report", "--destination", destination().string(), "--output", "/tmp/x.csv"},
          "harbory-cli: \"" + destination().string() + "\" holds no archive ledger"},
         {{"sync", "--library", catalog}, "harbory-cli sync: --destination is required"},

@@ -3,6 +3,9 @@
 #include "core/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace harbory {
@@ -60,6 +63,36 @@ TEST(DestinationSafety, AFolderThatCannotBeListedHasNoUserFiles) {
         EXPECT_FALSE(DestinationSafety::hasUserVisibleFiles(dir / "locked"));
         fs::permissions(dir / "locked", fs::perms::owner_all);
     }
+}
+
+TEST(DestinationSafety, SaysWhyANamedDestinationCannotBeUsed) {
+    test::TempDir dir;
+    fs::create_directory(dir / "archive");
+    test::writeFile(dir / "photo.jpg", "x");
+    fs::create_directory_symlink(dir / "archive", dir / "link");
+    struct Case {
+        fs::path destination;
+        std::optional<std::string> problem;
+    };
+    const auto named = [](const fs::path& path) {
+        return "the destination \"" + path.string() + "\"";
+    };
+    const Case cases[] = {
+        {dir / "archive", std::nullopt},
+        {dir / "link", std::nullopt},
+        {dir / "unmounted",
+         named(dir / "unmounted") +
+             " does not exist: create the folder first, or connect the disk it is on"},
+        {dir / "photo.jpg", named(dir / "photo.jpg") + " is not a folder"},
+        {dir / "photo.jpg/archive",
+         named(dir / "photo.jpg/archive") +
+             " does not exist: create the folder first, or connect the disk it is on"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DestinationSafety::destinationFolderProblem(c.destination), c.problem)
+            << c.destination;
+    }
+    EXPECT_FALSE(fs::exists(dir / "unmounted"));
 }
 
 TEST(DestinationSafety, RefusesADestinationThatIsInsideOrHoldsTheLibraryFolder) {
