@@ -10,8 +10,18 @@ namespace {
 
 constexpr std::chrono::milliseconds interactiveInterval{250};
 constexpr std::chrono::seconds plainInterval{2};
+constexpr double estimateAfterSeconds = 5;
 
 } // namespace
+
+std::string SyncProgressPrinter::remainingText(std::int64_t copiedBytes, std::int64_t totalBytes,
+                                               double elapsedSeconds) {
+    if (copiedBytes <= 0 || totalBytes <= copiedBytes || elapsedSeconds < estimateAfterSeconds) {
+        return {};
+    }
+    const double rate = static_cast<double>(copiedBytes) / elapsedSeconds;
+    return ETA::format(static_cast<double>(totalBytes - copiedBytes) / rate);
+}
 
 SyncProgressPrinter::SyncProgressPrinter(std::ostream& out, bool interactive, Verbosity verbosity)
     : out_(out), interactive_(interactive), verbosity_(verbosity) {}
@@ -63,12 +73,8 @@ void SyncProgressPrinter::printProgress(std::chrono::steady_clock::time_point no
     std::string line = std::to_string(synced_) + " / " + std::to_string(total_) + " · " +
                        ByteFormat::string(copiedBytes_) + " of " + ByteFormat::string(totalBytes_);
     const double elapsed = std::chrono::duration<double>(now - startedAt_).count();
-    if (copiedBytes_ > 0 && totalBytes_ > copiedBytes_ && elapsed > 0) {
-        const double rate = static_cast<double>(copiedBytes_) / elapsed;
-        const std::string eta = ETA::format(static_cast<double>(totalBytes_ - copiedBytes_) / rate);
-        if (!eta.empty()) {
-            line += " · " + eta;
-        }
+    if (const std::string eta = remainingText(copiedBytes_, totalBytes_, elapsed); !eta.empty()) {
+        line += " · " + eta;
     }
     if (interactive_) {
         // Clear to the end of the line so a shorter line leaves nothing of the previous one.

@@ -10,8 +10,10 @@
 #include "engine/ExportEvent.h"
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <ostream>
+#include <string>
 
 namespace harbory::cli {
 
@@ -19,6 +21,12 @@ class SyncProgressPrinter {
 public:
     SyncProgressPrinter(std::ostream& out, bool interactive,
                         Verbosity verbosity = Verbosity::normal);
+
+    // The time-left part of a progress line: empty until the run has copied for a few seconds,
+    // since the first files' rate is mostly the run's start (listing, the first flush) and
+    // would promise minutes for a run about to end.
+    static std::string remainingText(std::int64_t copiedBytes, std::int64_t totalBytes,
+                                     double elapsedSeconds);
 
     void onEvent(const ExportEvent& event);
     // Ends a redrawn line so that what follows starts on a fresh line.
