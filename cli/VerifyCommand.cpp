@@ -282,12 +282,12 @@ int runVerify(const VerifyCommand& command, std::ostream& out, std::ostream& err
             err << "harbory-cli: couldn't mark the damaged items: " << failure.what() << "\n";
             return ExitStatus::failed;
         }
-        out << "Marked " << plural(marked, "item", "items")
-            << " to copy again. Sync to copy them again from your library.\n";
+        out << "Marked " << plural(marked, "item", "items") << " to copy again. Sync to copy "
+            << (marked == 1 ? "it" : "them") << " again from your library.\n";
     } else if (damaged > 0) {
         out << plural(damaged, "item in the archive is", "items in the archive are")
-            << " damaged. Run verify with --mark-damaged, then sync, to copy them again from "
-               "your library.\n";
+            << " damaged. Run verify with --mark-damaged, then sync, to copy "
+            << (damaged == 1 ? "it" : "them") << " again from your library.\n";
     }
     ledger->close();
     return summary.intact() ? ExitStatus::ended : ExitStatus::notIntact;

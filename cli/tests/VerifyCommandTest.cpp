@@ -157,7 +157,9 @@ TEST_F(VerifyCommandTest, AFlippedByteOfTheSameSizeIsFoundOnceDigestsAreRecorded
     flipByte(movie3);
     ASSERT_EQ(verify(), ExitStatus::notIntact);
     EXPECT_THAT(out_.str(), HasSubstr("changed: " + movie3 + " (content differs"));
-    EXPECT_THAT(out_.str(), HasSubstr("1 item in the archive is damaged."));
+    EXPECT_THAT(out_.str(), HasSubstr("1 item in the archive is damaged. Run verify with "
+                                      "--mark-damaged, then sync, to copy it again from your "
+                                      "library.\n"));
     ASSERT_EQ(verify({"--quick"}), ExitStatus::ended) << "quick mode does not read";
 }
 
