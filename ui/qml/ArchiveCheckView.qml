@@ -118,13 +118,18 @@ ColumnLayout {
             text: qsTr("Stop")
             onClicked: AppContext.exporter.cancelArchiveCheck()
         }
-        Button {
-            objectName: "archiveCheckAgain"
-            visible: !view.running
+        PrimaryButton {
+            objectName: "archiveCheckNow"
+            visible: !view.running && !view.hasResults
             enabled: view.canStart
-            text: view.hasResults ? qsTr("Check again") : qsTr("Check now")
-            flat: view.offerSync
-            highlighted: !view.hasResults
+            text: qsTr("Check now")
+            onClicked: AppContext.exporter.checkArchive()
+        }
+        SecondaryButton {
+            objectName: "archiveCheckAgain"
+            visible: !view.running && view.hasResults
+            enabled: view.canStart
+            text: qsTr("Check again")
             onClicked: AppContext.exporter.checkArchive()
         }
         Item { Layout.fillWidth: true }
