@@ -1015,13 +1015,8 @@ std::optional<std::string> SQLiteLedgerStore::encodeAlbums(const std::vector<std
     if (albums.empty()) {
         return std::nullopt;
     }
-    std::string compact;
-    try {
-        compact =
-            nlohmann::json(albums).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    const std::string compact =
+        nlohmann::json(albums).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // Older ledgers were written by an encoder that escapes every "/"; keep the stored text
     // identical. A "/" can only occur inside a string here, where "\/" is a valid escape.
     std::string stored;

@@ -115,7 +115,9 @@ public:
     bool isImmutable() const { return immutable_; }
 
     // Album titles as the compact JSON array stored in the albums column ("/" written as "\/",
-    // other characters as UTF-8); none for an empty list or a title that is not valid UTF-8.
+    // other characters as UTF-8); none for an empty list. A title that is not valid UTF-8 (a
+    // folder name in an old 8-bit encoding) is kept with each invalid byte written as U+FFFD,
+    // so the asset does not lose its albums.
     static std::optional<std::string> encodeAlbums(const std::vector<std::string>& albums);
     // The titles of a stored albums value; empty for none or anything but a JSON string array.
     static std::vector<std::string> decodeAlbums(const std::optional<std::string>& text);

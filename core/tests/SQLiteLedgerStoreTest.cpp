@@ -349,8 +349,10 @@ TEST(AlbumEncoding, EncodesAndDecodes) {
     EXPECT_EQ(S::encodeAlbums({}), std::nullopt);
     EXPECT_EQ(S::encodeAlbums({"a/b", "tab\there", "line\nbreak", "back\\slash", "日本"}),
               "[\"a\\/b\",\"tab\\there\",\"line\\nbreak\",\"back\\\\slash\",\"日本\"]");
-    // A title that is not UTF-8 cannot be encoded as JSON text.
-    EXPECT_EQ(S::encodeAlbums({"ok", std::string("\xff\xfe")}), std::nullopt);
+    // Folder names are bytes: one that is not UTF-8 (an old disk's Latin-1 "Ferien\xe4") keeps
+    // its album, each stray byte written as U+FFFD, and the other titles stay as they are.
+    EXPECT_EQ(S::encodeAlbums({"ok", std::string("Ferien\xe4"), std::string("\xff\xfe")}),
+              "[\"ok\",\"Ferien\xef\xbf\xbd\",\"\xef\xbf\xbd\xef\xbf\xbd\"]");
 
     const std::vector<std::string> titles{"a/b", "quote\"", "", "Ünïcödé"};
     EXPECT_EQ(S::decodeAlbums(S::encodeAlbums(titles)), titles);
