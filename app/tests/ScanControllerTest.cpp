@@ -112,8 +112,11 @@ TEST_F(ScanControllerTest, LedgerReadsAreKeptOnlyForTheCurrentLedger) {
     }
     destination = archive;
     auto scan = make();
+    // The whole scan first: its end reads the ledger of whatever is the destination then,
+    // which would land in the steps below as a read of the current destination.
+    QSignalSpy scanned(scan.get(), &ScanController::remainingWorkApplied);
     scan->scanLibrary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->stats().has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanned.count() == 1; }, 20000));
     QSignalSpy applied(scan.get(), &ScanController::ledgerSummaryApplied);
     QSignalSpy failures(scan.get(), &ScanController::failedInLedgerChanged);
     scan->refreshLedgerSummary(archive);
