@@ -338,12 +338,48 @@ int identityNumber(ResourceType type) {
 // The identifier of a grouped asset: its files' contents and roles, never their names.
 std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files) {
     std::string recipe = "harbory folder asset\n";
+    recipe.reserve(recipe.size() + group.resources.size() * 72);
     for (const auto& resource : group.resources) {
-        recipe += std::to_string(identityNumber(resource.type)) + " " +
-                  files[resource.file].indexed.digest + "\n";
+        recipe += std::to_string(identityNumber(resource.type));
+        recipe += ' ';
+        recipe += files[resource.file].indexed.digest;
+        recipe += '\n';
     }
+    // A copy of its own size: the full digest's text would stay allocated behind every asset.
     return ContentDigest::ofBytes(recipe).substr(0, identifierLength);
 }
+
+// The identifiers met so far in a listing, to find the asset that byte-identical files in
+// another folder already made. Keyed by the identifier's first 64 bits read as a number, which
+// hashes and compares without touching the text; the text decides between equal keys.
+class AssetsByIdentifier {
+public:
+    std::shared_ptr<PhotoAsset> find(const std::string& identifier) const {
+        const auto [first, last] = assets_.equal_range(keyOf(identifier));
+        for (auto it = first; it != last; ++it) {
+            if (it->second->localIdentifier == identifier) {
+                return it->second;
+            }
+        }
+        return nullptr;
+    }
+    void add(std::shared_ptr<PhotoAsset> asset) {
+        const std::uint64_t key = keyOf(asset->localIdentifier);
+        assets_.emplace(key, std::move(asset));
+    }
+
+private:
+    static std::uint64_t keyOf(const std::string& identifier) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(16, identifier.size()); ++i) {
+            const char c = identifier[i];
+            key = (key << 4) | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        return key;
+    }
+
+    std::unordered_multimap<std::uint64_t, std::shared_ptr<PhotoAsset>> assets_;
+};
 
 // Why the primary file is not a complete image or movie, judged from what the listing read from
 // it; none when it looks whole. A RAW file is judged by its size alone: the metadata reader does
@@ -644,9 +680,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     auto listing = std::make_shared<Listing>();
     ListingStats stats;
     FolderIndex index(indexFile_, root_.string());
-    // Keyed by the asset's own identifier, not a second copy of it: a map of 100 000 assets
-    // held through the whole listing.
-    std::unordered_map<std::string_view, std::shared_ptr<PhotoAsset>> byIdentifier;
+    AssetsByIdentifier byIdentifier;
     // Also the bound of believable dates: a day later is a camera clock set wrong.
     const Timestamp now = std::chrono::system_clock::now();
     std::vector<UnreadableItem> unreadable;
@@ -708,10 +742,8 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         std::unordered_set<const PhotoAsset*> inAlbum;
         for (const GroupedAsset& group : FolderGrouping::group(grouping)) {
             std::string identifier = identifierOf(group, files);
-            std::shared_ptr<PhotoAsset> asset;
-            if (auto known = byIdentifier.find(identifier); known != byIdentifier.end()) {
-                asset = known->second;
-            } else {
+            std::shared_ptr<PhotoAsset> asset = byIdentifier.find(identifier);
+            if (!asset) {
                 auto record = std::make_shared<FolderAsset>();
                 asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group),
                                   *record);
@@ -719,7 +751,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
                 record->sidecars = sidecarsOf(group, *record, files, sidecarFiles, sidecars);
                 asset->handle = assetRecords.issue(std::move(record));
                 listing->assets.push_back(asset);
-                byIdentifier.emplace(asset->localIdentifier, asset);
+                byIdentifier.add(asset);
             }
             if (!folder.relativePath.empty() && inAlbum.insert(asset.get()).second) {
                 albumAssets.push_back(asset);
