@@ -21,6 +21,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,9 +72,47 @@ struct FolderResource {
     FileStamp stamp;
 };
 
+// One file of an asset as the listing found it, in its folder.
+struct AssetFile {
+    std::string name;
+    FileStamp stamp;
+    // ContentHash's digest of its bytes; empty when the index has none.
+    std::string contentHash;
+    ResourceType role = ResourceType::photo;
+    // Read by the listing as a complete image (see AssetResource::KnownContent::wholeImage).
+    bool wholeImage = false;
+};
+
+// A sidecar of one of an asset's files.
+struct AssetSidecarFile {
+    std::string name;
+    FileStamp stamp;
+    // Which of the asset's files it describes.
+    std::size_t describes = 0;
+};
+
+// Guards every asset record's handed-out objects below. Their building takes microseconds and
+// happens once per asset and caller, so one lock for all costs nothing measurable and keeps the
+// records small.
+std::mutex handedOutMutex;
+
+// An asset's files and sidecars, from which its resource and sidecar objects are made when they
+// are first asked for: a sync that finds an asset archived never asks for its resources, and a
+// listing of 100 000 assets need not build (and free again) an object, a record and a path for
+// every file. The objects handed out are remembered without being owned: while any of them is
+// held, the same object is answered again, as PhotoLibrary promises; once none is held, nobody
+// can tell a new one from it.
 struct FolderAsset {
-    ResourceList resources;
-    SidecarList sidecars;
+    // The folder's path with a trailing "/", shared by the folder's assets.
+    std::shared_ptr<const std::string> folder;
+    std::vector<AssetFile> files;
+    std::vector<AssetSidecarFile> sidecars;
+    mutable std::vector<std::weak_ptr<const AssetResource>> resources; // guarded by handedOutMutex
+    mutable std::vector<std::weak_ptr<const AssetResource>> sidecarFiles; // guarded by handedOutMutex
+
+    // Call with handedOutMutex held.
+    ResourceList resourcesLocked() const;
+    SidecarList sidecarsLocked() const;
 };
 
 struct FolderAlbum {
@@ -90,6 +129,64 @@ std::shared_ptr<AssetResource> listedResource(std::string path, const FileStamp&
     resource->handle = resourceRecords.issue(
         std::make_shared<const FolderResource>(FolderResource{std::move(path), stamp}));
     return resource;
+}
+
+// The object remembered in `slot`, or a new one made by `make` and remembered.
+template <typename Make>
+ResourcePtr handedOut(std::weak_ptr<const AssetResource>& slot, const Make& make) {
+    if (ResourcePtr held = slot.lock()) {
+        return held;
+    }
+    ResourcePtr made = make();
+    slot = made;
+    return made;
+}
+
+ResourceList FolderAsset::resourcesLocked() const {
+    resources.resize(files.size());
+    ResourceList list;
+    list.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        list.push_back(handedOut(resources[i], [&] {
+            const AssetFile& file = files[i];
+            const FolderFileType type = FolderFileTypes::typeOf(file.name);
+            auto resource = listedResource(*folder + file.name, file.stamp);
+            resource->type = file.role;
+            resource->originalFilename = file.name;
+            resource->uniformTypeIdentifier = std::string(type.uniformTypeIdentifier);
+            resource->isRaw = type.kind == FolderFileKind::raw;
+            resource->fileSize = file.stamp.size;
+            if (!file.contentHash.empty()) {
+                resource->knownContent = AssetResource::KnownContent{
+                    file.stamp.size, file.contentHash, file.wholeImage};
+            }
+            return resource;
+        }));
+    }
+    return list;
+}
+
+SidecarList FolderAsset::sidecarsLocked() const {
+    if (sidecars.empty()) {
+        return {};
+    }
+    const ResourceList described = resourcesLocked();
+    sidecarFiles.resize(sidecars.size());
+    SidecarList list;
+    list.reserve(sidecars.size());
+    for (std::size_t i = 0; i < sidecars.size(); ++i) {
+        const AssetSidecarFile& file = sidecars[i];
+        ResourcePtr resource = handedOut(sidecarFiles[i], [&] {
+            auto made = listedResource(*folder + file.name, file.stamp);
+            made->originalFilename = file.name;
+            made->fileSize = file.stamp.size;
+            return made;
+        });
+        list.push_back({std::move(resource), described[file.describes],
+                        std::to_string(file.stamp.size) + ":" +
+                            std::to_string(file.stamp.modifiedNs)});
+    }
+    return list;
 }
 
 // One media file of the folder being listed.
@@ -401,7 +498,7 @@ std::optional<std::string> damageOf(const ListedFile& file) {
     return std::nullopt;
 }
 
-// The asset of a group; its resources go into `record`.
+// The asset of a group; its files go into `record`.
 std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
                                       const std::vector<ListedFile>& files, std::string identifier,
                                       const CaptureTime& captured, FolderAsset& record) {
@@ -419,6 +516,7 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
     asset->creationDate = captured.instant();
     asset->dateSource = captured.source;
     double newest = seconds(primary.stamp);
+    record.files.reserve(group.resources.size());
     for (const auto& grouped : group.resources) {
         const ListedFile& file = files[grouped.file];
         const MediaFacts& facts = file.indexed.facts;
@@ -426,19 +524,10 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
         if (!asset->location && facts.latitude && facts.longitude) {
             asset->location = GeoLocation{*facts.latitude, *facts.longitude};
         }
-        auto resource = listedResource(file.path, file.stamp);
-        resource->type = grouped.type;
-        resource->originalFilename = std::string(file.name);
-        resource->uniformTypeIdentifier = std::string(file.type.uniformTypeIdentifier);
-        resource->isRaw = file.type.kind == FolderFileKind::raw;
-        resource->fileSize = file.stamp.size;
-        if (!file.indexed.contentHash.empty()) {
-            resource->knownContent =
-                AssetResource::KnownContent{file.stamp.size, file.indexed.contentHash,
-                                            file.type.kind == FolderFileKind::image &&
-                                                facts.pixelWidth >= 1 && facts.pixelHeight >= 1};
-        }
-        record.resources.push_back(std::move(resource));
+        record.files.push_back({std::string(file.name), file.stamp, file.indexed.contentHash,
+                                grouped.type,
+                                file.type.kind == FolderFileKind::image &&
+                                    facts.pixelWidth >= 1 && facts.pixelHeight >= 1});
     }
     asset->modificationDate = newest;
     return asset;
@@ -446,12 +535,12 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
 
 // The sidecars of the asset's files (adjustment data left out: it describes the photo, whose own
 // name finds it), each file's in SidecarNames' order, each sidecar once.
-SidecarList sidecarsOf(const GroupedAsset& group, const FolderAsset& asset,
-                       const std::vector<ListedFile>& files,
-                       const std::vector<SidecarFile>& sidecarFiles,
-                       const FolderSidecars& sidecars) {
-    SidecarList found;
-    std::unordered_set<std::size_t> taken;
+std::vector<AssetSidecarFile> sidecarsOf(const GroupedAsset& group,
+                                         const std::vector<ListedFile>& files,
+                                         const std::vector<SidecarFile>& sidecarFiles,
+                                         const FolderSidecars& sidecars) {
+    std::vector<AssetSidecarFile> found;
+    std::vector<std::size_t> taken;
     for (std::size_t i = 0; i < group.resources.size(); ++i) {
         if (group.resources[i].type == ResourceType::adjustmentData) {
             continue;
@@ -461,16 +550,12 @@ SidecarList sidecarsOf(const GroupedAsset& group, const FolderAsset& asset,
         const auto takeout = sidecars.takeoutFor(name);
         entries.insert(entries.end(), takeout.begin(), takeout.end());
         for (const std::size_t entry : entries) {
-            if (!taken.insert(entry).second) {
+            if (std::find(taken.begin(), taken.end(), entry) != taken.end()) {
                 continue;
             }
+            taken.push_back(entry);
             const SidecarFile& file = sidecarFiles[entry];
-            auto resource = listedResource(file.path, file.stamp);
-            resource->originalFilename = file.name;
-            resource->fileSize = file.stamp.size;
-            found.push_back(
-                {std::move(resource), asset.resources[i],
-                 std::to_string(file.stamp.size) + ":" + std::to_string(file.stamp.modifiedNs)});
+            found.push_back({file.name, file.stamp, i});
         }
     }
     return found;
@@ -694,6 +779,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         if (folderPath.empty() || folderPath.back() != '/') {
             folderPath += '/';
         }
+        const auto sharedFolderPath = std::make_shared<const std::string>(folderPath);
         std::vector<SidecarFile> sidecarFiles;
         FolderSidecars sidecars;
         for (const auto& entry : folder.files) {
@@ -745,10 +831,11 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             std::shared_ptr<PhotoAsset> asset = byIdentifier.find(identifier);
             if (!asset) {
                 auto record = std::make_shared<FolderAsset>();
+                record->folder = sharedFolderPath;
                 asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group),
                                   *record);
                 asset->isFavorite = asset->isFavorite || dater.ratedFiveBySidecar(group);
-                record->sidecars = sidecarsOf(group, *record, files, sidecarFiles, sidecars);
+                record->sidecars = sidecarsOf(group, files, sidecarFiles, sidecars);
                 asset->handle = assetRecords.issue(std::move(record));
                 listing->assets.push_back(asset);
                 byIdentifier.add(asset);
@@ -811,14 +898,26 @@ AssetFetchResult FolderLibrary::fetchAssets(const AssetCollection& collection) c
 
 ResourceList FolderLibrary::resources(const PhotoAsset& asset) const {
     if (const FolderAsset* folderAsset = assetRecords.find(asset.handle)) {
-        return folderAsset->resources;
+        try {
+            std::lock_guard lock(handedOutMutex);
+            return folderAsset->resourcesLocked();
+        } catch (const std::exception&) {
+            // Out of memory: a query answers nothing rather than throw.
+        }
     }
     return {};
 }
 
 SidecarList FolderLibrary::sidecars(const PhotoAsset& asset) const {
     if (const FolderAsset* folderAsset = assetRecords.find(asset.handle)) {
-        return folderAsset->sidecars;
+        if (folderAsset->sidecars.empty()) {
+            return {};
+        }
+        try {
+            std::lock_guard lock(handedOutMutex);
+            return folderAsset->sidecarsLocked();
+        } catch (const std::exception&) {
+        }
     }
     return {};
 }
