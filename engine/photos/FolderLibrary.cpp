@@ -770,7 +770,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     const Timestamp now = std::chrono::system_clock::now();
     std::vector<UnreadableItem> unreadable;
 
-    const FolderTreeWalk walk = FolderTree::walk(root_, [&](const FolderTreeFolder& folder) {
+    const FolderTreeWalk walk = FolderTree::walkAhead(root_, [&](FolderTreeFolder& folder) {
         std::vector<ListedFile> files;
         std::vector<FolderGroupingFile> grouping;
         files.reserve(folder.files.size());
