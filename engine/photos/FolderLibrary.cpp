@@ -447,25 +447,47 @@ std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile
 }
 
 // The identifiers met so far in a listing, to find the asset that byte-identical files in
-// another folder already made. Keyed by the identifier's first 64 bits read as a number, which
-// hashes and compares without touching the text; the text decides between equal keys.
+// another folder already made. An open table of the identifiers' first 64 bits read as a number
+// (a digest's bits, so as good as any hash), each with its asset's place in the listing: a look-up
+// of a new identifier, the usual one, touches one slot and never the asset; the identifier's text
+// decides between equal keys.
 class AssetsByIdentifier {
 public:
-    std::shared_ptr<PhotoAsset> find(const std::string& identifier) const {
-        const auto [first, last] = assets_.equal_range(keyOf(identifier));
-        for (auto it = first; it != last; ++it) {
-            if (it->second->localIdentifier == identifier) {
-                return it->second;
+    explicit AssetsByIdentifier(const std::vector<AssetPtr>& assets) : assets_(assets) {}
+
+    AssetPtr find(const std::string& identifier) const {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        const std::uint64_t key = keyOf(identifier);
+        for (std::size_t slot = key & mask(); slots_[slot].place != 0;
+             slot = (slot + 1) & mask()) {
+            if (slots_[slot].key == key) {
+                const AssetPtr& asset = assets_[slots_[slot].place - 1];
+                if (asset->localIdentifier == identifier) {
+                    return asset;
+                }
             }
         }
         return nullptr;
     }
-    void add(std::shared_ptr<PhotoAsset> asset) {
-        const std::uint64_t key = keyOf(asset->localIdentifier);
-        assets_.emplace(key, std::move(asset));
+
+    // Takes the listing's asset at `place`.
+    void add(std::size_t place) {
+        if (2 * (used_ + 1) > slots_.size()) {
+            grow();
+        }
+        insert(keyOf(assets_[place]->localIdentifier), place + 1);
+        ++used_;
     }
 
 private:
+    struct Slot {
+        std::uint64_t key = 0;
+        // The asset's place in the listing plus one; 0 for an empty slot.
+        std::size_t place = 0;
+    };
+
     static std::uint64_t keyOf(const std::string& identifier) {
         std::uint64_t key = 0;
         for (std::size_t i = 0; i < std::min<std::size_t>(16, identifier.size()); ++i) {
@@ -474,8 +496,27 @@ private:
         }
         return key;
     }
+    std::size_t mask() const { return slots_.size() - 1; }
+    void insert(std::uint64_t key, std::size_t place) {
+        std::size_t slot = key & mask();
+        while (slots_[slot].place != 0) {
+            slot = (slot + 1) & mask();
+        }
+        slots_[slot] = {key, place};
+    }
+    void grow() {
+        std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.place != 0) {
+                insert(slot.key, slot.place);
+            }
+        }
+    }
 
-    std::unordered_multimap<std::uint64_t, std::shared_ptr<PhotoAsset>> assets_;
+    const std::vector<AssetPtr>& assets_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
 // Why the primary file is not a complete image or movie, judged from what the listing read from
@@ -765,7 +806,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     auto listing = std::make_shared<Listing>();
     ListingStats stats;
     FolderIndex index(indexFile_, root_.string());
-    AssetsByIdentifier byIdentifier;
+    AssetsByIdentifier byIdentifier(listing->assets);
     // Also the bound of believable dates: a day later is a camera clock set wrong.
     const Timestamp now = std::chrono::system_clock::now();
     std::vector<UnreadableItem> unreadable;
@@ -828,17 +869,18 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         std::unordered_set<const PhotoAsset*> inAlbum;
         for (const GroupedAsset& group : FolderGrouping::group(grouping)) {
             std::string identifier = identifierOf(group, files);
-            std::shared_ptr<PhotoAsset> asset = byIdentifier.find(identifier);
+            AssetPtr asset = byIdentifier.find(identifier);
             if (!asset) {
                 auto record = std::make_shared<FolderAsset>();
                 record->folder = sharedFolderPath;
-                asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group),
-                                  *record);
-                asset->isFavorite = asset->isFavorite || dater.ratedFiveBySidecar(group);
+                auto made = makeAsset(group, files, std::move(identifier),
+                                      dater.captureTimeOf(group), *record);
+                made->isFavorite = made->isFavorite || dater.ratedFiveBySidecar(group);
                 record->sidecars = sidecarsOf(group, files, sidecarFiles, sidecars);
-                asset->handle = assetRecords.issue(std::move(record));
-                listing->assets.push_back(asset);
-                byIdentifier.add(asset);
+                made->handle = assetRecords.issue(std::move(record));
+                asset = made;
+                listing->assets.push_back(std::move(made));
+                byIdentifier.add(listing->assets.size() - 1);
             }
             if (!folder.relativePath.empty() && inAlbum.insert(asset.get()).second) {
                 albumAssets.push_back(asset);
