@@ -699,6 +699,11 @@ private:
 struct FolderLibrary::Listing {
     std::vector<AssetPtr> assets;
     std::vector<CollectionPtr> albums;
+    // Each order's result, sorted when first asked for: a sync asks for the same order at its
+    // start, for its estimate and for its run, and the listing does not change in between.
+    mutable std::mutex sortedMutex;
+    mutable std::optional<AssetFetchResult> byCreationDate;     // guarded by sortedMutex
+    mutable std::optional<AssetFetchResult> byModificationDate; // guarded by sortedMutex
 };
 
 FolderLibrary::FolderLibrary(std::filesystem::path root)
@@ -924,7 +929,15 @@ std::vector<UnreadableItem> FolderLibrary::unreadableItems() const {
 }
 
 AssetFetchResult FolderLibrary::fetchAssets(AssetSortOrder order) const {
-    return sortedAssets(current()->assets, order);
+    const std::shared_ptr<const Listing> listing = current();
+    std::lock_guard lock(listing->sortedMutex);
+    std::optional<AssetFetchResult>& sorted = order == AssetSortOrder::creationDateAscending
+                                                  ? listing->byCreationDate
+                                                  : listing->byModificationDate;
+    if (!sorted) {
+        sorted = sortedAssets(listing->assets, order);
+    }
+    return *sorted;
 }
 
 std::vector<CollectionPtr> FolderLibrary::fetchAlbums() const {
