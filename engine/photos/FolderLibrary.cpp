@@ -191,7 +191,6 @@ SidecarList FolderAsset::sidecarsLocked() const {
 
 // One media file of the folder being listed.
 struct ListedFile {
-    std::string path;
     std::string_view name;
     FolderFileType type;
     FileStamp stamp;
@@ -828,10 +827,15 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         const auto sharedFolderPath = std::make_shared<const std::string>(folderPath);
         std::vector<SidecarFile> sidecarFiles;
         FolderSidecars sidecars;
+        // One text for every file's path below the root, its name put after the folder's: a
+        // thousand files of a folder make no thousand allocations.
+        std::string relativePath =
+            folder.relativePath.empty() ? std::string() : folder.relativePath + "/";
+        const std::size_t folderPart = relativePath.size();
         for (const auto& entry : folder.files) {
             const FolderFileType type = FolderFileTypes::typeOf(entry.name);
-            const std::string relativePath =
-                folder.relativePath.empty() ? entry.name : folder.relativePath + "/" + entry.name;
+            relativePath.resize(folderPart);
+            relativePath += entry.name;
             if (type.kind == FolderFileKind::other || type.kind == FolderFileKind::adjustment) {
                 // Adjustment data is also a resource of the photo it goes with (below).
                 if (sidecars.add(entry.name, sidecarFiles.size())) {
@@ -845,17 +849,18 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
                 }
             }
             ++stats.files;
-            ListedFile file{folderPath + entry.name, entry.name, type, stampOf(entry.info), {}};
+            ListedFile file{entry.name, type, stampOf(entry.info), {}};
             if (auto known = index.find(relativePath, file.stamp)) {
                 file.indexed = std::move(*known);
             } else {
                 ++stats.filesRead;
                 int error = 0;
-                auto read = readFile(file.path, type, now, error);
+                const std::string path = folderPath + entry.name;
+                auto read = readFile(path, type, now, error);
                 if (!read) {
                     ++stats.skippedFiles;
                     if (error != 0) {
-                        unreadable.push_back({file.path, false, reasonOf(error)});
+                        unreadable.push_back({path, false, reasonOf(error)});
                     }
                     continue;
                 }
