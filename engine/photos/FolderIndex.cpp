@@ -143,7 +143,8 @@ template <typename Row> Row pathRowFrom(const SqliteStatement& statement) {
 
 // The index file brought to the current layout. Throws SQLiteError when it cannot be used.
 SqliteConnection openFile(const std::filesystem::path& file) {
-    SqliteConnection db(file, SqliteConnection::Mode::create);
+    // A listing reads some thirty columns of every row on its one thread.
+    SqliteConnection db(file, SqliteConnection::Mode::create, SqliteConnection::Locking::oneThread);
     db.setBusyTimeout(5000);
     // Speed only: without them the index is slower, not wrong.
     db.tryExec("PRAGMA journal_mode=WAL;");
