@@ -208,9 +208,9 @@ std::vector<GroupedAsset> group(const std::vector<FolderGroupingFile>& files) {
         const FolderFileKind kind = files[i].type.kind;
         if ((kind == FolderFileKind::image || kind == FolderFileKind::movie) && originals[i] &&
             isUnmarked(*originals[i])) {
-            placed.push_back({*originals[i], i,
-                              kind == FolderFileKind::image ? Role::editedStill
-                                                            : Role::editedMovie});
+            placed.push_back(
+                {*originals[i], i,
+                 kind == FolderFileKind::image ? Role::editedStill : Role::editedMovie});
             continue;
         }
         switch (kind) {

@@ -108,7 +108,8 @@ struct FolderAsset {
     std::vector<AssetFile> files;
     std::vector<AssetSidecarFile> sidecars;
     mutable std::vector<std::weak_ptr<const AssetResource>> resources; // guarded by handedOutMutex
-    mutable std::vector<std::weak_ptr<const AssetResource>> sidecarFiles; // guarded by handedOutMutex
+    mutable std::vector<std::weak_ptr<const AssetResource>>
+        sidecarFiles; // guarded by handedOutMutex
 
     // Call with handedOutMutex held.
     ResourceList resourcesLocked() const;
@@ -157,8 +158,8 @@ ResourceList FolderAsset::resourcesLocked() const {
             resource->isRaw = type.kind == FolderFileKind::raw;
             resource->fileSize = file.stamp.size;
             if (!file.contentHash.empty()) {
-                resource->knownContent = AssetResource::KnownContent{
-                    file.stamp.size, file.contentHash, file.wholeImage};
+                resource->knownContent =
+                    AssetResource::KnownContent{file.stamp.size, file.contentHash, file.wholeImage};
             }
             return resource;
         }));
@@ -182,9 +183,9 @@ SidecarList FolderAsset::sidecarsLocked() const {
             made->fileSize = file.stamp.size;
             return made;
         });
-        list.push_back({std::move(resource), described[file.describes],
-                        std::to_string(file.stamp.size) + ":" +
-                            std::to_string(file.stamp.modifiedNs)});
+        list.push_back(
+            {std::move(resource), described[file.describes],
+             std::to_string(file.stamp.size) + ":" + std::to_string(file.stamp.modifiedNs)});
     }
     return list;
 }
@@ -459,8 +460,7 @@ public:
             return nullptr;
         }
         const std::uint64_t key = keyOf(identifier);
-        for (std::size_t slot = key & mask(); slots_[slot].place != 0;
-             slot = (slot + 1) & mask()) {
+        for (std::size_t slot = key & mask(); slots_[slot].place != 0; slot = (slot + 1) & mask()) {
             if (slots_[slot].key == key) {
                 const AssetPtr& asset = assets_[slots_[slot].place - 1];
                 if (asset->localIdentifier == identifier) {
@@ -566,8 +566,8 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
         }
         record.files.push_back({std::string(file.name), file.stamp, file.indexed.contentHash,
                                 grouped.type,
-                                file.type.kind == FolderFileKind::image &&
-                                    facts.pixelWidth >= 1 && facts.pixelHeight >= 1});
+                                file.type.kind == FolderFileKind::image && facts.pixelWidth >= 1 &&
+                                    facts.pixelHeight >= 1});
     }
     asset->modificationDate = newest;
     return asset;

@@ -28,10 +28,9 @@ bool FolderSidecars::mayHaveEditorSidecar(std::string_view mediaName) const {
     // form it takes ("img_1.jpg.xmp", "img_1.xmp"): without a sidecar of that beginning, the
     // names need not be made at all, which for most of a folder's photos is the whole answer.
     const std::string start = SidecarNames::lowerAscii(mediaName.substr(0, mediaName.find('.')));
-    const auto it = std::lower_bound(editor_.begin(), editor_.end(), start,
-                                     [](const Named& named, const std::string& wanted) {
-                                         return named.name < wanted;
-                                     });
+    const auto it = std::lower_bound(
+        editor_.begin(), editor_.end(), start,
+        [](const Named& named, const std::string& wanted) { return named.name < wanted; });
     return it != editor_.end() && std::string_view(it->name).starts_with(start);
 }
 

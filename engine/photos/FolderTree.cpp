@@ -232,7 +232,8 @@ struct VisitorStopped {};
 
 FolderTreeWalk walk(const std::filesystem::path& root,
                     const std::function<void(const FolderTreeFolder&)>& visit, bool foldersOnly) {
-    return walkTree(root, [&](FolderTreeFolder& folder) { visit(folder); }, foldersOnly);
+    return walkTree(
+        root, [&](FolderTreeFolder& folder) { visit(folder); }, foldersOnly);
 }
 
 FolderTreeWalk walkAhead(const std::filesystem::path& root,

@@ -200,9 +200,9 @@ TEST(FolderTreeTest, WalkingAheadOnItsOwnThreadVisitsWhatTheWalkDoesInItsOrder) 
 
     // A missing root is visited nowhere, on either path.
     int missing = 0;
-    EXPECT_FALSE(
-        FolderTree::walkAhead(tree.root() / "gone", [&](FolderTreeFolder&) { ++missing; })
-            .rootReadable);
+    EXPECT_FALSE(FolderTree::walkAhead(tree.root() / "gone", [&](FolderTreeFolder&) {
+                     ++missing;
+                 }).rootReadable);
     EXPECT_EQ(missing, 0);
 }
 
