@@ -8,7 +8,7 @@
 
 namespace harbory {
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& path, Mode mode) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& path, Mode mode, Locking locking) {
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
     const std::filesystem::path& file = absolute.empty() ? path : absolute;
@@ -29,6 +29,9 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path, Mode mode)
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         location = immutableURI(file);
         break;
+    }
+    if (locking == Locking::oneThread) {
+        flags |= SQLITE_OPEN_NOMUTEX;
     }
     open(location.c_str(), flags);
 }

@@ -36,11 +36,21 @@ public:
         immutable,
     };
 
+    // Whether SQLite's own mutex guards the connection.
+    enum class Locking {
+        // Every call takes the connection's mutex, as SQLite does by default.
+        serialized,
+        // Without it: for a connection that never leaves one thread (not even to a second
+        // serialized context), whose many small calls (a column each) then cost less.
+        oneThread,
+    };
+
     // A closed connection: every statement fails, tryExec answers an error.
     SqliteConnection() = default;
     // Opens `path` (made absolute, so a name that looks like a "file:" URI is still a file).
     // Throws SQLiteError ("open failed: …") when SQLite cannot open it.
-    SqliteConnection(const std::filesystem::path& path, Mode mode);
+    SqliteConnection(const std::filesystem::path& path, Mode mode,
+                     Locking locking = Locking::serialized);
     // A private database that lives in memory and is gone when closed: for a cache that must
     // still answer when its file cannot be used. Throws SQLiteError ("open failed: …").
     static SqliteConnection inMemory();

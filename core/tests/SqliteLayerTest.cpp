@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace harbory {
 namespace {
@@ -165,6 +166,20 @@ TEST_F(SqliteLayerTest, InMemoryDatabaseIsPrivateAndLeavesNoFile) {
     EXPECT_EQ(read.int64(0), 5);
     EXPECT_THROW(second.prepare("SELECT a FROM t;"), SQLiteError);
     EXPECT_FALSE(fs::exists(fs::current_path() / ":memory:"));
+}
+
+TEST_F(SqliteLayerTest, OneThreadConnectionGoesWithoutSqlitesMutexAndWorksTheSame) {
+    SqliteConnection serialized(file(), SqliteConnection::Mode::create);
+    ASSERT_NE(sqlite3_db_mutex(serialized.handle()), nullptr) << "SQLite's default guards it";
+    serialized.exec("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7);");
+
+    SqliteConnection alone(file(), SqliteConnection::Mode::readWrite,
+                           SqliteConnection::Locking::oneThread);
+    EXPECT_EQ(sqlite3_db_mutex(alone.handle()), nullptr);
+    alone.exec("INSERT INTO t VALUES (8);");
+    auto sum = alone.prepare("SELECT sum(a) FROM t;");
+    ASSERT_TRUE(sum.step());
+    EXPECT_EQ(sum.int64(0), 15);
 }
 
 TEST_F(SqliteLayerTest, OpenFailureIsDescribed) {

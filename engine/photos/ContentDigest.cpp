@@ -27,7 +27,10 @@ const EVP_MD* sha256Algorithm() {
 
 class Sha256 {
 public:
-    Sha256() : context_(EVP_MD_CTX_new()) {
+    Sha256() : context_(EVP_MD_CTX_new()) { restart(); }
+    // Starts a new digest in the same context, which costs far less than a new context when
+    // many short texts are digested one after the other.
+    void restart() {
         if (!context_ || EVP_DigestInit_ex(context_.get(), sha256Algorithm(), nullptr) != 1) {
             throw PlatformError::library("The content digest could not be set up.");
         }
@@ -106,7 +109,10 @@ Digests bothOfBytes(std::string_view bytes) {
 }
 
 std::string ofBytes(std::string_view bytes) {
-    Sha256 digest;
+    // A listing digests a short text for every asset it builds: one context per thread serves
+    // them all.
+    thread_local Sha256 digest;
+    digest.restart();
     digest.update(bytes.data(), bytes.size());
     return digest.hex();
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
-#include <set>
+#include <optional>
+#include <string_view>
 
 namespace harbory::FolderGrouping {
 
@@ -176,58 +176,103 @@ std::optional<std::string> editedOriginal(std::string_view lowerBaseName) {
 }
 
 std::vector<GroupedAsset> group(const std::vector<FolderGroupingFile>& files) {
+    // Sorted lists instead of trees of strings: a folder of a thousand photos is grouped with a
+    // few allocations, and each name's marker is looked for once.
     std::vector<std::string> baseNames(files.size());
-    std::set<std::string> unmarked;
+    std::vector<std::optional<std::string>> originals(files.size());
+    std::vector<std::string_view> unmarked;
+    unmarked.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         baseNames[i] = lowerBaseName(files[i].name);
-        if (isMedia(files[i].type.kind) && !editedOriginal(baseNames[i])) {
-            unmarked.insert(baseNames[i]);
+        if (isMedia(files[i].type.kind)) {
+            originals[i] = editedOriginal(baseNames[i]);
+            if (!originals[i]) {
+                unmarked.push_back(baseNames[i]);
+            }
         }
     }
-
-    std::map<std::string, Candidates> byBaseName;
-    auto candidatesFor = [&](const std::string& baseName) -> Candidates& {
-        return byBaseName[baseName];
+    std::sort(unmarked.begin(), unmarked.end());
+    const auto isUnmarked = [&](std::string_view baseName) {
+        return std::binary_search(unmarked.begin(), unmarked.end(), baseName);
     };
+
+    enum class Role { still, raw, movie, adjustment, editedStill, editedMovie };
+    struct Placed {
+        std::string_view baseName;
+        std::size_t file = 0;
+        Role role = Role::still;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FolderFileKind kind = files[i].type.kind;
-        if (kind == FolderFileKind::image || kind == FolderFileKind::movie) {
-            if (auto original = editedOriginal(baseNames[i]);
-                original && unmarked.count(*original)) {
-                Candidates& c = candidatesFor(*original);
-                (kind == FolderFileKind::image ? c.editedStills : c.editedMovies).push_back(i);
-                continue;
-            }
+        if ((kind == FolderFileKind::image || kind == FolderFileKind::movie) && originals[i] &&
+            isUnmarked(*originals[i])) {
+            placed.push_back(
+                {*originals[i], i,
+                 kind == FolderFileKind::image ? Role::editedStill : Role::editedMovie});
+            continue;
         }
         switch (kind) {
         case FolderFileKind::image:
-            candidatesFor(baseNames[i]).stills.push_back(i);
+            placed.push_back({baseNames[i], i, Role::still});
             break;
         case FolderFileKind::raw:
-            candidatesFor(baseNames[i]).raws.push_back(i);
+            placed.push_back({baseNames[i], i, Role::raw});
             break;
         case FolderFileKind::movie:
-            candidatesFor(baseNames[i]).movies.push_back(i);
+            placed.push_back({baseNames[i], i, Role::movie});
             break;
         case FolderFileKind::adjustment:
             // Adjustment data never starts a group: it only joins a photo's.
-            if (unmarked.count(baseNames[i])) {
-                candidatesFor(baseNames[i]).adjustments.push_back(i);
+            if (isUnmarked(baseNames[i])) {
+                placed.push_back({baseNames[i], i, Role::adjustment});
             }
             break;
         case FolderFileKind::other:
             break;
         }
     }
+    // By base name, each name's files in folder order, as they were placed.
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.baseName != b.baseName ? a.baseName < b.baseName : a.file < b.file;
+    });
 
     std::vector<GroupedAsset> assets;
-    for (auto& [baseName, candidates] : byBaseName) {
-        groupOne(std::move(candidates), files, assets);
+    for (std::size_t first = 0; first < placed.size();) {
+        Candidates c;
+        std::size_t next = first;
+        for (; next < placed.size() && placed[next].baseName == placed[first].baseName; ++next) {
+            const std::size_t file = placed[next].file;
+            switch (placed[next].role) {
+            case Role::still:
+                c.stills.push_back(file);
+                break;
+            case Role::raw:
+                c.raws.push_back(file);
+                break;
+            case Role::movie:
+                c.movies.push_back(file);
+                break;
+            case Role::adjustment:
+                c.adjustments.push_back(file);
+                break;
+            case Role::editedStill:
+                c.editedStills.push_back(file);
+                break;
+            case Role::editedMovie:
+                c.editedMovies.push_back(file);
+                break;
+            }
+        }
+        groupOne(std::move(c), files, assets);
+        first = next;
     }
-    std::stable_sort(assets.begin(), assets.end(),
-                     [](const GroupedAsset& a, const GroupedAsset& b) {
-                         return a.resources.front().file < b.resources.front().file;
-                     });
+    // Every file is the primary of one asset at most, so this order is the same whichever order
+    // the names were grouped in.
+    std::sort(assets.begin(), assets.end(), [](const GroupedAsset& a, const GroupedAsset& b) {
+        return a.resources.front().file < b.resources.front().file;
+    });
     return assets;
 }
 

@@ -4,6 +4,7 @@
 #include "core/SqliteMigrations.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <utility>
 
@@ -59,8 +60,6 @@ const SqliteMigrations& migrations() {
     return steps;
 }
 
-constexpr const char* selectLatestGeneration =
-    "SELECT COALESCE(MAX(generation), 0) FROM files WHERE root = :root;";
 // Both lookups end with the entry columns in the order entryFrom reads them.
 constexpr const char* selectByPath =
     "SELECT rowid, size, modified_ns, device, inode, changed_ns, digest, capture_wall, "
@@ -72,7 +71,8 @@ constexpr const char* selectByPath =
 constexpr const char* selectFolder =
     "SELECT rowid, size, modified_ns, device, inode, changed_ns, digest, capture_wall, "
     "capture_offset, capture_source, pixel_width, pixel_height, latitude, longitude, rating, "
-    "duration, content_hash, path FROM files WHERE root = :root AND path > :low AND path < :high "
+    "duration, content_hash, CAST(substr(CAST(path AS BLOB), :start) AS TEXT) FROM files "
+    "WHERE root = :root AND path > :low AND path < :high "
     "AND instr(substr(CAST(path AS BLOB), :start), X'2F') = 0;";
 constexpr const char* touchRow =
     "UPDATE files SET generation = :generation, device = :device, inode = :inode, "
@@ -96,6 +96,7 @@ constexpr const char* insertEntry =
     ":capture_source, :pixel_width, :pixel_height, :latitude, :longitude, :rating, :duration, "
     ":content_hash) RETURNING rowid;";
 constexpr const char* selectRows = "SELECT rowid FROM files WHERE root = :root;";
+constexpr const char* countRows = "SELECT COUNT(*) FROM files WHERE root = :root;";
 constexpr const char* deleteRow = "DELETE FROM files WHERE rowid = :row;";
 
 // Thousands of single-row commits would each wait for the disk; one transaction for a whole
@@ -142,7 +143,8 @@ template <typename Row> Row pathRowFrom(const SqliteStatement& statement) {
 
 // The index file brought to the current layout. Throws SQLiteError when it cannot be used.
 SqliteConnection openFile(const std::filesystem::path& file) {
-    SqliteConnection db(file, SqliteConnection::Mode::create);
+    // A listing reads some thirty columns of every row on its one thread.
+    SqliteConnection db(file, SqliteConnection::Mode::create, SqliteConnection::Locking::oneThread);
     db.setBusyTimeout(5000);
     // Speed only: without them the index is slower, not wrong.
     db.tryExec("PRAGMA journal_mode=WAL;");
@@ -174,14 +176,12 @@ FolderIndex::FolderIndex(const std::filesystem::path& file, std::string root)
             db_.close();
         }
     }
-    try {
-        auto latest = db_.prepare(selectLatestGeneration);
-        latest.bind(":root", root_);
-        if (latest.step()) {
-            generation_ = latest.int64(0) + 1;
-        }
-    } catch (const SQLiteError&) {
-    }
+    // Nothing reads a row's generation back (finish() goes by the rows seen); rows still carry
+    // the listing that last wrote them, by its start in seconds, which needs no scan of the
+    // root's rows as counting up from the largest one did.
+    generation_ = std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
     commitBatch();
 }
 
@@ -268,9 +268,13 @@ std::optional<FolderIndex::PathRow> FolderIndex::rowAt(const std::string& relati
         if (!cachedFolder_ || *cachedFolder_ != folder) {
             loadFolder(std::string(folder));
         }
-        if (const auto found = folderRows_.find(relativePath.substr(slash + 1));
-            found != folderRows_.end()) {
-            return found->second;
+        if (PathRow* found = folderRow(std::string_view(relativePath).substr(slash + 1));
+            found != nullptr && !found->taken) {
+            found->taken = true;
+            PathRow handed = std::move(*found);
+            // The name stays: the scan's rows are looked up by it.
+            std::swap(found->name, handed.name);
+            return handed;
         }
     }
     auto byPath = db_.cached(selectByPath);
@@ -292,17 +296,29 @@ void FolderIndex::loadFolder(const std::string& folder) {
         .bind(":high", high)
         .bind(":start", static_cast<std::int64_t>(folder.size() + 1));
     while (rows->step()) {
-        std::string path = rows->text(17);
-        folderRows_.emplace(path.substr(folder.size()), pathRowFrom<PathRow>(*rows));
+        PathRow& row = folderRows_.emplace_back(pathRowFrom<PathRow>(*rows));
+        row.name = rows->text(17);
     }
+    // Mostly in this order already: the scan follows the index on the paths.
+    std::sort(folderRows_.begin(), folderRows_.end(),
+              [](const PathRow& a, const PathRow& b) { return a.name < b.name; });
     cachedFolder_ = folder;
+}
+
+FolderIndex::PathRow* FolderIndex::folderRow(std::string_view name) {
+    const auto found = std::lower_bound(
+        folderRows_.begin(), folderRows_.end(), name,
+        [](const PathRow& row, std::string_view wanted) { return row.name < wanted; });
+    return found != folderRows_.end() && found->name == name ? &*found : nullptr;
 }
 
 void FolderIndex::forgetRow(const std::string& relativePath) {
     const std::size_t slash = relativePath.rfind('/');
     if (slash != std::string::npos && cachedFolder_ &&
         std::string_view(relativePath.data(), slash + 1) == *cachedFolder_) {
-        folderRows_.erase(relativePath.substr(slash + 1));
+        if (PathRow* found = folderRow(std::string_view(relativePath).substr(slash + 1))) {
+            found->taken = true;
+        }
     }
 }
 
@@ -328,6 +344,7 @@ void FolderIndex::touch(std::int64_t row, const FileStamp& stamp) {
 void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
                         const IndexedFile& entry) {
     forgetRow(relativePath);
+    rowsWritten_ = true;
     try {
         const auto& capture = entry.facts.captureTime;
         auto insert = db_.cached(insertEntry);
@@ -374,7 +391,21 @@ void FolderIndex::finish() {
     cachedFolder_.reset();
     folderRows_.clear();
     std::sort(seen_.begin(), seen_.end());
+    seen_.erase(std::unique(seen_.begin(), seen_.end()), seen_.end());
     std::vector<std::int64_t> unseen;
+    try {
+        // The common case, nothing removed since the last listing, without a look at each row.
+        // Only when no row was written: a rewritten row takes a new number, and the old one
+        // could stand in for a row not seen.
+        auto count = db_.prepare(countRows);
+        count.bind(":root", root_);
+        if (!rowsWritten_ && count.step() &&
+            count.int64(0) == static_cast<std::int64_t>(seen_.size())) {
+            commitBatch();
+            return;
+        }
+    } catch (const SQLiteError&) {
+    }
     try {
         auto rows = db_.prepare(selectRows);
         rows.bind(":root", root_);

@@ -27,7 +27,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace harbory {
@@ -81,6 +81,10 @@ public:
 private:
     // A row as the look-up by path reads it.
     struct PathRow {
+        // The file's name in its folder (folder scans only).
+        std::string name;
+        // Handed out already by rowAt, or about to be rewritten: asked of the file instead.
+        bool taken = false;
         std::int64_t row = 0;
         std::int64_t size = 0;
         std::int64_t modifiedNs = 0;
@@ -90,11 +94,14 @@ private:
         IndexedFile entry;
     };
 
-    // The row of the file at `relativePath`, if any. Throws SQLiteError.
+    // The row of the file at `relativePath`, if any; a row of the folder scan is handed over
+    // once, and asked of the file after that. Throws SQLiteError.
     std::optional<PathRow> rowAt(const std::string& relativePath);
     // Reads the rows of the files directly in `folder` (with its trailing "/") into
     // folderRows_. Throws SQLiteError.
     void loadFolder(const std::string& folder);
+    // The folder scan's row of the file `name`; null when it has none.
+    PathRow* folderRow(std::string_view name);
     // Forgets what folderRows_ holds of `relativePath`, which is about to be written.
     void forgetRow(const std::string& relativePath);
     void write(const std::string& relativePath, const FileStamp& stamp, const IndexedFile& entry);
@@ -112,12 +119,15 @@ private:
     std::int64_t generation_ = 1;
     // Rows found or written by this listing; finish() drops the root's other rows.
     std::vector<std::int64_t> seen_;
+    // Some row was inserted or replaced since this index was opened.
+    bool rowsWritten_ = false;
     int pendingWrites_ = 0;
     // The rows of the folder asked about last, by file name, read in one scan: a listing asks
     // about every file of a folder in turn, and one scan costs a fraction of a look-up per
     // file. Kept as this index writes its own rows.
     std::optional<std::string> cachedFolder_;
-    std::unordered_map<std::string, PathRow> folderRows_;
+    // By name, in byte order.
+    std::vector<PathRow> folderRows_;
 };
 
 } // namespace harbory

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,9 +72,48 @@ struct FolderResource {
     FileStamp stamp;
 };
 
+// One file of an asset as the listing found it, in its folder.
+struct AssetFile {
+    std::string name;
+    FileStamp stamp;
+    // ContentHash's digest of its bytes; empty when the index has none.
+    std::string contentHash;
+    ResourceType role = ResourceType::photo;
+    // Read by the listing as a complete image (see AssetResource::KnownContent::wholeImage).
+    bool wholeImage = false;
+};
+
+// A sidecar of one of an asset's files.
+struct AssetSidecarFile {
+    std::string name;
+    FileStamp stamp;
+    // Which of the asset's files it describes.
+    std::size_t describes = 0;
+};
+
+// Guards every asset record's handed-out objects below. Their building takes microseconds and
+// happens once per asset and caller, so one lock for all costs nothing measurable and keeps the
+// records small.
+std::mutex handedOutMutex;
+
+// An asset's files and sidecars, from which its resource and sidecar objects are made when they
+// are first asked for: a sync that finds an asset archived never asks for its resources, and a
+// listing of 100 000 assets need not build (and free again) an object, a record and a path for
+// every file. The objects handed out are remembered without being owned: while any of them is
+// held, the same object is answered again, as PhotoLibrary promises; once none is held, nobody
+// can tell a new one from it.
 struct FolderAsset {
-    ResourceList resources;
-    SidecarList sidecars;
+    // The folder's path with a trailing "/", shared by the folder's assets.
+    std::shared_ptr<const std::string> folder;
+    std::vector<AssetFile> files;
+    std::vector<AssetSidecarFile> sidecars;
+    mutable std::vector<std::weak_ptr<const AssetResource>> resources; // guarded by handedOutMutex
+    mutable std::vector<std::weak_ptr<const AssetResource>>
+        sidecarFiles; // guarded by handedOutMutex
+
+    // Call with handedOutMutex held.
+    ResourceList resourcesLocked() const;
+    SidecarList sidecarsLocked() const;
 };
 
 struct FolderAlbum {
@@ -92,9 +132,66 @@ std::shared_ptr<AssetResource> listedResource(std::string path, const FileStamp&
     return resource;
 }
 
+// The object remembered in `slot`, or a new one made by `make` and remembered.
+template <typename Make>
+ResourcePtr handedOut(std::weak_ptr<const AssetResource>& slot, const Make& make) {
+    if (ResourcePtr held = slot.lock()) {
+        return held;
+    }
+    ResourcePtr made = make();
+    slot = made;
+    return made;
+}
+
+ResourceList FolderAsset::resourcesLocked() const {
+    resources.resize(files.size());
+    ResourceList list;
+    list.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        list.push_back(handedOut(resources[i], [&] {
+            const AssetFile& file = files[i];
+            const FolderFileType type = FolderFileTypes::typeOf(file.name);
+            auto resource = listedResource(*folder + file.name, file.stamp);
+            resource->type = file.role;
+            resource->originalFilename = file.name;
+            resource->uniformTypeIdentifier = std::string(type.uniformTypeIdentifier);
+            resource->isRaw = type.kind == FolderFileKind::raw;
+            resource->fileSize = file.stamp.size;
+            if (!file.contentHash.empty()) {
+                resource->knownContent =
+                    AssetResource::KnownContent{file.stamp.size, file.contentHash, file.wholeImage};
+            }
+            return resource;
+        }));
+    }
+    return list;
+}
+
+SidecarList FolderAsset::sidecarsLocked() const {
+    if (sidecars.empty()) {
+        return {};
+    }
+    const ResourceList described = resourcesLocked();
+    sidecarFiles.resize(sidecars.size());
+    SidecarList list;
+    list.reserve(sidecars.size());
+    for (std::size_t i = 0; i < sidecars.size(); ++i) {
+        const AssetSidecarFile& file = sidecars[i];
+        ResourcePtr resource = handedOut(sidecarFiles[i], [&] {
+            auto made = listedResource(*folder + file.name, file.stamp);
+            made->originalFilename = file.name;
+            made->fileSize = file.stamp.size;
+            return made;
+        });
+        list.push_back(
+            {std::move(resource), described[file.describes],
+             std::to_string(file.stamp.size) + ":" + std::to_string(file.stamp.modifiedNs)});
+    }
+    return list;
+}
+
 // One media file of the folder being listed.
 struct ListedFile {
-    std::string path;
     std::string_view name;
     FolderFileType type;
     FileStamp stamp;
@@ -338,12 +435,88 @@ int identityNumber(ResourceType type) {
 // The identifier of a grouped asset: its files' contents and roles, never their names.
 std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files) {
     std::string recipe = "harbory folder asset\n";
+    recipe.reserve(recipe.size() + group.resources.size() * 72);
     for (const auto& resource : group.resources) {
-        recipe += std::to_string(identityNumber(resource.type)) + " " +
-                  files[resource.file].indexed.digest + "\n";
+        recipe += std::to_string(identityNumber(resource.type));
+        recipe += ' ';
+        recipe += files[resource.file].indexed.digest;
+        recipe += '\n';
     }
+    // A copy of its own size: the full digest's text would stay allocated behind every asset.
     return ContentDigest::ofBytes(recipe).substr(0, identifierLength);
 }
+
+// The identifiers met so far in a listing, to find the asset that byte-identical files in
+// another folder already made. An open table of the identifiers' first 64 bits read as a number
+// (a digest's bits, so as good as any hash), each with its asset's place in the listing: a look-up
+// of a new identifier, the usual one, touches one slot and never the asset; the identifier's text
+// decides between equal keys.
+class AssetsByIdentifier {
+public:
+    explicit AssetsByIdentifier(const std::vector<AssetPtr>& assets) : assets_(assets) {}
+
+    AssetPtr find(const std::string& identifier) const {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        const std::uint64_t key = keyOf(identifier);
+        for (std::size_t slot = key & mask(); slots_[slot].place != 0; slot = (slot + 1) & mask()) {
+            if (slots_[slot].key == key) {
+                const AssetPtr& asset = assets_[slots_[slot].place - 1];
+                if (asset->localIdentifier == identifier) {
+                    return asset;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // Takes the listing's asset at `place`.
+    void add(std::size_t place) {
+        if (2 * (used_ + 1) > slots_.size()) {
+            grow();
+        }
+        insert(keyOf(assets_[place]->localIdentifier), place + 1);
+        ++used_;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        // The asset's place in the listing plus one; 0 for an empty slot.
+        std::size_t place = 0;
+    };
+
+    static std::uint64_t keyOf(const std::string& identifier) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(16, identifier.size()); ++i) {
+            const char c = identifier[i];
+            key = (key << 4) | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        return key;
+    }
+    std::size_t mask() const { return slots_.size() - 1; }
+    void insert(std::uint64_t key, std::size_t place) {
+        std::size_t slot = key & mask();
+        while (slots_[slot].place != 0) {
+            slot = (slot + 1) & mask();
+        }
+        slots_[slot] = {key, place};
+    }
+    void grow() {
+        std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.place != 0) {
+                insert(slot.key, slot.place);
+            }
+        }
+    }
+
+    const std::vector<AssetPtr>& assets_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
 
 // Why the primary file is not a complete image or movie, judged from what the listing read from
 // it; none when it looks whole. A RAW file is judged by its size alone: the metadata reader does
@@ -365,7 +538,7 @@ std::optional<std::string> damageOf(const ListedFile& file) {
     return std::nullopt;
 }
 
-// The asset of a group; its resources go into `record`.
+// The asset of a group; its files go into `record`.
 std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
                                       const std::vector<ListedFile>& files, std::string identifier,
                                       const CaptureTime& captured, FolderAsset& record) {
@@ -383,6 +556,7 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
     asset->creationDate = captured.instant();
     asset->dateSource = captured.source;
     double newest = seconds(primary.stamp);
+    record.files.reserve(group.resources.size());
     for (const auto& grouped : group.resources) {
         const ListedFile& file = files[grouped.file];
         const MediaFacts& facts = file.indexed.facts;
@@ -390,19 +564,10 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
         if (!asset->location && facts.latitude && facts.longitude) {
             asset->location = GeoLocation{*facts.latitude, *facts.longitude};
         }
-        auto resource = listedResource(file.path, file.stamp);
-        resource->type = grouped.type;
-        resource->originalFilename = std::string(file.name);
-        resource->uniformTypeIdentifier = std::string(file.type.uniformTypeIdentifier);
-        resource->isRaw = file.type.kind == FolderFileKind::raw;
-        resource->fileSize = file.stamp.size;
-        if (!file.indexed.contentHash.empty()) {
-            resource->knownContent =
-                AssetResource::KnownContent{file.stamp.size, file.indexed.contentHash,
-                                            file.type.kind == FolderFileKind::image &&
-                                                facts.pixelWidth >= 1 && facts.pixelHeight >= 1};
-        }
-        record.resources.push_back(std::move(resource));
+        record.files.push_back({std::string(file.name), file.stamp, file.indexed.contentHash,
+                                grouped.type,
+                                file.type.kind == FolderFileKind::image && facts.pixelWidth >= 1 &&
+                                    facts.pixelHeight >= 1});
     }
     asset->modificationDate = newest;
     return asset;
@@ -410,12 +575,12 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
 
 // The sidecars of the asset's files (adjustment data left out: it describes the photo, whose own
 // name finds it), each file's in SidecarNames' order, each sidecar once.
-SidecarList sidecarsOf(const GroupedAsset& group, const FolderAsset& asset,
-                       const std::vector<ListedFile>& files,
-                       const std::vector<SidecarFile>& sidecarFiles,
-                       const FolderSidecars& sidecars) {
-    SidecarList found;
-    std::unordered_set<std::size_t> taken;
+std::vector<AssetSidecarFile> sidecarsOf(const GroupedAsset& group,
+                                         const std::vector<ListedFile>& files,
+                                         const std::vector<SidecarFile>& sidecarFiles,
+                                         const FolderSidecars& sidecars) {
+    std::vector<AssetSidecarFile> found;
+    std::vector<std::size_t> taken;
     for (std::size_t i = 0; i < group.resources.size(); ++i) {
         if (group.resources[i].type == ResourceType::adjustmentData) {
             continue;
@@ -425,16 +590,12 @@ SidecarList sidecarsOf(const GroupedAsset& group, const FolderAsset& asset,
         const auto takeout = sidecars.takeoutFor(name);
         entries.insert(entries.end(), takeout.begin(), takeout.end());
         for (const std::size_t entry : entries) {
-            if (!taken.insert(entry).second) {
+            if (std::find(taken.begin(), taken.end(), entry) != taken.end()) {
                 continue;
             }
+            taken.push_back(entry);
             const SidecarFile& file = sidecarFiles[entry];
-            auto resource = listedResource(file.path, file.stamp);
-            resource->originalFilename = file.name;
-            resource->fileSize = file.stamp.size;
-            found.push_back(
-                {std::move(resource), asset.resources[i],
-                 std::to_string(file.stamp.size) + ":" + std::to_string(file.stamp.modifiedNs)});
+            found.push_back({file.name, file.stamp, i});
         }
     }
     return found;
@@ -537,6 +698,11 @@ private:
 struct FolderLibrary::Listing {
     std::vector<AssetPtr> assets;
     std::vector<CollectionPtr> albums;
+    // Each order's result, sorted when first asked for: a sync asks for the same order at its
+    // start, for its estimate and for its run, and the listing does not change in between.
+    mutable std::mutex sortedMutex;
+    mutable std::optional<AssetFetchResult> byCreationDate;     // guarded by sortedMutex
+    mutable std::optional<AssetFetchResult> byModificationDate; // guarded by sortedMutex
 };
 
 FolderLibrary::FolderLibrary(std::filesystem::path root)
@@ -644,14 +810,12 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     auto listing = std::make_shared<Listing>();
     ListingStats stats;
     FolderIndex index(indexFile_, root_.string());
-    // Keyed by the asset's own identifier, not a second copy of it: a map of 100 000 assets
-    // held through the whole listing.
-    std::unordered_map<std::string_view, std::shared_ptr<PhotoAsset>> byIdentifier;
+    AssetsByIdentifier byIdentifier(listing->assets);
     // Also the bound of believable dates: a day later is a camera clock set wrong.
     const Timestamp now = std::chrono::system_clock::now();
     std::vector<UnreadableItem> unreadable;
 
-    const FolderTreeWalk walk = FolderTree::walk(root_, [&](const FolderTreeFolder& folder) {
+    const FolderTreeWalk walk = FolderTree::walkAhead(root_, [&](FolderTreeFolder& folder) {
         std::vector<ListedFile> files;
         std::vector<FolderGroupingFile> grouping;
         files.reserve(folder.files.size());
@@ -660,12 +824,18 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         if (folderPath.empty() || folderPath.back() != '/') {
             folderPath += '/';
         }
+        const auto sharedFolderPath = std::make_shared<const std::string>(folderPath);
         std::vector<SidecarFile> sidecarFiles;
         FolderSidecars sidecars;
+        // One text for every file's path below the root, its name put after the folder's: a
+        // thousand files of a folder make no thousand allocations.
+        std::string relativePath =
+            folder.relativePath.empty() ? std::string() : folder.relativePath + "/";
+        const std::size_t folderPart = relativePath.size();
         for (const auto& entry : folder.files) {
             const FolderFileType type = FolderFileTypes::typeOf(entry.name);
-            const std::string relativePath =
-                folder.relativePath.empty() ? entry.name : folder.relativePath + "/" + entry.name;
+            relativePath.resize(folderPart);
+            relativePath += entry.name;
             if (type.kind == FolderFileKind::other || type.kind == FolderFileKind::adjustment) {
                 // Adjustment data is also a resource of the photo it goes with (below).
                 if (sidecars.add(entry.name, sidecarFiles.size())) {
@@ -679,17 +849,18 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
                 }
             }
             ++stats.files;
-            ListedFile file{folderPath + entry.name, entry.name, type, stampOf(entry.info), {}};
+            ListedFile file{entry.name, type, stampOf(entry.info), {}};
             if (auto known = index.find(relativePath, file.stamp)) {
                 file.indexed = std::move(*known);
             } else {
                 ++stats.filesRead;
                 int error = 0;
-                auto read = readFile(file.path, type, now, error);
+                const std::string path = folderPath + entry.name;
+                auto read = readFile(path, type, now, error);
                 if (!read) {
                     ++stats.skippedFiles;
                     if (error != 0) {
-                        unreadable.push_back({file.path, false, reasonOf(error)});
+                        unreadable.push_back({path, false, reasonOf(error)});
                     }
                     continue;
                 }
@@ -708,18 +879,18 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         std::unordered_set<const PhotoAsset*> inAlbum;
         for (const GroupedAsset& group : FolderGrouping::group(grouping)) {
             std::string identifier = identifierOf(group, files);
-            std::shared_ptr<PhotoAsset> asset;
-            if (auto known = byIdentifier.find(identifier); known != byIdentifier.end()) {
-                asset = known->second;
-            } else {
+            AssetPtr asset = byIdentifier.find(identifier);
+            if (!asset) {
                 auto record = std::make_shared<FolderAsset>();
-                asset = makeAsset(group, files, std::move(identifier), dater.captureTimeOf(group),
-                                  *record);
-                asset->isFavorite = asset->isFavorite || dater.ratedFiveBySidecar(group);
-                record->sidecars = sidecarsOf(group, *record, files, sidecarFiles, sidecars);
-                asset->handle = assetRecords.issue(std::move(record));
-                listing->assets.push_back(asset);
-                byIdentifier.emplace(asset->localIdentifier, asset);
+                record->folder = sharedFolderPath;
+                auto made = makeAsset(group, files, std::move(identifier),
+                                      dater.captureTimeOf(group), *record);
+                made->isFavorite = made->isFavorite || dater.ratedFiveBySidecar(group);
+                record->sidecars = sidecarsOf(group, files, sidecarFiles, sidecars);
+                made->handle = assetRecords.issue(std::move(record));
+                asset = made;
+                listing->assets.push_back(std::move(made));
+                byIdentifier.add(listing->assets.size() - 1);
             }
             if (!folder.relativePath.empty() && inAlbum.insert(asset.get()).second) {
                 albumAssets.push_back(asset);
@@ -763,7 +934,15 @@ std::vector<UnreadableItem> FolderLibrary::unreadableItems() const {
 }
 
 AssetFetchResult FolderLibrary::fetchAssets(AssetSortOrder order) const {
-    return sortedAssets(current()->assets, order);
+    const std::shared_ptr<const Listing> listing = current();
+    std::lock_guard lock(listing->sortedMutex);
+    std::optional<AssetFetchResult>& sorted = order == AssetSortOrder::creationDateAscending
+                                                  ? listing->byCreationDate
+                                                  : listing->byModificationDate;
+    if (!sorted) {
+        sorted = sortedAssets(listing->assets, order);
+    }
+    return *sorted;
 }
 
 std::vector<CollectionPtr> FolderLibrary::fetchAlbums() const {
@@ -779,14 +958,26 @@ AssetFetchResult FolderLibrary::fetchAssets(const AssetCollection& collection) c
 
 ResourceList FolderLibrary::resources(const PhotoAsset& asset) const {
     if (const FolderAsset* folderAsset = assetRecords.find(asset.handle)) {
-        return folderAsset->resources;
+        try {
+            std::lock_guard lock(handedOutMutex);
+            return folderAsset->resourcesLocked();
+        } catch (const std::exception&) {
+            // Out of memory: a query answers nothing rather than throw.
+        }
     }
     return {};
 }
 
 SidecarList FolderLibrary::sidecars(const PhotoAsset& asset) const {
     if (const FolderAsset* folderAsset = assetRecords.find(asset.handle)) {
-        return folderAsset->sidecars;
+        if (folderAsset->sidecars.empty()) {
+            return {};
+        }
+        try {
+            std::lock_guard lock(handedOutMutex);
+            return folderAsset->sidecarsLocked();
+        } catch (const std::exception&) {
+        }
     }
     return {};
 }

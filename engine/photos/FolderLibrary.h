@@ -40,11 +40,15 @@
 // only a new digest makes a new asset.
 //
 // Speed. Facts and digests are kept in an index (FolderIndex), so listing an unchanged library
-// reads directory entries and file attributes only. A new or changed image is read once: both
-// digests come from the bytes the metadata readers then work on in memory. A movie is streamed
-// once for its digests, and libavformat reads its container's header and index by itself. A
-// listing holds one folder's file list at a time besides the assets themselves, and at most one
-// file's contents (an image being read), never decoders.
+// reads directory entries and file attributes only; the tree is walked on a thread of its own
+// while the assets are built from the folders already walked. An asset keeps a small record of
+// its files, and its resource and sidecar objects are made when first asked for (an archived
+// asset's never are, in a sync that finds nothing to do). A new or changed image is read once:
+// both digests come from the bytes the metadata readers then work on in memory. A movie is
+// streamed once for its digests, and libavformat reads its container's header and index by
+// itself. A listing holds a few folders' file lists at a time (the walk runs at most two folders
+// ahead) besides the assets themselves, and at most one file's contents (an image being read),
+// never decoders.
 //
 // Unreadable parts. A folder that cannot be listed or entered and a media file that cannot be
 // read (permission denied, a disk error) leave the listing, and unreadableItems names each with

@@ -23,6 +23,17 @@ void FolderSidecars::ready() {
     std::sort(json_.begin(), json_.end());
 }
 
+bool FolderSidecars::mayHaveEditorSidecar(std::string_view mediaName) const {
+    // Every editor's name of a media file begins with its name up to the first dot, whichever
+    // form it takes ("img_1.jpg.xmp", "img_1.xmp"): without a sidecar of that beginning, the
+    // names need not be made at all, which for most of a folder's photos is the whole answer.
+    const std::string start = SidecarNames::lowerAscii(mediaName.substr(0, mediaName.find('.')));
+    const auto it = std::lower_bound(
+        editor_.begin(), editor_.end(), start,
+        [](const Named& named, const std::string& wanted) { return named.name < wanted; });
+    return it != editor_.end() && std::string_view(it->name).starts_with(start);
+}
+
 std::vector<std::size_t> FolderSidecars::named(const std::vector<std::string>& lowerNames) const {
     std::vector<std::size_t> entries;
     for (const std::string& wanted : lowerNames) {
@@ -36,14 +47,23 @@ std::vector<std::size_t> FolderSidecars::named(const std::vector<std::string>& l
 }
 
 std::vector<std::size_t> FolderSidecars::xmpFor(std::string_view mediaName) const {
+    if (!mayHaveEditorSidecar(mediaName)) {
+        return {};
+    }
     return named(SidecarNames::xmpNamesOf(mediaName));
 }
 
 std::vector<std::size_t> FolderSidecars::editorFor(std::string_view mediaName) const {
+    if (!mayHaveEditorSidecar(mediaName)) {
+        return {};
+    }
     return named(SidecarNames::editorNamesOf(mediaName));
 }
 
 std::vector<std::size_t> FolderSidecars::takeoutFor(std::string_view mediaName) const {
+    if (json_.empty()) {
+        return {};
+    }
     // Every JSON name of the media file starts with this text: only those are looked at.
     const std::string prefix = SidecarNames::takeoutPrefixOf(mediaName);
     std::vector<const Named*> found;

@@ -36,6 +36,8 @@ private:
         std::size_t entry = 0;
         bool operator<(const Named& other) const { return name < other.name; }
     };
+    // False when no editor's sidecar can be named after `mediaName`.
+    bool mayHaveEditorSidecar(std::string_view mediaName) const;
     std::vector<std::size_t> named(const std::vector<std::string>& lowerNames) const;
 
     std::vector<Named> editor_; // by lower-case name

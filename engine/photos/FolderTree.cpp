@@ -5,11 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -51,8 +57,11 @@ bool isReadableFolder(const std::filesystem::path& root) {
     return dir != nullptr;
 }
 
-FolderTreeWalk walk(const std::filesystem::path& root,
-                    const std::function<void(const FolderTreeFolder&)>& visit, bool foldersOnly) {
+namespace {
+
+// The walk; `visit` may take the folder's contents.
+FolderTreeWalk walkTree(const std::filesystem::path& root,
+                        const std::function<void(FolderTreeFolder&)>& visit, bool foldersOnly) {
     FolderTreeWalk result;
     std::set<std::pair<dev_t, ino_t>> visited;
     std::vector<Pending> pending{{root, {}}};
@@ -163,6 +172,103 @@ FolderTreeWalk walk(const std::filesystem::path& root,
                                                         : folder.relativePath + "/" + *name});
         }
         visit(folder);
+    }
+    return result;
+}
+
+// The folders the walking thread has listed and the visiting thread has not yet taken.
+class FolderQueue {
+public:
+    // False once the visitor has stopped taking folders.
+    bool push(FolderTreeFolder&& folder) {
+        std::unique_lock lock(mutex_);
+        roomLeft_.wait(lock, [&] { return stopped_ || folders_.size() < capacity; });
+        if (stopped_) {
+            return false;
+        }
+        folders_.push_back(std::move(folder));
+        filled_.notify_one();
+        return true;
+    }
+    // The next folder; none once the walk has ended and every folder was taken.
+    std::optional<FolderTreeFolder> pop() {
+        std::unique_lock lock(mutex_);
+        filled_.wait(lock, [&] { return ended_ || !folders_.empty(); });
+        if (folders_.empty()) {
+            return std::nullopt;
+        }
+        std::optional<FolderTreeFolder> next(std::move(folders_.front()));
+        folders_.pop_front();
+        roomLeft_.notify_one();
+        return next;
+    }
+    void end() {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        filled_.notify_all();
+    }
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        roomLeft_.notify_all();
+    }
+
+private:
+    // Enough to keep both threads busy; more would only hold more folders' lists in memory.
+    static constexpr std::size_t capacity = 2;
+
+    std::mutex mutex_;
+    std::condition_variable filled_;
+    std::condition_variable roomLeft_;
+    std::deque<FolderTreeFolder> folders_; // guarded by mutex_
+    bool ended_ = false;                   // guarded by mutex_
+    bool stopped_ = false;                 // guarded by mutex_
+};
+
+// Thrown into the walk when the visitor has stopped.
+struct VisitorStopped {};
+
+} // namespace
+
+FolderTreeWalk walk(const std::filesystem::path& root,
+                    const std::function<void(const FolderTreeFolder&)>& visit, bool foldersOnly) {
+    return walkTree(
+        root, [&](FolderTreeFolder& folder) { visit(folder); }, foldersOnly);
+}
+
+FolderTreeWalk walkAhead(const std::filesystem::path& root,
+                         const std::function<void(FolderTreeFolder&)>& visit) {
+    FolderQueue queue;
+    FolderTreeWalk result;
+    std::exception_ptr walkFailure;
+    std::thread walker([&] {
+        try {
+            result = walkTree(
+                root,
+                [&](FolderTreeFolder& folder) {
+                    if (!queue.push(std::move(folder))) {
+                        throw VisitorStopped{};
+                    }
+                },
+                false);
+        } catch (const VisitorStopped&) {
+        } catch (...) {
+            walkFailure = std::current_exception();
+        }
+        queue.end();
+    });
+    try {
+        while (std::optional<FolderTreeFolder> folder = queue.pop()) {
+            visit(*folder);
+        }
+    } catch (...) {
+        queue.stop();
+        walker.join();
+        throw;
+    }
+    walker.join();
+    if (walkFailure) {
+        std::rethrow_exception(walkFailure);
     }
     return result;
 }

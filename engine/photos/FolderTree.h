@@ -12,8 +12,8 @@
 // entered, and an entry whose attributes cannot be read, are reported with the error (a folder
 // that vanished while the walk ran is no loss and is not reported).
 //
-// Reads only directory entries and file attributes. Any thread may walk; the visitor runs on
-// the walking thread.
+// Reads only directory entries and file attributes. Any thread may walk; walk's visitor runs on
+// the walking thread, walkAhead's on the calling thread.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +69,14 @@ bool isReadableFolder(const std::filesystem::path& root);
 FolderTreeWalk walk(const std::filesystem::path& root,
                     const std::function<void(const FolderTreeFolder&)>& visit,
                     bool foldersOnly = false);
+
+// The same walk made on a thread of its own, a couple of folders ahead of `visit`, which runs
+// on the calling thread and may take the folder's contents: listing and status calls go on
+// while the visitor works on the folders already listed. Visits come in the same order as
+// walk's. When `visit` throws, the walk stops and the exception reaches the caller; so does one
+// the walk itself throws, after the folders listed before it were visited.
+FolderTreeWalk walkAhead(const std::filesystem::path& root,
+                         const std::function<void(FolderTreeFolder&)>& visit);
 
 } // namespace FolderTree
 

@@ -132,6 +132,34 @@ TEST_F(FolderIndexTest, FinishDropsOnlyTheUnseenEntriesOfItsRoot) {
               "/other|theirs.jpg\n/photos|kept.jpg\n/photos|new.jpg");
 }
 
+TEST_F(FolderIndexTest, ListingThatWritesNothingKeepsWhatItSawAndDropsTheRest) {
+    {
+        FolderIndex photos(file(), "/photos");
+        photos.remember("2023/a.jpg", stampA, fullEntry());
+        photos.remember("2023/b.jpg", stampB, bareEntry());
+        photos.remember("2024/c.jpg", FileStamp{.device = 7, .inode = 300}, bareEntry());
+    }
+    FolderIndex(file(), "/other").remember("2023/a.jpg", stampB, bareEntry());
+    {
+        // Everything seen: everything stays.
+        FolderIndex photos(file(), "/photos");
+        EXPECT_EQ(photos.find("2023/a.jpg", stampA), fullEntry());
+        EXPECT_EQ(photos.find("2023/b.jpg", stampB), bareEntry());
+        EXPECT_EQ(photos.find("2023/a.jpg", stampA), fullEntry()) << "asked twice, answered twice";
+        EXPECT_TRUE(photos.find("2024/c.jpg", FileStamp{.device = 7, .inode = 300}));
+        photos.finish();
+    }
+    EXPECT_EQ(RawDatabase(file()).query("SELECT count(*) FROM files;"), "4");
+    {
+        // One file and one whole folder gone, nothing written.
+        FolderIndex photos(file(), "/photos");
+        EXPECT_EQ(photos.find("2023/b.jpg", stampB), bareEntry());
+        photos.finish();
+    }
+    EXPECT_EQ(RawDatabase(file()).query("SELECT root, path FROM files ORDER BY root, path;"),
+              "/other|2023/a.jpg\n/photos|2023/b.jpg");
+}
+
 // An index of another layout is a cache nobody can read here: it is started over, and the
 // listing reads the files again.
 TEST_F(FolderIndexTest, IndexOfAnotherLayoutIsStartedOver) {

@@ -477,6 +477,14 @@ TEST(FolderLibraryTest, SidecarsGoWithTheFileTheyDescribeInEveryForm) {
                                                   folder.root() / sidecar.file->originalFilename)));
         }
     }
+    // Asked again while held, the very same objects.
+    const SidecarList held = library->sidecars(*assets.at("IMG_1.JPG"));
+    const SidecarList again = library->sidecars(*assets.at("IMG_1.JPG"));
+    ASSERT_EQ(held.size(), again.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i].file, again[i].file);
+        EXPECT_EQ(held[i].describes, again[i].describes);
+    }
     // Its bytes are written like a resource's.
     const auto xmp = library->sidecars(*assets.at("IMG_1.JPG")).at(1).file;
     const fs::path target = folder.outside() / "copy.xmp";

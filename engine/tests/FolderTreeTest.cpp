@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harbory {
@@ -150,6 +152,58 @@ TEST(FolderTreeTest, FoldersThatCannotBeListedOrEnteredAreReportedWithTheirError
     fs::permissions(tree.root() / "open/deeper/closed", fs::perms::owner_all);
     fs::permissions(tree.root() / "peek", fs::perms::owner_all);
     EXPECT_TRUE(FolderTree::walk(tree.root(), [](const FolderTreeFolder&) {}).problems.empty());
+}
+
+// What a visit saw of a folder: its path and its files' names and sizes.
+std::string seen(const FolderTreeFolder& folder) {
+    std::string text = "[" + folder.relativePath + "]";
+    for (const FolderTreeFile& entry : folder.files) {
+        text += " " + entry.name + ":" + std::to_string(entry.info.st_size);
+    }
+    return text;
+}
+
+TEST(FolderTreeTest, WalkingAheadOnItsOwnThreadVisitsWhatTheWalkDoesInItsOrder) {
+    Tree tree;
+    tree.file("a.jpg");
+    for (int i = 0; i < 12; ++i) {
+        tree.file("y" + std::to_string(i % 4) + "/m" + std::to_string(i) + "/p.jpg",
+                  std::string(static_cast<std::size_t>(i + 1), 'x'));
+    }
+    tree.ledgerIn("Archive");
+    tree.file("Archive/copy.jpg");
+
+    std::vector<std::string> walked;
+    const FolderTreeWalk plain = FolderTree::walk(
+        tree.root(), [&](const FolderTreeFolder& folder) { walked.push_back(seen(folder)); });
+    std::vector<std::string> ahead;
+    const std::thread::id caller = std::this_thread::get_id();
+    const FolderTreeWalk beside = FolderTree::walkAhead(tree.root(), [&](FolderTreeFolder& folder) {
+        EXPECT_EQ(std::this_thread::get_id(), caller) << "visits run on the calling thread";
+        ahead.push_back(seen(folder));
+    });
+    EXPECT_EQ(ahead, walked);
+    EXPECT_EQ(ahead.size(), 1u + 4u + 12u);
+    EXPECT_TRUE(beside.rootReadable);
+    EXPECT_EQ(beside.problems, plain.problems);
+
+    // A visitor that throws stops the walk, and its exception reaches the caller.
+    int visits = 0;
+    EXPECT_THROW(FolderTree::walkAhead(tree.root(),
+                                       [&](FolderTreeFolder&) {
+                                           if (++visits == 3) {
+                                               throw std::runtime_error("full");
+                                           }
+                                       }),
+                 std::runtime_error);
+    EXPECT_EQ(visits, 3);
+
+    // A missing root is visited nowhere, on either path.
+    int missing = 0;
+    EXPECT_FALSE(FolderTree::walkAhead(tree.root() / "gone", [&](FolderTreeFolder&) {
+                     ++missing;
+                 }).rootReadable);
+    EXPECT_EQ(missing, 0);
 }
 
 TEST(FolderTreeTest, FolderLibraryDoesNotOfferArchivedCopiesAsPhotos) {
