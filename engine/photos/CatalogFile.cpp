@@ -44,11 +44,14 @@ const HandleIssuer<CatalogResource> resourceRecords;
 const HandleIssuer<CatalogAsset> assetRecords;
 const HandleIssuer<CatalogAlbum> albumRecords;
 
-// A resource being read and the catalog's record of it, until the record is complete and its
-// handle issued.
+// A resource being read and what its record will hold, until the asset's identifier is known
+// and the record's handle issued.
 struct ResourceBeingRead {
     std::shared_ptr<AssetResource> resource;
-    std::shared_ptr<CatalogResource> record;
+    std::string file;
+    std::string catalogPath;
+    std::size_t index = 0;
+    std::shared_ptr<const TransferBehaviour> download;
 };
 
 std::string inQuotes(const std::string& text) {
@@ -722,10 +725,11 @@ private:
             throw LeaveToFullReader{};
         }
         record->resources.reserve(resources.size());
-        for (auto& [resource, resourceRecord] : resources) {
-            resourceRecord->assetIdentifier = asset->localIdentifier;
-            resource->handle = resourceRecords.issue(std::move(resourceRecord));
-            record->resources.push_back(std::move(resource));
+        for (ResourceBeingRead& read : resources) {
+            read.resource->handle = resourceRecords.issue(std::make_shared<const CatalogResource>(
+                sharedFolder(), read.file, read.catalogPath, asset->localIdentifier, read.index,
+                std::move(read.download)));
+            record->resources.push_back(std::move(read.resource));
         }
         asset->handle = assetRecords.issue(std::move(record));
         // Repeated identifiers are looked for once every asset is read.
@@ -755,9 +759,10 @@ private:
     }
 
     ResourceBeingRead fastResource(simdjson::ondemand::value value, std::size_t index) {
-        auto resource = std::make_shared<AssetResource>();
-        auto record = std::make_shared<CatalogResource>();
-        record->index = index;
+        ResourceBeingRead read;
+        auto& resource = read.resource;
+        resource = std::make_shared<AssetResource>();
+        read.index = index;
         SeenKeys seen;
         for (simdjson::ondemand::field field : value.get_object()) {
             const simdjson::ondemand::raw_json_string key = plainKey(field);
@@ -780,10 +785,10 @@ private:
                 resource->fileSize = size;
             } else if (key == "file") {
                 seen.mark(4);
-                record->catalogPath = std::string(fastText(member));
+                read.catalogPath = std::string(fastText(member));
             } else if (key == "download") {
                 seen.mark(5);
-                record->download = std::make_shared<const TransferBehaviour>(
+                read.download = std::make_shared<const TransferBehaviour>(
                     fastBehaviour(member, defaultDownloadError, true));
             } else {
                 validate(member);
@@ -793,8 +798,8 @@ private:
             throw LeaveToFullReader{};
         }
         resource->isRaw = isRawImageType(resource->uniformTypeIdentifier);
-        record->file = resolveFile(record->catalogPath, "file");
-        return {std::move(resource), std::move(record)};
+        read.file = resolveFile(read.catalogPath, "file");
+        return read;
     }
 
     std::shared_ptr<const RenderSource> fastRender(simdjson::ondemand::value value) {
@@ -1265,7 +1270,6 @@ private:
                              const std::string& assetIdentifier, std::size_t index) {
         requireObject(value, where);
         auto resource = std::make_shared<AssetResource>();
-        auto record = std::make_shared<CatalogResource>();
         auto type = integer(value, "type", where);
         if (!type) {
             fail(where + ".type is missing");
@@ -1283,16 +1287,16 @@ private:
             fail(where + ".fileSize is out of range (0 to " + std::to_string(largestFileSize) +
                  ")");
         }
-        record->catalogPath = requiredText(value, "file", where);
-        record->file = resolveFile(record->catalogPath, where + ".file");
-        record->assetIdentifier = assetIdentifier;
-        record->index = index;
+        const std::string catalogPath = requiredText(value, "file", where);
+        const std::string file = resolveFile(catalogPath, where + ".file");
+        std::shared_ptr<const TransferBehaviour> behaviour;
         if (const json* download = member(value, "download")) {
             requireObject(*download, where + ".download");
-            record->download = std::make_shared<const TransferBehaviour>(
+            behaviour = std::make_shared<const TransferBehaviour>(
                 readBehaviour(*download, where + ".download", defaultDownloadError, true));
         }
-        resource->handle = resourceRecords.issue(std::move(record));
+        resource->handle = resourceRecords.issue(std::make_shared<const CatalogResource>(
+            sharedFolder(), file, catalogPath, assetIdentifier, index, std::move(behaviour)));
         return resource;
     }
 
@@ -1392,8 +1396,17 @@ private:
         return album;
     }
 
+    // The catalog's folder as every resource record shares it.
+    const std::shared_ptr<const std::string>& sharedFolder() {
+        if (!sharedFolder_ || *sharedFolder_ != folder_.native()) {
+            sharedFolder_ = std::make_shared<const std::string>(folder_.native());
+        }
+        return sharedFolder_;
+    }
+
     fs::path path_;
     fs::path folder_;
+    std::shared_ptr<const std::string> sharedFolder_;
     std::string topLevelKey_;
     std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
     std::string openFolder_;
@@ -1420,9 +1433,48 @@ const CatalogAlbum* CatalogFile::recordOf(const AssetCollection& album) {
     return albumRecords.find(album.handle);
 }
 
+CatalogResource::CatalogResource(std::shared_ptr<const std::string> folder, std::string_view file,
+                                 std::string_view catalogPath, std::string_view assetIdentifier,
+                                 std::size_t index,
+                                 std::shared_ptr<const TransferBehaviour> download)
+    : index_(static_cast<std::uint32_t>(index)), download_(std::move(download)) {
+    bool joined = false;
+    if (folder && file.starts_with(*folder)) {
+        std::string_view rest = file.substr(folder->size());
+        if (!folder->ends_with('/') && rest.starts_with('/')) {
+            rest.remove_prefix(1);
+            joined = rest == catalogPath;
+        } else if (folder->ends_with('/')) {
+            joined = rest == catalogPath;
+        }
+    }
+    if (joined) {
+        folder_ = std::move(folder);
+    }
+    const std::string_view kept = joined ? std::string_view() : file;
+    text_.reserve(kept.size() + catalogPath.size() + assetIdentifier.size());
+    text_.append(kept).append(catalogPath).append(assetIdentifier);
+    pathStart_ = static_cast<std::uint32_t>(kept.size());
+    pathEnd_ = static_cast<std::uint32_t>(kept.size() + catalogPath.size());
+}
+
+std::string CatalogResource::file() const {
+    if (!folder_) {
+        return std::string(part(0, pathStart_));
+    }
+    std::string file;
+    file.reserve(folder_->size() + 1 + (pathEnd_ - pathStart_));
+    file.append(*folder_);
+    if (!file.ends_with('/')) {
+        file += '/';
+    }
+    file.append(catalogPath());
+    return file;
+}
+
 const TransferBehaviour& CatalogResource::downloadBehaviour() const {
     static const TransferBehaviour localFile{0, 0, 0, false, defaultDownloadError};
-    return download ? *download : localFile;
+    return download_ ? *download_ : localFile;
 }
 
 CatalogFile CatalogFile::load(const std::filesystem::path& path) {
