@@ -594,10 +594,7 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         record.latitude = asset.location->latitude;
         record.longitude = asset.location->longitude;
     }
-    if (auto albums = job.state.albumsByID.find(asset.localIdentifier);
-        albums != job.state.albumsByID.end()) {
-        record.albums = albums->second;
-    }
+    record.albums = job.state.albumsByID.titlesOf(asset.localIdentifier);
 
     record.facts.dateSource = asset.dateSource;
     // Only when the original itself was copied: an edited version stands on its own.
