@@ -424,6 +424,12 @@ private:
                 once(sawAssets);
                 sawAssets = true;
                 at = readAssets(in, at);
+            } else if (key == "albums" && in.at(at) == '[') {
+                once(albums.has_value());
+                albums.emplace();
+                at = readElements(in, at, [&](simdjson::ondemand::value value) {
+                    albums->push_back(fastAlbum(value));
+                });
             } else {
                 const std::size_t end = skipValue(in, at);
                 readValue(in.view(at, end), [&](simdjson::ondemand::value value) {
@@ -466,6 +472,9 @@ private:
         // identifier is left to the full reader, which names both assets, and the albums find
         // their members here. Sorting numbers costs a fraction of a hash table per asset, and of
         // sorting the identifiers themselves, whose comparisons reach into every asset.
+        // Its spare room let go of before the look-up table below is made, so that the two
+        // never coexist with the copy this makes.
+        streamed_.assets.shrink_to_fit();
         const std::vector<AssetPtr>& assets = streamed_.assets;
         const std::hash<std::string_view> hashOf;
         std::vector<std::pair<std::size_t, std::size_t>> byIdentifier;
@@ -505,7 +514,6 @@ private:
                 catalog.albums.push_back(std::move(album));
             }
         }
-        streamed_.assets.shrink_to_fit();
         catalog.assets = std::move(streamed_.assets);
         return catalog;
     }
@@ -514,14 +522,20 @@ private:
     // answers the position just past its "]".
     std::size_t readAssets(BlockReader& in, std::size_t at) {
         streamed_.reset();
+        return readElements(in, at, [&](simdjson::ondemand::value value) { takeFastAsset(value); });
+    }
+
+    // Gives `use` each element of the array starting at `at` (its "["), one at a time, so that
+    // the JSON reader's buffers grow to the largest element rather than to the whole array;
+    // answers the position just past its "]".
+    template <typename Use> std::size_t readElements(BlockReader& in, std::size_t at, Use&& use) {
         at = skipSpace(in, at + 1);
         if (in.at(at) == ']') {
             return at + 1;
         }
         while (true) {
             const std::size_t end = skipValue(in, at);
-            readValue(in.view(at, end),
-                      [&](simdjson::ondemand::value value) { takeFastAsset(value); });
+            readValue(in.view(at, end), use);
             in.forget(end);
             at = skipSpace(in, end);
             const auto c = in.at(at);
@@ -1185,6 +1199,12 @@ private:
         if (openFolder_ != folder || !openFolderFd_.valid()) {
             openFolderFd_ = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             openFolder_ = folder;
+            // A catalog names its files folder by folder, mostly: the listings of the folders
+            // last asked about are kept, not every folder's until the end (a million names).
+            // A folder asked about again after being let go is listed again.
+            if (regularFileNames_.size() >= keptListings && !regularFileNames_.contains(folder)) {
+                regularFileNames_.clear();
+            }
             openFolderNames_ = &regularFileNames_[folder];
         }
         std::string file = folder;
@@ -1411,6 +1431,7 @@ private:
     std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
     std::string openFolder_;
     UniqueFd openFolderFd_;
+    static constexpr std::size_t keptListings = 16;
     std::unordered_map<std::string, RegularFileNames> regularFileNames_;
     RegularFileNames* openFolderNames_ = nullptr;
     StreamedAssets streamed_;
