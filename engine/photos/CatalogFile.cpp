@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <functional>
 #include <simdjson.h>
+#include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1473,10 +1474,17 @@ CatalogResource::CatalogResource(std::shared_ptr<const std::string> folder, std:
         folder_ = std::move(folder);
     }
     const std::string_view kept = joined ? std::string_view() : file;
-    text_.reserve(kept.size() + catalogPath.size() + assetIdentifier.size());
-    text_.append(kept).append(catalogPath).append(assetIdentifier);
+    const std::size_t size = kept.size() + catalogPath.size() + assetIdentifier.size();
+    if (size > UINT32_MAX) {
+        throw std::length_error("a catalog resource's paths are too long");
+    }
+    text_ = std::make_unique_for_overwrite<char[]>(size);
+    char* end = std::copy(kept.begin(), kept.end(), text_.get());
+    end = std::copy(catalogPath.begin(), catalogPath.end(), end);
+    std::copy(assetIdentifier.begin(), assetIdentifier.end(), end);
     pathStart_ = static_cast<std::uint32_t>(kept.size());
     pathEnd_ = static_cast<std::uint32_t>(kept.size() + catalogPath.size());
+    textSize_ = static_cast<std::uint32_t>(size);
 }
 
 std::string CatalogResource::file() const {

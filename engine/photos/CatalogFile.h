@@ -48,22 +48,23 @@ public:
 
     std::string file() const;
     std::string_view catalogPath() const { return part(pathStart_, pathEnd_); }
-    std::string_view assetIdentifier() const { return part(pathEnd_, text_.size()); }
+    std::string_view assetIdentifier() const { return part(pathEnd_, textSize_); }
     std::size_t index() const { return index_; }
     // The download behaviour, or the behaviour of a local file.
     const TransferBehaviour& downloadBehaviour() const;
 
 private:
     std::string_view part(std::size_t from, std::size_t to) const {
-        return std::string_view(text_).substr(from, to - from);
+        return std::string_view(text_.get() + from, to - from);
     }
 
     // Null when text_ holds the absolute path itself, before the catalog's path.
     std::shared_ptr<const std::string> folder_;
-    // [the absolute path] catalog path, asset identifier.
-    std::string text_;
+    // [the absolute path] catalog path, asset identifier; its size is textSize_.
+    std::unique_ptr<char[]> text_;
     std::uint32_t pathStart_ = 0;
     std::uint32_t pathEnd_ = 0;
+    std::uint32_t textSize_ = 0;
     std::uint32_t index_ = 0;
     std::shared_ptr<const TransferBehaviour> download_;
 };
