@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 // The background half of a run's start: what is on disk, what is left, and the albums.
 struct RunInputs {
-    std::unordered_set<std::string> doneIDs;
+    IdentifierSet doneIDs;
     RemainingWork remaining;
     AlbumMap albums;
 };

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ScanStart {
-    std::unordered_set<std::string> doneIDs;
+    IdentifierSet doneIDs;
     LibrarySignature signature;
     std::optional<CachedStats> cached;
 };

@@ -58,7 +58,7 @@ LinkResult linkOne(int rootFd, const std::filesystem::path& relative,
         if (linked->st_dev == original.st_dev && linked->st_ino == original.st_ino) {
             std::int64_t bytes = 0;
             std::string digest = ContentHash::ofFile(fd.get(), (folder / name).string(), bytes);
-            if (bytes == content.bytes && digest == content.digest) {
+            if (bytes == content.bytes && content.digest.matches(digest)) {
                 placed.location = folder / name;
                 placed.bytes = bytes;
                 placed.digest = std::move(digest);

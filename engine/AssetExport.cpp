@@ -372,7 +372,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         // linked rather than copied again; the ledger is asked while the mutex is still held.
         std::vector<std::string> archivedCopies;
         if (resource.knownContent && existing.at(name) == ExistingFile::none) {
-            archivedCopies = job.ledger.archivedFilesWith(resource.knownContent->digest,
+            archivedCopies = job.ledger.archivedFilesWith(resource.knownContent->digest.hex(),
                                                           resource.knownContent->bytes);
         }
         std::optional<std::string> recordedDigest;
@@ -398,7 +398,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         const PlacedFile& written = files.placed.back();
         if (const auto& known = resource.knownContent; known && known->wholeImage &&
                                                        written.bytes == known->bytes &&
-                                                       written.digest == known->digest) {
+                                                       known->digest.matches(written.digest)) {
             files.knownWholeImages.push_back(location);
         }
         return location;
@@ -594,10 +594,7 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         record.latitude = asset.location->latitude;
         record.longitude = asset.location->longitude;
     }
-    if (auto albums = job.state.albumsByID.find(asset.localIdentifier);
-        albums != job.state.albumsByID.end()) {
-        record.albums = albums->second;
-    }
+    record.albums = job.state.albumsByID.titlesOf(asset.localIdentifier);
 
     record.facts.dateSource = asset.dateSource;
     // Only when the original itself was copied: an edited version stands on its own.

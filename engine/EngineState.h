@@ -9,6 +9,7 @@
 #include "engine/AlbumMap.h"
 #include "engine/ArchiveFolder.h"
 #include "engine/DurableBatch.h"
+#include "engine/IdentifierSet.h"
 #include "engine/ExportEvent.h"
 #include "engine/RecordedSidecars.h"
 #include "engine/photos/AssetFetchResult.h"
@@ -34,7 +35,7 @@ struct EngineState {
     ResourcePolicy policy = ResourcePolicy::both;
     AlbumMap albumsByID;
     // Assets whose files are all on disk; the run skips them.
-    std::unordered_set<std::string> doneOnDiskIDs;
+    IdentifierSet doneOnDiskIDs;
     // The ledger's sidecar copies of done assets, read once when the run starts.
     RecordedSidecars recordedSidecars;
     // A run whose generation equals this stops.

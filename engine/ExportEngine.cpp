@@ -26,7 +26,7 @@ constexpr long long checkpointEvery = 100;
 } // namespace
 
 void ExportEngine::prepareRun(std::shared_ptr<PhotoLibrary> library, ResourcePolicy policy,
-                              AlbumMap albumsByID, std::unordered_set<std::string> doneOnDiskIDs) {
+                              AlbumMap albumsByID, IdentifierSet doneOnDiskIDs) {
     std::lock_guard lock(mutex_);
     library_ = std::move(library);
     state_.paused = false;

@@ -33,7 +33,7 @@ public:
 
     // Sets the inputs of the next run and clears `paused`. Call before run().
     void prepareRun(std::shared_ptr<PhotoLibrary> library, ResourcePolicy policy,
-                    AlbumMap albumsByID, std::unordered_set<std::string> doneOnDiskIDs);
+                    AlbumMap albumsByID, IdentifierSet doneOnDiskIDs);
     // Pausing also checkpoints the ledger of a running run.
     void setPaused(bool paused);
     // Stops the run with this generation at its workers' next check; other runs are unaffected.

@@ -31,7 +31,7 @@ LibrarySignature librarySignature(const PhotoLibrary& library, ResourcePolicy po
 }
 
 ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
-                    const std::unordered_set<std::string>& doneIDs, Timestamp now,
+                    const IdentifierSet& doneIDs, Timestamp now,
                     const ScanProgress& progress,
                     const std::optional<std::filesystem::path>& sizeCache) {
     LibraryScanAccumulator accumulator;

@@ -10,6 +10,7 @@
 #include "core/LibraryStats.h"
 #include "core/ResourcePolicy.h"
 #include "core/Timestamp.h"
+#include "engine/IdentifierSet.h"
 #include "engine/photos/PhotoLibrary.h"
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace harbory {
@@ -43,7 +43,7 @@ LibrarySignature librarySignature(const PhotoLibrary& library, ResourcePolicy po
 // Reports progress at the start, every 250 assets and at the last one. Also answers what the
 // library's listing could not read.
 ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
-                    const std::unordered_set<std::string>& doneIDs, Timestamp now,
+                    const IdentifierSet& doneIDs, Timestamp now,
                     const ScanProgress& progress,
                     const std::optional<std::filesystem::path>& sizeCache = {});
 

@@ -72,26 +72,22 @@ std::string sizeCacheKey(ResourcePolicy policy, const std::string& localIdentifi
     return std::string(rawValue(policy)) + ":" + localIdentifier;
 }
 
-std::unordered_set<std::string>
-loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
-    std::unordered_set<std::string> done;
+IdentifierSet loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
     if (!destination) {
-        return done;
+        return {};
     }
     std::error_code error;
     if (!std::filesystem::exists(*destination / SQLiteLedgerStore::fileName, error)) {
-        return done;
+        return {};
     }
     std::unique_ptr<SQLiteLedgerStore> store;
     try {
         store = SQLiteLedgerStore::openIn(*destination, true);
     } catch (const std::exception&) {
-        return done;
+        return {};
     }
     ArchivedFileStatus files(*destination);
-    // Gathered first and put in the set at its final size: growing it a row at a time would
-    // spread every identifier over its buckets again at each doubling.
-    std::vector<std::string> found;
+    IdentifierSet::Builder found;
     const bool complete = store->visitDonePaths([&](const DonePathsEntry& entry) {
         std::int64_t sum = 0;
         for (const std::string& relative : entry.paths) {
@@ -102,24 +98,20 @@ loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination) {
             sum = saturatingSum(sum, *size);
         }
         if (entry.bytes < 1 || sum == entry.bytes) {
-            found.push_back(entry.id);
+            found.add(entry.id);
         }
     });
     store->close();
     if (!complete) {
         // A ledger that could not be read to its end answers nothing, as one that could not be
         // read at all.
-        return done;
+        return {};
     }
-    done.reserve(found.size());
-    for (std::string& id : found) {
-        done.insert(std::move(id));
-    }
-    return done;
+    return std::move(found).build();
 }
 
 RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy policy,
-                                const std::unordered_set<std::string>& doneIDs,
+                                const IdentifierSet& doneIDs,
                                 const std::optional<std::filesystem::path>& sizeCache) {
     std::unique_ptr<SizeCache> cache;
     try {

@@ -7,13 +7,13 @@
 #pragma once
 
 #include "core/ResourcePolicy.h"
+#include "engine/IdentifierSet.h"
 #include "engine/photos/PhotoLibrary.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 namespace harbory {
 
@@ -23,7 +23,7 @@ std::string sizeCacheKey(ResourcePolicy policy, const std::string& localIdentifi
 // Identifiers of assets whose files, as recorded in the ledger of `destination`, all exist with
 // sizes adding up to the recorded total (any size when none was recorded). Empty without a
 // destination, without a ledger, or when the ledger cannot be opened.
-std::unordered_set<std::string>
+IdentifierSet
 loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination);
 
 struct RemainingWork {
@@ -37,7 +37,7 @@ struct RemainingWork {
 // preferring cached sizes from the size cache at `sizeCache` (none: the default location). The
 // cache is only read here.
 RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy policy,
-                                const std::unordered_set<std::string>& doneIDs,
+                                const IdentifierSet& doneIDs,
                                 const std::optional<std::filesystem::path>& sizeCache = {});
 
 } // namespace harbory

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/photos/LibraryHandle.h"
+#include "engine/photos/PackedDigest.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,7 @@ namespace harbory {
 
 // What a resource is to its asset. Libraries map their own kinds onto these; the engine picks
 // an asset's files by them (ResourceSelection).
-enum class ResourceType {
+enum class ResourceType : std::uint8_t {
     photo,
     video,
     audio,
@@ -42,14 +43,16 @@ enum class ResourceType {
 // The type's name as written in code ("fullSizePhoto"), for messages and test output.
 std::string_view resourceTypeName(ResourceType type);
 
+// A library holds one per file for as long as it is open, so the members are ordered to leave
+// little padding between them.
 struct AssetResource {
     ResourceType type = ResourceType::photo;
-    std::string originalFilename;
-    // Uniform type identifier such as "public.heic"; empty when the library does not say.
-    std::string uniformTypeIdentifier;
     // Camera sensor data (DNG, CR2, NEF, ...), as the library knows it: checked by its size,
     // since the pixel size the library reports describes the developed image.
     bool isRaw = false;
+    std::string originalFilename;
+    // Uniform type identifier such as "public.heic"; empty when the library does not say.
+    std::string uniformTypeIdentifier;
     // What the library reports under "fileSize"; absent when it does not know. It may differ
     // from the size of the bytes the library eventually writes.
     std::optional<std::int64_t> fileSize;
@@ -59,7 +62,7 @@ struct AssetResource {
     // archived earlier with the same bytes instead of copying them once more.
     struct KnownContent {
         std::int64_t bytes = 0;
-        std::string digest;
+        PackedDigest digest;
         // The library read these very bytes as an image (MetadataInspector accepted them as
         // complete, with a size of at least 1×1): a copy with the same digest needs only its
         // header read to be checked.

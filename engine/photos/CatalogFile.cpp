@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <functional>
 #include <simdjson.h>
+#include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,11 +45,14 @@ const HandleIssuer<CatalogResource> resourceRecords;
 const HandleIssuer<CatalogAsset> assetRecords;
 const HandleIssuer<CatalogAlbum> albumRecords;
 
-// A resource being read and the catalog's record of it, until the record is complete and its
-// handle issued.
+// A resource being read and what its record will hold, until the asset's identifier is known
+// and the record's handle issued.
 struct ResourceBeingRead {
     std::shared_ptr<AssetResource> resource;
-    std::shared_ptr<CatalogResource> record;
+    std::string file;
+    std::string catalogPath;
+    std::size_t index = 0;
+    std::shared_ptr<const TransferBehaviour> download;
 };
 
 std::string inQuotes(const std::string& text) {
@@ -421,6 +425,12 @@ private:
                 once(sawAssets);
                 sawAssets = true;
                 at = readAssets(in, at);
+            } else if (key == "albums" && in.at(at) == '[') {
+                once(albums.has_value());
+                albums.emplace();
+                at = readElements(in, at, [&](simdjson::ondemand::value value) {
+                    albums->push_back(fastAlbum(value));
+                });
             } else {
                 const std::size_t end = skipValue(in, at);
                 readValue(in.view(at, end), [&](simdjson::ondemand::value value) {
@@ -463,6 +473,9 @@ private:
         // identifier is left to the full reader, which names both assets, and the albums find
         // their members here. Sorting numbers costs a fraction of a hash table per asset, and of
         // sorting the identifiers themselves, whose comparisons reach into every asset.
+        // Its spare room let go of before the look-up table below is made, so that the two
+        // never coexist with the copy this makes.
+        streamed_.assets.shrink_to_fit();
         const std::vector<AssetPtr>& assets = streamed_.assets;
         const std::hash<std::string_view> hashOf;
         std::vector<std::pair<std::size_t, std::size_t>> byIdentifier;
@@ -502,7 +515,6 @@ private:
                 catalog.albums.push_back(std::move(album));
             }
         }
-        streamed_.assets.shrink_to_fit();
         catalog.assets = std::move(streamed_.assets);
         return catalog;
     }
@@ -511,14 +523,20 @@ private:
     // answers the position just past its "]".
     std::size_t readAssets(BlockReader& in, std::size_t at) {
         streamed_.reset();
+        return readElements(in, at, [&](simdjson::ondemand::value value) { takeFastAsset(value); });
+    }
+
+    // Gives `use` each element of the array starting at `at` (its "["), one at a time, so that
+    // the JSON reader's buffers grow to the largest element rather than to the whole array;
+    // answers the position just past its "]".
+    template <typename Use> std::size_t readElements(BlockReader& in, std::size_t at, Use&& use) {
         at = skipSpace(in, at + 1);
         if (in.at(at) == ']') {
             return at + 1;
         }
         while (true) {
             const std::size_t end = skipValue(in, at);
-            readValue(in.view(at, end),
-                      [&](simdjson::ondemand::value value) { takeFastAsset(value); });
+            readValue(in.view(at, end), use);
             in.forget(end);
             at = skipSpace(in, end);
             const auto c = in.at(at);
@@ -722,10 +740,11 @@ private:
             throw LeaveToFullReader{};
         }
         record->resources.reserve(resources.size());
-        for (auto& [resource, resourceRecord] : resources) {
-            resourceRecord->assetIdentifier = asset->localIdentifier;
-            resource->handle = resourceRecords.issue(std::move(resourceRecord));
-            record->resources.push_back(std::move(resource));
+        for (ResourceBeingRead& read : resources) {
+            read.resource->handle = resourceRecords.issue(std::make_shared<const CatalogResource>(
+                sharedFolder(), read.file, read.catalogPath, asset->localIdentifier, read.index,
+                std::move(read.download)));
+            record->resources.push_back(std::move(read.resource));
         }
         asset->handle = assetRecords.issue(std::move(record));
         // Repeated identifiers are looked for once every asset is read.
@@ -755,9 +774,10 @@ private:
     }
 
     ResourceBeingRead fastResource(simdjson::ondemand::value value, std::size_t index) {
-        auto resource = std::make_shared<AssetResource>();
-        auto record = std::make_shared<CatalogResource>();
-        record->index = index;
+        ResourceBeingRead read;
+        auto& resource = read.resource;
+        resource = std::make_shared<AssetResource>();
+        read.index = index;
         SeenKeys seen;
         for (simdjson::ondemand::field field : value.get_object()) {
             const simdjson::ondemand::raw_json_string key = plainKey(field);
@@ -780,10 +800,10 @@ private:
                 resource->fileSize = size;
             } else if (key == "file") {
                 seen.mark(4);
-                record->catalogPath = std::string(fastText(member));
+                read.catalogPath = std::string(fastText(member));
             } else if (key == "download") {
                 seen.mark(5);
-                record->download = std::make_shared<const TransferBehaviour>(
+                read.download = std::make_shared<const TransferBehaviour>(
                     fastBehaviour(member, defaultDownloadError, true));
             } else {
                 validate(member);
@@ -793,8 +813,8 @@ private:
             throw LeaveToFullReader{};
         }
         resource->isRaw = isRawImageType(resource->uniformTypeIdentifier);
-        record->file = resolveFile(record->catalogPath, "file");
-        return {std::move(resource), std::move(record)};
+        read.file = resolveFile(read.catalogPath, "file");
+        return read;
     }
 
     std::shared_ptr<const RenderSource> fastRender(simdjson::ondemand::value value) {
@@ -1180,6 +1200,12 @@ private:
         if (openFolder_ != folder || !openFolderFd_.valid()) {
             openFolderFd_ = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             openFolder_ = folder;
+            // A catalog names its files folder by folder, mostly: the listings of the folders
+            // last asked about are kept, not every folder's until the end (a million names).
+            // A folder asked about again after being let go is listed again.
+            if (regularFileNames_.size() >= keptListings && !regularFileNames_.contains(folder)) {
+                regularFileNames_.clear();
+            }
             openFolderNames_ = &regularFileNames_[folder];
         }
         std::string file = folder;
@@ -1265,7 +1291,6 @@ private:
                              const std::string& assetIdentifier, std::size_t index) {
         requireObject(value, where);
         auto resource = std::make_shared<AssetResource>();
-        auto record = std::make_shared<CatalogResource>();
         auto type = integer(value, "type", where);
         if (!type) {
             fail(where + ".type is missing");
@@ -1283,16 +1308,16 @@ private:
             fail(where + ".fileSize is out of range (0 to " + std::to_string(largestFileSize) +
                  ")");
         }
-        record->catalogPath = requiredText(value, "file", where);
-        record->file = resolveFile(record->catalogPath, where + ".file");
-        record->assetIdentifier = assetIdentifier;
-        record->index = index;
+        const std::string catalogPath = requiredText(value, "file", where);
+        const std::string file = resolveFile(catalogPath, where + ".file");
+        std::shared_ptr<const TransferBehaviour> behaviour;
         if (const json* download = member(value, "download")) {
             requireObject(*download, where + ".download");
-            record->download = std::make_shared<const TransferBehaviour>(
+            behaviour = std::make_shared<const TransferBehaviour>(
                 readBehaviour(*download, where + ".download", defaultDownloadError, true));
         }
-        resource->handle = resourceRecords.issue(std::move(record));
+        resource->handle = resourceRecords.issue(std::make_shared<const CatalogResource>(
+            sharedFolder(), file, catalogPath, assetIdentifier, index, std::move(behaviour)));
         return resource;
     }
 
@@ -1392,12 +1417,22 @@ private:
         return album;
     }
 
+    // The catalog's folder as every resource record shares it.
+    const std::shared_ptr<const std::string>& sharedFolder() {
+        if (!sharedFolder_ || *sharedFolder_ != folder_.native()) {
+            sharedFolder_ = std::make_shared<const std::string>(folder_.native());
+        }
+        return sharedFolder_;
+    }
+
     fs::path path_;
     fs::path folder_;
+    std::shared_ptr<const std::string> sharedFolder_;
     std::string topLevelKey_;
     std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
     std::string openFolder_;
     UniqueFd openFolderFd_;
+    static constexpr std::size_t keptListings = 16;
     std::unordered_map<std::string, RegularFileNames> regularFileNames_;
     RegularFileNames* openFolderNames_ = nullptr;
     StreamedAssets streamed_;
@@ -1420,9 +1455,55 @@ const CatalogAlbum* CatalogFile::recordOf(const AssetCollection& album) {
     return albumRecords.find(album.handle);
 }
 
+CatalogResource::CatalogResource(std::shared_ptr<const std::string> folder, std::string_view file,
+                                 std::string_view catalogPath, std::string_view assetIdentifier,
+                                 std::size_t index,
+                                 std::shared_ptr<const TransferBehaviour> download)
+    : index_(static_cast<std::uint32_t>(index)), download_(std::move(download)) {
+    bool joined = false;
+    if (folder && file.starts_with(*folder)) {
+        std::string_view rest = file.substr(folder->size());
+        if (!folder->ends_with('/') && rest.starts_with('/')) {
+            rest.remove_prefix(1);
+            joined = rest == catalogPath;
+        } else if (folder->ends_with('/')) {
+            joined = rest == catalogPath;
+        }
+    }
+    if (joined) {
+        folder_ = std::move(folder);
+    }
+    const std::string_view kept = joined ? std::string_view() : file;
+    const std::size_t size = kept.size() + catalogPath.size() + assetIdentifier.size();
+    if (size > UINT32_MAX) {
+        throw std::length_error("a catalog resource's paths are too long");
+    }
+    text_ = std::make_unique_for_overwrite<char[]>(size);
+    char* end = std::copy(kept.begin(), kept.end(), text_.get());
+    end = std::copy(catalogPath.begin(), catalogPath.end(), end);
+    std::copy(assetIdentifier.begin(), assetIdentifier.end(), end);
+    pathStart_ = static_cast<std::uint32_t>(kept.size());
+    pathEnd_ = static_cast<std::uint32_t>(kept.size() + catalogPath.size());
+    textSize_ = static_cast<std::uint32_t>(size);
+}
+
+std::string CatalogResource::file() const {
+    if (!folder_) {
+        return std::string(part(0, pathStart_));
+    }
+    std::string file;
+    file.reserve(folder_->size() + 1 + (pathEnd_ - pathStart_));
+    file.append(*folder_);
+    if (!file.ends_with('/')) {
+        file += '/';
+    }
+    file.append(catalogPath());
+    return file;
+}
+
 const TransferBehaviour& CatalogResource::downloadBehaviour() const {
     static const TransferBehaviour localFile{0, 0, 0, false, defaultDownloadError};
-    return download ? *download : localFile;
+    return download_ ? *download_ : localFile;
 }
 
 CatalogFile CatalogFile::load(const std::filesystem::path& path) {

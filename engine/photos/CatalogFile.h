@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace harbory {
@@ -31,22 +32,41 @@ struct TransferBehaviour {
     std::string errorMessage;
 };
 
-// The catalog's record of one resource, behind its handle.
-struct CatalogResource {
-    // The bytes, as an absolute path inside the catalog's folder, and as the catalog names them.
-    // Plain text rather than a path object: a catalog holds one per resource, and a path keeps
-    // each of its parts as well.
-    std::string file;
-    std::string catalogPath;
-    std::string assetIdentifier;
-    // Position in the asset's resource list; with the asset's identifier it keys the count of
-    // requests, which survives reloads of the catalog.
-    std::size_t index = 0;
-    // Null for a resource that behaves like a local file, as most do; kept out of line.
-    std::shared_ptr<const TransferBehaviour> download;
+// The catalog's record of one resource, behind its handle. A catalog holds one per resource, so
+// its texts share one buffer, and the absolute path is kept only when it is not simply the
+// catalog's folder followed by the path the catalog names.
+class CatalogResource {
+public:
+    // `file` is the bytes' absolute path inside `folder` (the catalog's folder, shared by every
+    // record of one catalog), `catalogPath` the path as the catalog names it. `index` is the
+    // position in the asset's resource list; with the asset's identifier it keys the count of
+    // requests, which survives reloads of the catalog. `download` is null for a resource that
+    // behaves like a local file, as most do.
+    CatalogResource(std::shared_ptr<const std::string> folder, std::string_view file,
+                    std::string_view catalogPath, std::string_view assetIdentifier,
+                    std::size_t index, std::shared_ptr<const TransferBehaviour> download);
 
-    // `download`, or the behaviour of a local file.
+    std::string file() const;
+    std::string_view catalogPath() const { return part(pathStart_, pathEnd_); }
+    std::string_view assetIdentifier() const { return part(pathEnd_, textSize_); }
+    std::size_t index() const { return index_; }
+    // The download behaviour, or the behaviour of a local file.
     const TransferBehaviour& downloadBehaviour() const;
+
+private:
+    std::string_view part(std::size_t from, std::size_t to) const {
+        return std::string_view(text_.get() + from, to - from);
+    }
+
+    // Null when text_ holds the absolute path itself, before the catalog's path.
+    std::shared_ptr<const std::string> folder_;
+    // [the absolute path] catalog path, asset identifier; its size is textSize_.
+    std::unique_ptr<char[]> text_;
+    std::uint32_t pathStart_ = 0;
+    std::uint32_t pathEnd_ = 0;
+    std::uint32_t textSize_ = 0;
+    std::uint32_t index_ = 0;
+    std::shared_ptr<const TransferBehaviour> download_;
 };
 
 struct RenderSource {

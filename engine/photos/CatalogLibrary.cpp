@@ -265,13 +265,15 @@ WrittenResource CatalogLibrary::writeDigestedResourceData(const AssetResource& r
     {
         std::lock_guard lock(mutex_);
         std::int64_t requests =
-            ++requestCounts_[{catalogResource->assetIdentifier, catalogResource->index}];
+            ++requestCounts_[{std::string(catalogResource->assetIdentifier()),
+                              catalogResource->index()}];
         fail = fail || requests <= behaviour.failTimes;
     }
-    const std::string what = "resource file " + inQuotes(catalogResource->catalogPath) +
-                             " of asset " + inQuotes(catalogResource->assetIdentifier);
+    const std::string what = "resource file " +
+                             inQuotes(std::string(catalogResource->catalogPath())) + " of asset " +
+                             inQuotes(std::string(catalogResource->assetIdentifier()));
     ContentHash digest;
-    const std::int64_t bytes = simulateTransfer(current()->folder, catalogResource->file, what,
+    const std::int64_t bytes = simulateTransfer(current()->folder, catalogResource->file(), what,
                                                 behaviour, fail, target, progress, &digest);
     return WrittenResource{bytes, digest.hexDigest()};
 }

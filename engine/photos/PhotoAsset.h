@@ -7,6 +7,7 @@
 
 #include "core/DateSource.h"
 #include "engine/photos/LibraryHandle.h"
+#include "engine/photos/OptionalText.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -15,7 +16,7 @@
 
 namespace harbory {
 
-enum class MediaType {
+enum class MediaType : std::uint8_t {
     image,
     video,
     audio,
@@ -45,11 +46,11 @@ public:
     constexpr bool operator==(const MediaSubtypes&) const = default;
 
 private:
-    static constexpr std::uint32_t bit(MediaSubtype subtype) {
-        return std::uint32_t{1} << static_cast<unsigned>(subtype);
+    static constexpr std::uint8_t bit(MediaSubtype subtype) {
+        return static_cast<std::uint8_t>(1U << static_cast<unsigned>(subtype));
     }
 
-    std::uint32_t bits_ = 0;
+    std::uint8_t bits_ = 0;
 };
 
 struct GeoLocation {
@@ -59,28 +60,30 @@ struct GeoLocation {
     bool operator==(const GeoLocation&) const = default;
 };
 
+// A library holds one per asset for as long as it is open, so the members are ordered to leave
+// no padding between them: the small ones last.
 struct PhotoAsset {
     // Stable for the life of the library; the ledger's key.
     std::string localIdentifier;
     // Seconds since 1970-01-01T00:00:00Z; absent when the library has no date.
     std::optional<double> creationDate;
-    // Where creationDate came from: a library that keeps its own record says `library`; the
-    // folder library says which of the file's sources it used, so guessed dates can be found.
-    DateSource dateSource = DateSource::library;
     std::optional<double> modificationDate;
-    MediaType mediaType = MediaType::image;
-    MediaSubtypes mediaSubtypes;
     std::int64_t pixelWidth = 0;
     std::int64_t pixelHeight = 0;
-    bool isHidden = false;
-    bool isFavorite = false;
     std::optional<GeoLocation> location;
     // Set when the library found that the original is not a complete image or movie (empty,
     // cut short, unreadable to the decoders): a sentence saying so. Such an original is still
     // archived as it is, byte for byte, and checked by its size instead of by decoding it.
-    std::optional<std::string> originalDamage;
+    OptionalText originalDamage;
     // The library's record of the asset; empty for one that no library issued.
     LibraryHandle handle;
+    // Where creationDate came from: a library that keeps its own record says `library`; the
+    // folder library says which of the file's sources it used, so guessed dates can be found.
+    DateSource dateSource = DateSource::library;
+    MediaType mediaType = MediaType::image;
+    MediaSubtypes mediaSubtypes;
+    bool isHidden = false;
+    bool isFavorite = false;
 
     bool isVideo() const { return mediaType == MediaType::video; }
     bool isLivePhoto() const { return mediaSubtypes.has(MediaSubtype::livePhoto); }

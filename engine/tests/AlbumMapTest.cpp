@@ -34,12 +34,13 @@ TEST(AlbumMapTest, CollectsTitlesOfRegularAndSyncedAlbumsOncePerAsset) {
 
     AlbumMap map = buildAlbumMap(library);
     EXPECT_EQ(map.size(), 4u);
-    EXPECT_THAT(map["a"], ElementsAre("Paris", "Zoo"));
-    EXPECT_THAT(map["b"], ElementsAre("Paris", "Trips"));
-    EXPECT_THAT(map["c"], ElementsAre("Paris"));
-    EXPECT_THAT(map["h"], ElementsAre("Trips")) << "hidden assets count";
-    EXPECT_EQ(map.count("lonely"), 0u) << "untitled, empty-titled and smart albums give nothing";
-    EXPECT_EQ(map.count("unknown"), 0u);
+    EXPECT_THAT(map.titlesOf("a"), ElementsAre("Paris", "Zoo"));
+    EXPECT_THAT(map.titlesOf("b"), ElementsAre("Paris", "Trips"));
+    EXPECT_THAT(map.titlesOf("c"), ElementsAre("Paris"));
+    EXPECT_THAT(map.titlesOf("h"), ElementsAre("Trips")) << "hidden assets count";
+    EXPECT_FALSE(map.contains("lonely")) << "untitled, empty-titled and smart albums give nothing";
+    EXPECT_FALSE(map.contains("unknown"));
+    EXPECT_TRUE(map.titlesOf("unknown").empty());
 }
 
 TEST(AlbumMapTest, KeepsTitlesAsTheLibraryGivesThem) {
@@ -49,7 +50,7 @@ TEST(AlbumMapTest, KeepsTitlesAsTheLibraryGivesThem) {
          {"albums",
           {album("Été / 2023: \"best\"", 2, {"a"}), album("été / 2023: \"best\"", 2, {"a"})}}});
     CatalogLibrary library(folder.catalogPath());
-    EXPECT_THAT(buildAlbumMap(library)["a"],
+    EXPECT_THAT(buildAlbumMap(library).titlesOf("a"),
                 ElementsAre("Été / 2023: \"best\"", "été / 2023: \"best\""));
 }
 
@@ -58,6 +59,23 @@ TEST(AlbumMapTest, NoAlbumsGiveAnEmptyMap) {
     folder.writeCatalog({{"assets", {{{"id", "a"}}}}});
     CatalogLibrary library(folder.catalogPath());
     EXPECT_TRUE(buildAlbumMap(library).empty());
+}
+
+TEST(AlbumMapTest, AMapWrittenOutFindsEachIdentifierExactly) {
+    const AlbumMap map{{"b", {"Trips", "Paris", "Trips"}},
+                       {"a", {"Paris"}},
+                       {"ab", {"Zoo"}},
+                       {"a", {"Ignored"}},
+                       {"", {"Empty"}}};
+    EXPECT_EQ(map.size(), 4u);
+    EXPECT_THAT(map.titlesOf("a"), ElementsAre("Paris"));
+    EXPECT_THAT(map.titlesOf("ab"), ElementsAre("Zoo"));
+    EXPECT_THAT(map.titlesOf("b"), ElementsAre("Trips", "Paris"));
+    EXPECT_THAT(map.titlesOf(""), ElementsAre("Empty"));
+    for (const char* absent : {"A", "aa", "c", " a", "b "}) {
+        EXPECT_FALSE(map.contains(absent)) << absent;
+        EXPECT_TRUE(map.titlesOf(absent).empty()) << absent;
+    }
 }
 
 } // namespace

@@ -343,7 +343,7 @@ TEST_F(AssetExportTest, CopiesAPhotoAndRecordsItWithTheLibrarysFacts) {
     asset["favorite"] = true;
     asset["location"] = {{"latitude", 48.8584}, {"longitude", 2.2945}};
     load({asset});
-    state.albumsByID["A"] = {"Paris", "Summer"};
+    state.albumsByID = AlbumMap{{"A", {"Paris", "Summer"}}};
 
     const auto outcome = exportOne("A", destination);
 

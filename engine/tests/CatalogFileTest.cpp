@@ -382,8 +382,8 @@ TEST(CatalogFileTest, RareFormsReadLikeAParsedDocument) {
     EXPECT_TRUE(asset.isHidden);
     ASSERT_EQ(record(asset).resources.size(), 1u);
     const CatalogResource& resource = record(*record(asset).resources[0]);
-    EXPECT_EQ(resource.assetIdentifier, "x");
-    EXPECT_EQ(resource.file, (std::filesystem::canonical(folder.path()) / "blobs/a.jpg").string());
+    EXPECT_EQ(resource.assetIdentifier(), "x");
+    EXPECT_EQ(resource.file(), (std::filesystem::canonical(folder.path()) / "blobs/a.jpg").string());
     ASSERT_EQ(catalog.albums.size(), 1u);
     const CatalogAlbum& album = record(*catalog.albums[0]);
     ASSERT_EQ(album.assets.size(), 1u);
@@ -415,8 +415,8 @@ TEST(CatalogFileTest, ResourceFilesResolveToTheirRealPathInsideTheFolder) {
     ASSERT_EQ(asset.resources.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const CatalogResource& resource = record(*asset.resources[i]);
-        EXPECT_EQ(resource.file, expected[i].string()) << files[i];
-        EXPECT_EQ(resource.catalogPath, files[i]);
+        EXPECT_EQ(resource.file(), expected[i].string()) << files[i];
+        EXPECT_EQ(resource.catalogPath(), files[i]);
     }
 }
 
@@ -453,7 +453,7 @@ TEST(CatalogFileTest, ManyFilesInOneFolderKeepEveryFileCheck) {
     const CatalogFile catalog = CatalogFile::load(folder.catalogPath());
     const CatalogAsset& asset = record(*catalog.assets.at(0));
     ASSERT_EQ(asset.resources.size(), 100u);
-    EXPECT_EQ(record(*asset.resources[99]).file,
+    EXPECT_EQ(record(*asset.resources[99]).file(),
               (std::filesystem::canonical(folder.path()) / "blobs/99").string());
 }
 

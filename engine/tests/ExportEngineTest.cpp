@@ -162,7 +162,7 @@ protected:
                          {folder.media(1, "IMG_" + id + ".JPG", "no-exif.jpg", "public.jpeg")});
     }
 
-    void prepare(std::unordered_set<std::string> done = {},
+    void prepare(IdentifierSet done = {},
                  std::shared_ptr<PhotoLibrary> through = nullptr, AlbumMap albums = {}) {
         engine.prepareRun(through ? through : library, ResourcePolicy::both, std::move(albums),
                           std::move(done));
@@ -175,7 +175,7 @@ protected:
 
     // A whole sync as the controller starts it.
     RunEvents sync(const fs::path& root, long long generation,
-                   std::unordered_set<std::string> done = {},
+                   IdentifierSet done = {},
                    std::shared_ptr<PhotoLibrary> through = nullptr, AlbumMap albums = {}) {
         prepare(std::move(done), std::move(through), std::move(albums));
         EventLog log;
@@ -379,8 +379,7 @@ TEST_F(ExportEngineTest, RunWithNothingToDoFinishesAtOnceAndWritesTheRunFacts) {
         const long long before = secondsNow();
         const RunEvents run =
             sync(to.path(), ++generation,
-                 allDoneOnDisk ? std::unordered_set<std::string>(ids.begin(), ids.end())
-                               : std::unordered_set<std::string>{});
+                 allDoneOnDisk ? IdentifierSet(ids.begin(), ids.end()) : IdentifierSet{});
 
         ASSERT_EQ(run.all.size(), 2U);
         EXPECT_TRUE(std::holds_alternative<ExportEvents::Started>(run.all.front()));

@@ -90,7 +90,7 @@ protected:
     // The identifier of the catalog asset a resource belongs to; empty for other resources.
     static std::string assetOf(const AssetResource& resource) {
         const CatalogResource* entry = CatalogFile::recordOf(resource);
-        return entry != nullptr ? entry->assetIdentifier : std::string();
+        return entry != nullptr ? std::string(entry->assetIdentifier()) : std::string();
     }
 
 private:

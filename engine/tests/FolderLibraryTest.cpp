@@ -1119,8 +1119,7 @@ TEST(FolderLibraryTest, SidecarsOfAnArchivedAssetFollowAloneAndTheActivityLogSay
         std::vector<ExportEvent> events;
         std::mutex mutex;
         engine.prepareRun(library, ResourcePolicy::both, {},
-                          archived ? std::unordered_set<std::string>{id}
-                                   : std::unordered_set<std::string>{});
+                          archived ? IdentifierSet{id} : IdentifierSet{});
         engine.run(1, archive.path(), 1, 0, [&](const ExportEvent& event) {
             std::lock_guard lock(mutex);
             events.push_back(event);

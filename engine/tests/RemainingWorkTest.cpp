@@ -60,7 +60,7 @@ TEST(RemainingWork, OnlyAssetsWhoseFilesAreAllPresentWithTheRecordedSizeAreDone)
     std::filesystem::create_symlink(destination / "outside.JPG", destination / "a/linked.JPG");
 
     auto done = loadDoneOnDiskIDs(destination.path());
-    EXPECT_EQ(done, (std::unordered_set<std::string>{"exact", "unsized", "live"}));
+    EXPECT_EQ(done, (IdentifierSet{"exact", "unsized", "live"}));
 }
 
 // Files recorded across more folders than are kept open at once, the folders visited back and
@@ -68,7 +68,7 @@ TEST(RemainingWork, OnlyAssetsWhoseFilesAreAllPresentWithTheRecordedSizeAreDone)
 // its own folder.
 TEST(RemainingWork, FilesAcrossManyFoldersAreEachJudgedInTheirOwnFolder) {
     TempDir destination;
-    std::unordered_set<std::string> expected;
+    std::vector<std::string> expected;
     {
         auto ledger = SQLiteLedgerStore::openIn(destination.path(), false);
         for (int i = 0; i < 300; ++i) {
@@ -81,7 +81,7 @@ TEST(RemainingWork, FilesAcrossManyFoldersAreEachJudgedInTheirOwnFolder) {
             if (i % 7 != 0) {
                 writeFile(destination / relative, std::string(i % 11 == 0 ? 3 : 4, 'x'));
                 if (i % 11 != 0) {
-                    expected.insert(id);
+                    expected.push_back(id);
                 }
             }
         }
@@ -93,10 +93,11 @@ TEST(RemainingWork, FilesAcrossManyFoldersAreEachJudgedInTheirOwnFolder) {
     std::filesystem::create_directories(destination / "real");
     writeFile(destination / "real/inside.JPG", "xx");
     std::filesystem::create_directory_symlink("real", destination / "linked");
-    expected.insert("top");
-    expected.insert("throughLink");
+    expected.push_back("top");
+    expected.push_back("throughLink");
 
-    EXPECT_EQ(loadDoneOnDiskIDs(destination.path()), expected);
+    EXPECT_EQ(loadDoneOnDiskIDs(destination.path()),
+              IdentifierSet(expected.begin(), expected.end()));
 }
 
 TEST(RemainingWork, NoDestinationNoLedgerOrAnUnreadableLedgerMeanNothingIsDone) {
@@ -165,10 +166,11 @@ TEST(RemainingWork, EstimateOfManyAssetsUsesCachedSizesInEveryLookupBatch) {
     CatalogLibrary library(catalog.catalogPath());
 
     // Every third asset is done; every asset from 999 on has a cached size of 1.
-    std::unordered_set<std::string> done;
+    std::vector<std::string> doneList;
     for (int i = 0; i < 1203; i += 3) {
-        done.insert("id-" + std::to_string(i));
+        doneList.push_back("id-" + std::to_string(i));
     }
+    const IdentifierSet done(doneList.begin(), doneList.end());
     const auto cachePath = support / "size-cache.sqlite";
     {
         SizeCache cache(cachePath);
