@@ -24,7 +24,9 @@ ExporterOptions withDefaults(ExporterOptions options) {
         options.statsCache = &StatsCache::shared();
     }
     if (!options.openLibrary) {
-        options.openLibrary = openPhotoLibrary;
+        options.openLibrary = [](const std::string& location) {
+            return openPhotoLibrary(location, FolderChanges::watched);
+        };
     }
     if (!options.disk.freeBytes) {
         options.disk.freeBytes = [](const std::filesystem::path& at) {

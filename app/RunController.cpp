@@ -72,7 +72,7 @@ void RunController::startSync() {
         auto inputs = std::make_shared<RunInputs>();
         inputs->doneIDs = loadDoneOnDiskIDs(path);
         inputs->remaining = estimateRemaining(*library, policy, inputs->doneIDs, sizeCache);
-        inputs->albums = buildAlbumMap(*library);
+        inputs->albums = buildAlbumMap(*library, inputs->doneIDs);
         return inputs;
     }).then(this, [this, generation, path, policy](std::shared_ptr<RunInputs> inputs) {
         startEngineRun(generation, path, policy, std::move(inputs));

@@ -89,7 +89,8 @@ std::shared_ptr<PhotoLibrary> checkedLibrary(const std::string& location) {
         throw CommandError("harbory-cli: the library \"" + location + "\" does not exist");
     }
     try {
-        return openPhotoLibrary(location);
+        // One run lists the library once; what changes meanwhile is the next run's.
+        return openPhotoLibrary(location, FolderChanges::listedOnce);
     } catch (const std::exception& failure) {
         throw CommandError(std::string("harbory-cli: ") + failure.what());
     }
@@ -271,7 +272,8 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     const RemainingWork remaining = estimateRemaining(*library, policy, doneIDs);
 
     ExportEngine engine;
-    engine.prepareRun(library, policy, buildAlbumMap(*library), std::move(doneIDs));
+    AlbumMap albums = buildAlbumMap(*library, doneIDs);
+    engine.prepareRun(library, policy, std::move(albums), std::move(doneIDs));
     constexpr long long generation = 1;
 
     SyncProgressPrinter printer(out, options.interactive, command.verbosity);

@@ -87,7 +87,7 @@ bool AlbumMap::contains(std::string_view identifier) const {
     return find(identifier) != nullptr;
 }
 
-AlbumMap buildAlbumMap(const PhotoLibrary& library) {
+AlbumMap buildAlbumMap(const PhotoLibrary& library, const IdentifierSet& archived) {
     AlbumMap map;
     // The fetch results keep the assets, and so the identifiers the memberships point at, alive
     // until the map holds its own copies.
@@ -118,7 +118,7 @@ AlbumMap buildAlbumMap(const PhotoLibrary& library) {
     std::uint32_t order = 0;
     for (std::size_t album = 0; album < members.size(); ++album) {
         for (const AssetPtr& asset : members[album]) {
-            if (asset) {
+            if (asset && !archived.contains(asset->localIdentifier)) {
                 memberships.push_back({asset->localIdentifier, titleOfAlbum[album], order++});
             }
         }

@@ -10,6 +10,7 @@
 // immutable; any thread may read it.
 #pragma once
 
+#include "engine/IdentifierSet.h"
 #include "engine/photos/PhotoLibrary.h"
 
 #include <cstddef>
@@ -37,7 +38,7 @@ public:
     bool empty() const { return entries_.empty(); }
 
 private:
-    friend AlbumMap buildAlbumMap(const PhotoLibrary& library);
+    friend AlbumMap buildAlbumMap(const PhotoLibrary& library, const IdentifierSet& archived);
 
     // One membership met while building: the asset, its title, and its place among all.
     struct Membership {
@@ -72,6 +73,8 @@ private:
 
 // Only regular and synced albums with a non-empty title count; smart albums, shared albums,
 // folders and untitled albums contribute nothing. Titles are kept as the library gives them.
-AlbumMap buildAlbumMap(const PhotoLibrary& library);
+// Assets in `archived` (a run's done-on-disk set) get no entry: a run records only the others,
+// so a sync with nothing new builds an empty map.
+AlbumMap buildAlbumMap(const PhotoLibrary& library, const IdentifierSet& archived = {});
 
 } // namespace harbory

@@ -11,7 +11,7 @@ bool isCatalogLocation(const std::string& location) {
     return location.size() >= 5 && location.ends_with(".json");
 }
 
-std::shared_ptr<PhotoLibrary> openPhotoLibrary(const std::string& location) {
+std::shared_ptr<PhotoLibrary> openPhotoLibrary(const std::string& location, FolderChanges changes) {
     if (isCatalogLocation(location)) {
         return std::make_shared<CatalogLibrary>(location);
     }
@@ -26,6 +26,7 @@ std::shared_ptr<PhotoLibrary> openPhotoLibrary(const std::string& location) {
     // for. A folder that is missing right now (a disk not mounted) reports access denied.
     FolderLibrary::Options options;
     options.confirmed = true;
+    options.watchChanges = changes == FolderChanges::watched;
     return std::make_shared<FolderLibrary>(location, options);
 }
 

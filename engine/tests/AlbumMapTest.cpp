@@ -43,6 +43,19 @@ TEST(AlbumMapTest, CollectsTitlesOfRegularAndSyncedAlbumsOncePerAsset) {
     EXPECT_TRUE(map.titlesOf("unknown").empty());
 }
 
+TEST(AlbumMapTest, AssetsAlreadyArchivedGetNoEntry) {
+    test::CatalogFolder folder;
+    folder.writeCatalog({{"assets", {{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}}},
+                         {"albums", {album("Paris", 2, {"a", "b"}), album("Zoo", 2, {"b", "c"})}}});
+    CatalogLibrary library(folder.catalogPath());
+
+    const AlbumMap map = buildAlbumMap(library, IdentifierSet{"b", "c"});
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_THAT(map.titlesOf("a"), ElementsAre("Paris"));
+    EXPECT_FALSE(map.contains("b"));
+    EXPECT_TRUE(buildAlbumMap(library, IdentifierSet{"a", "b", "c"}).empty());
+}
+
 TEST(AlbumMapTest, KeepsTitlesAsTheLibraryGivesThem) {
     test::CatalogFolder folder;
     folder.writeCatalog(

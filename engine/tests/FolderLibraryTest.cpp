@@ -1324,5 +1324,23 @@ TEST(FolderLibraryTest, LocationsOtherThanCatalogsOpenFolders) {
     EXPECT_THROW(openPhotoLibrary((folder.root() / "IMG_1.JPG").string()), std::runtime_error);
 }
 
+// A headless run's library answers every fetch from its one listing; the next run's sees
+// what was added.
+TEST(FolderLibraryTest, ALibraryListedOnceKeepsItsListingUntilOpenedAgain) {
+    PhotoFolder folder;
+    folder.jpeg("a/IMG_1.JPG");
+    test::TempDir dataHome;
+    test::ScopedEnvironment environment("XDG_DATA_HOME", dataHome.path().string());
+    auto run = openPhotoLibrary(folder.root().string(), FolderChanges::listedOnce);
+    ASSERT_EQ(run->fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+    folder.jpeg("a/IMG_2.JPG");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(run->fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+    EXPECT_EQ(openPhotoLibrary(folder.root().string(), FolderChanges::listedOnce)
+                  ->fetchAssets(AssetSortOrder::creationDateAscending)
+                  .count(),
+              2u);
+}
+
 } // namespace
 } // namespace harbory
