@@ -15,6 +15,7 @@
 #include "engine/tests/ExportTestSupport.h"
 #include "engine/tests/UnprivilegedAccess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
@@ -762,6 +763,42 @@ TEST(FolderLibraryTest, IndexFollowsMovesAndListingsAfterThemReadNothing) {
 
     EXPECT_THAT(indexedPaths(folder),
                 ElementsAre("b/new.jpg", "b/three.jpg", "moved/one.jpg", "moved/two.jpg"));
+}
+
+// A folder's index rows are found by their names' bytes: names that are not UTF-8, and bytes
+// above 0x7F among ASCII ones, are each found again, and the one file removed is the only row
+// dropped.
+TEST(FolderLibraryTest, NamesThatAreNotUtf8AreFoundInTheIndexByTheirBytes) {
+    PhotoFolder folder;
+    const std::vector<std::string> names = {
+        "d/a.jpg", "d/\xe9t\xe9.jpg", "d/\xc3\xa9t\xc3\xa9.jpg", "d/\x7f.jpg",
+        "d/z.jpg", "d/sub/\xff.jpg",  "\xe9/\xe9.jpg",           "top.jpg"};
+    for (const std::string& name : names) {
+        folder.jpeg(name);
+    }
+    for (int round = 0; round < 2; ++round) {
+        auto library = folder.open();
+        EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(),
+                  names.size());
+        EXPECT_EQ(library->lastListing().filesRead, round == 0 ? names.size() : 0u)
+            << "round " << round;
+    }
+
+    fs::remove(folder.root() / "d/\xe9t\xe9.jpg");
+    {
+        auto library = folder.open();
+        EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(),
+                  names.size() - 1);
+        EXPECT_EQ(library->lastListing().filesRead, 0u);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        if (name != "d/\xe9t\xe9.jpg") {
+            expected.push_back(name);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(indexedPaths(folder), expected);
 }
 
 TEST(FolderLibraryTest, FollowsNoLinkAndNeverLoops) {
