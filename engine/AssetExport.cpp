@@ -173,12 +173,17 @@ bool onDestinationFilesystem(const EngineState& state, const fs::path& root) {
 // The folder kept from the previous asset is taken again only while its path still leads to
 // it and it was not removed meanwhile.
 ArchiveFolder openDateFolder(EngineState& state, const fs::path& root, const fs::path& folder) {
-    std::error_code error;
-    if (!fs::is_directory(root, error)) {
-        throw PlatformError::posix(error ? error.value() : ENOENT,
+    // One look at the root answers both questions: it is asked for every asset, under the
+    // engine's mutex.
+    struct stat rootInfo {};
+    const bool found = ::stat(root.c_str(), &rootInfo) == 0;
+    if (!found || !S_ISDIR(rootInfo.st_mode)) {
+        const int code = found ? ENOENT : errno;
+        throw PlatformError::posix(code,
                                    "The destination folder " + root.string() + " is missing");
     }
-    if (!onDestinationFilesystem(state, root)) {
+    if (state.destinationDevice &&
+        *state.destinationDevice != static_cast<std::uint64_t>(rootInfo.st_dev)) {
         throw PlatformError::posix(ENODEV, "The destination folder " + root.string() +
                                                " is no longer on the disk the sync started on");
     }
@@ -224,9 +229,9 @@ bool claimedByAnother(const EngineState& state, const std::string& relative,
 // The name finds a file, yet no entry of its folder is spelled that way: the disk ignores case
 // and the file is another name's (an asset archived in an earlier run), which the transfer would
 // take as complete or replace. A folder that cannot be listed leaves the name as it is.
-bool spellsAnotherFile(const fs::path& location) {
-    struct stat status {};
-    if (::lstat(location.c_str(), &status) != 0) {
+// `found` is whether the folder has an entry under the name, links not followed.
+bool spellsAnotherFile(const fs::path& location, bool found) {
+    if (!found) {
         return false;
     }
     const fs::path name = location.filename();
@@ -269,9 +274,9 @@ struct NameTaken {
 
 // What the archive holds under a planned name, judged against the ledger: a file listed among
 // this asset's own paths may be kept or replaced; any other is never touched.
-ExistingFile existingAt(LedgerStore& ledger, const ArchiveFolder& folder, const std::string& name,
-                        const std::string& relative, const std::string& identifier) {
-    if (!folder.entry(name)) {
+ExistingFile existingAt(LedgerStore& ledger, bool found, const std::string& relative,
+                        const std::string& identifier) {
+    if (!found) {
         return ExistingFile::none;
     }
     return ledger.isPathOf(relative, identifier) ? ExistingFile::ownFile
@@ -325,6 +330,16 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     auto relativeOf = [&](const std::string& name) {
         return ArchiveLayout::relativePath(folderPath / name, job.root);
     };
+    // Each name is looked up in the folder once, for the collision test and for what the
+    // transfer finds there: the mutex is held from here to the first transfer, so nothing of
+    // this run changes the entry in between.
+    std::unordered_map<std::string, bool> found;
+    const auto foundInFolder = [&](const std::string& name) {
+        if (const auto known = found.find(name); known != found.end()) {
+            return known->second;
+        }
+        return found.emplace(name, folder.entry(name).has_value()).first->second;
+    };
     bool collides = forceToken;
     for (const auto& name : names.inOrder()) {
         if (collides) {
@@ -333,7 +348,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         const std::string relative = relativeOf(name);
         if (job.ledger.isPathTaken(relative, identifier) ||
             claimedByAnother(job.state, relative, identifier) ||
-            spellsAnotherFile(folderPath / name)) {
+            spellsAnotherFile(folderPath / name, foundInFolder(name))) {
             collides = true;
         }
     }
@@ -350,7 +365,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     for (const auto& name : names.inOrder()) {
         const std::string relative = relativeOf(name);
         job.state.inFlightPaths.insert_or_assign(relative, identifier);
-        existing[name] = existingAt(job.ledger, folder, name, relative, identifier);
+        existing[name] = existingAt(job.ledger, foundInFolder(name), relative, identifier);
     }
 
     AssetFiles files;
