@@ -204,13 +204,14 @@ ArchiveFolder openDateFolder(EngineState& state, const fs::path& root, const fs:
     return opened;
 }
 
-// Folds ASCII letters only, without the locale: every claim of a batch is compared with each
-// new name, and dated names mostly share their length.
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+// Folds ASCII letters only, without the locale, as the disks that ignore case at least do.
+std::string foldedAsciiCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return text;
 }
 
 // Another asset's claim on this name, or on one that differs from it only in case: on a disk
@@ -218,12 +219,31 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // ".part" siblings. Whether this disk does is not known here, so every case variant counts.
 bool claimedByAnother(const EngineState& state, const std::string& relative,
                       const std::string& identifier) {
-    for (const auto& [path, owner] : state.inFlightPaths) {
-        if (owner != identifier && equalIgnoringAsciiCase(path, relative)) {
-            return true;
+    const auto [first, last] = state.inFlightFoldedPaths.equal_range(foldedAsciiCase(relative));
+    return std::any_of(first, last, [&](const auto& claim) { return claim.second != identifier; });
+}
+
+// Drops one claim from the folded index.
+void unfoldClaim(EngineState& state, const std::string& relative, const std::string& identifier) {
+    const auto [first, last] = state.inFlightFoldedPaths.equal_range(foldedAsciiCase(relative));
+    for (auto claim = first; claim != last; ++claim) {
+        if (claim->second == identifier) {
+            state.inFlightFoldedPaths.erase(claim);
+            return;
         }
     }
-    return false;
+}
+
+void claimPath(EngineState& state, const std::string& relative, const std::string& identifier) {
+    const auto [claim, added] = state.inFlightPaths.try_emplace(relative, identifier);
+    if (!added) {
+        if (claim->second == identifier) {
+            return;
+        }
+        unfoldClaim(state, relative, claim->second);
+        claim->second = identifier;
+    }
+    state.inFlightFoldedPaths.emplace(foldedAsciiCase(relative), identifier);
 }
 
 // The name finds a file, yet no entry of its folder is spelled that way: the disk ignores case
@@ -359,12 +379,11 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         }
         names = namesFor(plan, primaryName, alternateName);
     }
-    std::erase_if(job.state.inFlightPaths,
-                  [&](const auto& claim) { return claim.second == identifier; });
+    releaseClaims(job.state, identifier);
     std::unordered_map<std::string, ExistingFile> existing;
     for (const auto& name : names.inOrder()) {
         const std::string relative = relativeOf(name);
-        job.state.inFlightPaths.insert_or_assign(relative, identifier);
+        claimPath(job.state, relative, identifier);
         existing[name] = existingAt(job.ledger, foundInFolder(name), relative, identifier);
     }
 
@@ -788,7 +807,13 @@ private:
 } // namespace
 
 void releaseClaims(EngineState& state, const std::string& assetId) {
-    std::erase_if(state.inFlightPaths, [&](const auto& claim) { return claim.second == assetId; });
+    std::erase_if(state.inFlightPaths, [&](const auto& claim) {
+        if (claim.second != assetId) {
+            return false;
+        }
+        unfoldClaim(state, claim.first, assetId);
+        return true;
+    });
 }
 
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
