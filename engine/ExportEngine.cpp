@@ -128,6 +128,12 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
         // The checkpoints go through the run's own connection instead.
         checkpointer_.reset();
     }
+    try {
+        recorder_ = SQLiteLedgerStore::openIn(destination, false);
+    } catch (const std::exception&) {
+        // The batches are recorded through the run's own connection instead.
+        recorder_.reset();
+    }
 
     // The ledger opened, so the destination is there: remember which filesystem holds it.
     state_.destinationDevice.reset();
@@ -179,6 +185,10 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.lastDateFolder.reset();
     state_.lastDateFolderPath.reset();
     checkpointer_.reset();
+    if (recorder_) {
+        recorder_->close();
+        recorder_.reset();
+    }
 
     state_.currentAssets.reset();
     state_.recordedSidecars = RecordedSidecars();
@@ -283,6 +293,7 @@ void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,
         return;
     }
     std::optional<AssetOutcomes::Aborted> stop;
+    bool recorded = false;
     {
         // The other workers go on copying meanwhile; their files join the next batch.
         const BatchObserver observe = state_.batchObserver;
@@ -296,9 +307,14 @@ void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,
         if (!stop && observe) {
             observe(BatchStage::durable);
         }
+        if (!stop && recorder_) {
+            std::lock_guard recording(recorderMutex_);
+            stop = recordBatch(*recorder_, work);
+            recorded = true;
+        }
         lock.lock();
     }
-    if (!stop) {
+    if (!stop && !recorded) {
         stop = recordBatch(*state_.ledger, work);
     }
     for (const PendingWork& item : work) {
