@@ -6,6 +6,7 @@
 #include "core/MetadataInspector.h"
 #include "core/PlatformError.h"
 #include "core/RunInterruption.h"
+#include "core/SaturatingSum.h"
 #include "engine/ArchiveFolder.h"
 #include "engine/ArchivedCopyLink.h"
 #include "engine/DurableBatch.h"
@@ -595,8 +596,14 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         // Only the asset's own files are touched here, so the other workers need not wait.
         ReleasedLock released(job.lock);
         stampFileDates(files, ArchiveLayout::archivalDate(creationDateOf(asset), now()));
-        record.bytes = bytesOnDisk(files, expectedBytes);
     }
+    // confirmPlaced has just found each file holding the bytes recorded for it, so their sum
+    // is what the disk holds; asking the disk again would cost every file another look-up.
+    std::int64_t placedBytes = 0;
+    for (const PlacedFile& file : placed.placed) {
+        placedBytes = saturatingSum(placedBytes, file.bytes);
+    }
+    record.bytes = placedBytes > 0 ? placedBytes : expectedBytes;
     // The file's own size wins: the library's may describe a different rendition.
     if (const std::optional<ImageMetadata>& metadata = placed.mainImage;
         !asset.isVideo() && metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
