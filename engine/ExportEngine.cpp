@@ -124,6 +124,9 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
         checkpointer_ = std::make_unique<SqliteConnection>(
             destination / SQLiteLedgerStore::fileName, SqliteConnection::Mode::readWrite);
         checkpointer_->setBusyTimeout(5000);
+        // A connection finds the ledger's log only when it first reads the file; until then
+        // its checkpoints do nothing and the log grows for the whole run.
+        checkpointer_->userVersion();
     } catch (const std::exception&) {
         // The checkpoints go through the run's own connection instead.
         checkpointer_.reset();
