@@ -133,7 +133,9 @@ public:
     // in one transaction. Throws like markDone.
     virtual void recordSidecars(const std::vector<ArchivedSidecar>& sidecars) = 0;
     // Records every entry as markDone and recordSidecars would, all in one transaction: every
-    // entry or, when it throws, none. Throws like markDone.
+    // entry or, when it throws, none. Throws like markDone. A store with a write-ahead log stops
+    // checkpointing it on its own once it records batches: the caller checkpoints (checkpoint(),
+    // or another connection's) every so many batches, and closing checkpoints too.
     virtual void recordAll(const std::vector<LedgerEntry>& entries, double syncedAt) = 0;
 
     // Rows with the given status (all rows when none), by ascending creation date, rows without

@@ -827,6 +827,11 @@ void SQLiteLedgerStore::recordAll(const std::vector<LedgerEntry>& entries, doubl
             // of pages and every batch reads them back. Raised only once something is written,
             // so a run that finds nothing to do keeps its memory small.
             db_.exec(("PRAGMA cache_size=-" + std::to_string(batchCacheKiB) + ";").c_str());
+            // A batch dirties more pages than SQLite's automatic checkpoint allows the log, so
+            // every commit would also copy the log into the ledger and wait for the disk twice,
+            // inside the caller's commit (the engine holds its mutex there). The caller makes
+            // periodic checkpoints of its own instead (see the interface).
+            db_.exec("PRAGMA wal_autocheckpoint=0;");
             writingBatches_ = true;
         }
         SqliteTransaction transaction(db_);

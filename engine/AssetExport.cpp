@@ -6,6 +6,7 @@
 #include "core/MetadataInspector.h"
 #include "core/PlatformError.h"
 #include "core/RunInterruption.h"
+#include "core/SaturatingSum.h"
 #include "engine/ArchiveFolder.h"
 #include "engine/ArchivedCopyLink.h"
 #include "engine/DurableBatch.h"
@@ -173,12 +174,17 @@ bool onDestinationFilesystem(const EngineState& state, const fs::path& root) {
 // The folder kept from the previous asset is taken again only while its path still leads to
 // it and it was not removed meanwhile.
 ArchiveFolder openDateFolder(EngineState& state, const fs::path& root, const fs::path& folder) {
-    std::error_code error;
-    if (!fs::is_directory(root, error)) {
-        throw PlatformError::posix(error ? error.value() : ENOENT,
+    // One look at the root answers both questions: it is asked for every asset, under the
+    // engine's mutex.
+    struct stat rootInfo {};
+    const bool found = ::stat(root.c_str(), &rootInfo) == 0;
+    if (!found || !S_ISDIR(rootInfo.st_mode)) {
+        const int code = found ? ENOENT : errno;
+        throw PlatformError::posix(code,
                                    "The destination folder " + root.string() + " is missing");
     }
-    if (!onDestinationFilesystem(state, root)) {
+    if (state.destinationDevice &&
+        *state.destinationDevice != static_cast<std::uint64_t>(rootInfo.st_dev)) {
         throw PlatformError::posix(ENODEV, "The destination folder " + root.string() +
                                                " is no longer on the disk the sync started on");
     }
@@ -199,13 +205,14 @@ ArchiveFolder openDateFolder(EngineState& state, const fs::path& root, const fs:
     return opened;
 }
 
-// Folds ASCII letters only, without the locale: every claim of a batch is compared with each
-// new name, and dated names mostly share their length.
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+// Folds ASCII letters only, without the locale, as the disks that ignore case at least do.
+std::string foldedAsciiCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return text;
 }
 
 // Another asset's claim on this name, or on one that differs from it only in case: on a disk
@@ -213,20 +220,39 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // ".part" siblings. Whether this disk does is not known here, so every case variant counts.
 bool claimedByAnother(const EngineState& state, const std::string& relative,
                       const std::string& identifier) {
-    for (const auto& [path, owner] : state.inFlightPaths) {
-        if (owner != identifier && equalIgnoringAsciiCase(path, relative)) {
-            return true;
+    const auto [first, last] = state.inFlightFoldedPaths.equal_range(foldedAsciiCase(relative));
+    return std::any_of(first, last, [&](const auto& claim) { return claim.second != identifier; });
+}
+
+// Drops one claim from the folded index.
+void unfoldClaim(EngineState& state, const std::string& relative, const std::string& identifier) {
+    const auto [first, last] = state.inFlightFoldedPaths.equal_range(foldedAsciiCase(relative));
+    for (auto claim = first; claim != last; ++claim) {
+        if (claim->second == identifier) {
+            state.inFlightFoldedPaths.erase(claim);
+            return;
         }
     }
-    return false;
+}
+
+void claimPath(EngineState& state, const std::string& relative, const std::string& identifier) {
+    const auto [claim, added] = state.inFlightPaths.try_emplace(relative, identifier);
+    if (!added) {
+        if (claim->second == identifier) {
+            return;
+        }
+        unfoldClaim(state, relative, claim->second);
+        claim->second = identifier;
+    }
+    state.inFlightFoldedPaths.emplace(foldedAsciiCase(relative), identifier);
 }
 
 // The name finds a file, yet no entry of its folder is spelled that way: the disk ignores case
 // and the file is another name's (an asset archived in an earlier run), which the transfer would
 // take as complete or replace. A folder that cannot be listed leaves the name as it is.
-bool spellsAnotherFile(const fs::path& location) {
-    struct stat status {};
-    if (::lstat(location.c_str(), &status) != 0) {
+// `found` is whether the folder has an entry under the name, links not followed.
+bool spellsAnotherFile(const fs::path& location, bool found) {
+    if (!found) {
         return false;
     }
     const fs::path name = location.filename();
@@ -269,9 +295,9 @@ struct NameTaken {
 
 // What the archive holds under a planned name, judged against the ledger: a file listed among
 // this asset's own paths may be kept or replaced; any other is never touched.
-ExistingFile existingAt(LedgerStore& ledger, const ArchiveFolder& folder, const std::string& name,
-                        const std::string& relative, const std::string& identifier) {
-    if (!folder.entry(name)) {
+ExistingFile existingAt(LedgerStore& ledger, bool found, const std::string& relative,
+                        const std::string& identifier) {
+    if (!found) {
         return ExistingFile::none;
     }
     return ledger.isPathOf(relative, identifier) ? ExistingFile::ownFile
@@ -325,6 +351,16 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     auto relativeOf = [&](const std::string& name) {
         return ArchiveLayout::relativePath(folderPath / name, job.root);
     };
+    // Each name is looked up in the folder once, for the collision test and for what the
+    // transfer finds there: the mutex is held from here to the first transfer, so nothing of
+    // this run changes the entry in between.
+    std::unordered_map<std::string, bool> found;
+    const auto foundInFolder = [&](const std::string& name) {
+        if (const auto known = found.find(name); known != found.end()) {
+            return known->second;
+        }
+        return found.emplace(name, folder.entry(name).has_value()).first->second;
+    };
     bool collides = forceToken;
     for (const auto& name : names.inOrder()) {
         if (collides) {
@@ -333,7 +369,7 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         const std::string relative = relativeOf(name);
         if (job.ledger.isPathTaken(relative, identifier) ||
             claimedByAnother(job.state, relative, identifier) ||
-            spellsAnotherFile(folderPath / name)) {
+            spellsAnotherFile(folderPath / name, foundInFolder(name))) {
             collides = true;
         }
     }
@@ -344,13 +380,12 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         }
         names = namesFor(plan, primaryName, alternateName);
     }
-    std::erase_if(job.state.inFlightPaths,
-                  [&](const auto& claim) { return claim.second == identifier; });
+    releaseClaims(job.state, identifier);
     std::unordered_map<std::string, ExistingFile> existing;
     for (const auto& name : names.inOrder()) {
         const std::string relative = relativeOf(name);
-        job.state.inFlightPaths.insert_or_assign(relative, identifier);
-        existing[name] = existingAt(job.ledger, folder, name, relative, identifier);
+        claimPath(job.state, relative, identifier);
+        existing[name] = existingAt(job.ledger, foundInFolder(name), relative, identifier);
     }
 
     AssetFiles files;
@@ -561,8 +596,14 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         // Only the asset's own files are touched here, so the other workers need not wait.
         ReleasedLock released(job.lock);
         stampFileDates(files, ArchiveLayout::archivalDate(creationDateOf(asset), now()));
-        record.bytes = bytesOnDisk(files, expectedBytes);
     }
+    // confirmPlaced has just found each file holding the bytes recorded for it, so their sum
+    // is what the disk holds; asking the disk again would cost every file another look-up.
+    std::int64_t placedBytes = 0;
+    for (const PlacedFile& file : placed.placed) {
+        placedBytes = saturatingSum(placedBytes, file.bytes);
+    }
+    record.bytes = placedBytes > 0 ? placedBytes : expectedBytes;
     // The file's own size wins: the library's may describe a different rendition.
     if (const std::optional<ImageMetadata>& metadata = placed.mainImage;
         !asset.isVideo() && metadata && metadata->pixelWidth >= 1 && metadata->pixelHeight >= 1) {
@@ -770,7 +811,13 @@ private:
 } // namespace
 
 void releaseClaims(EngineState& state, const std::string& assetId) {
-    std::erase_if(state.inFlightPaths, [&](const auto& claim) { return claim.second == assetId; });
+    std::erase_if(state.inFlightPaths, [&](const auto& claim) {
+        if (claim.second != assetId) {
+            return false;
+        }
+        unfoldClaim(state, claim.first, assetId);
+        return true;
+    });
 }
 
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,

@@ -56,7 +56,11 @@ public:
     // A batch is due when any limit is reached. Larger batches flush less often; the age keeps
     // the progress the user sees (and what a power cut can cost) within a fraction of a second.
     struct Limits {
-        std::size_t entries = 256;
+        // A ledger transaction rewrites every index page its rows touch, and rows with random
+        // keys touch nearly one page each in a small batch: a larger batch shares more of them.
+        // Much larger ones hold the engine's mutex so long in their transaction that the other
+        // workers wait (4096 was slower than 1024 at 100 000 photos).
+        std::size_t entries = 1024;
         std::int64_t bytes = std::int64_t{256} << 20;
         std::chrono::milliseconds age{300};
     };

@@ -66,6 +66,10 @@ struct EngineState {
     ArchiveFlush* archiveFlush = nullptr;
     // Claimed relative path → identifier of the asset writing it.
     std::unordered_map<std::string, std::string> inFlightPaths;
+    // The same claims by their path with ASCII letters folded to lower case → claiming asset:
+    // on a disk that ignores case, case variants are one file, and every new name is checked
+    // against every claim of the batches not yet recorded.
+    std::unordered_multimap<std::string, std::string> inFlightFoldedPaths;
     // The date folder opened last (its path as asked for), kept for the run: assets come in
     // date order, so the next one mostly goes into the same folder, which is then reached
     // without opening every level again.

@@ -124,9 +124,18 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
         checkpointer_ = std::make_unique<SqliteConnection>(
             destination / SQLiteLedgerStore::fileName, SqliteConnection::Mode::readWrite);
         checkpointer_->setBusyTimeout(5000);
+        // A connection finds the ledger's log only when it first reads the file; until then
+        // its checkpoints do nothing and the log grows for the whole run.
+        checkpointer_->userVersion();
     } catch (const std::exception&) {
         // The checkpoints go through the run's own connection instead.
         checkpointer_.reset();
+    }
+    try {
+        recorder_ = SQLiteLedgerStore::openIn(destination, false);
+    } catch (const std::exception&) {
+        // The batches are recorded through the run's own connection instead.
+        recorder_.reset();
     }
 
     // The ledger opened, so the destination is there: remember which filesystem holds it.
@@ -155,6 +164,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.runInterruptionDetail.clear();
     state_.runSidecarFailures = 0;
     state_.inFlightPaths.clear();
+    state_.inFlightFoldedPaths.clear();
     state_.lastDateFolder.reset();
     state_.lastDateFolderPath.reset();
     // Only assets already in the archive have their sidecars refreshed.
@@ -178,6 +188,10 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.lastDateFolder.reset();
     state_.lastDateFolderPath.reset();
     checkpointer_.reset();
+    if (recorder_) {
+        recorder_->close();
+        recorder_.reset();
+    }
 
     state_.currentAssets.reset();
     state_.recordedSidecars = RecordedSidecars();
@@ -282,6 +296,7 @@ void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,
         return;
     }
     std::optional<AssetOutcomes::Aborted> stop;
+    bool recorded = false;
     {
         // The other workers go on copying meanwhile; their files join the next batch.
         const BatchObserver observe = state_.batchObserver;
@@ -295,9 +310,14 @@ void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,
         if (!stop && observe) {
             observe(BatchStage::durable);
         }
+        if (!stop && recorder_) {
+            std::lock_guard recording(recorderMutex_);
+            stop = recordBatch(*recorder_, work);
+            recorded = true;
+        }
         lock.lock();
     }
-    if (!stop) {
+    if (!stop && !recorded) {
         stop = recordBatch(*state_.ledger, work);
     }
     for (const PendingWork& item : work) {

@@ -6,7 +6,8 @@
 //
 // Thread safety: every public function may be called from any thread. All state sits behind one
 // mutex, the engine's serialized context; the workers hold it for each non-suspending step and
-// release it around downloads, renders, movie checks and waits, so control inputs (pause, stop,
+// release it around downloads, renders, movie checks, a batch's flush and its ledger
+// transaction, and waits, so control inputs (pause, stop,
 // checkpoint) take effect at the workers' next check. Only one run at a time.
 #pragma once
 
@@ -76,6 +77,15 @@ private:
     // workers go on recording through the first. Set by run() before its workers start and
     // reset after they end; null when it could not be opened.
     std::unique_ptr<SqliteConnection> checkpointer_;
+    // A batch's transaction writes a page or more for each of its rows, long enough that
+    // workers waiting on the mutex for their next asset's planning would leave a core idle. So
+    // durable batches are recorded through a ledger connection of their own, without the
+    // mutex; the other workers' look-ups through state_.ledger see a batch once it is
+    // committed, and its name claims stand until then. Set by run() like checkpointer_; null
+    // when it could not be opened (the batches are then recorded through state_.ledger, with
+    // the mutex held). One batch at a time: recorderMutex_ guards its use.
+    std::unique_ptr<LedgerStore> recorder_;
+    std::mutex recorderMutex_;
     bool checkpointDue_ = false; // guarded by mutex_
 };
 

@@ -101,13 +101,21 @@ PartFile writePart(const ArchiveFolder& folder, const std::string& name,
                    const PartProducer& producer) {
     const std::string part = partName(name);
     const fs::path partPath = folder / part;
-    // The archive is written by one sync at a time, so a ".part" found here is a leftover.
-    if (::unlinkat(folder.fd(), part.c_str(), 0) != 0 && errno != ENOENT) {
-        throw PlatformError::posix(errno, "Couldn't remove the leftover " + partPath.string());
-    }
+    const auto createExclusive = [&] {
+        return UniqueFd(::openat(folder.fd(), part.c_str(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    };
     PartFile result;
-    result.fd = UniqueFd(::openat(folder.fd(), part.c_str(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    result.fd = createExclusive();
+    if (!result.fd.valid() && errno == EEXIST) {
+        // The archive is written by one sync at a time, so a ".part" found here is a leftover.
+        // Removed only when found: nearly every part is new, and the removal would cost each
+        // file a call of its own.
+        if (::unlinkat(folder.fd(), part.c_str(), 0) != 0 && errno != ENOENT) {
+            throw PlatformError::posix(errno, "Couldn't remove the leftover " + partPath.string());
+        }
+        result.fd = createExclusive();
+    }
     if (!result.fd.valid()) {
         throw PlatformError::posix(errno, "Couldn't create " + partPath.string());
     }

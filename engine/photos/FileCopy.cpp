@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,6 +75,18 @@ UniqueFd openSourceBeneath(const std::filesystem::path& folder,
     if (!current.valid()) {
         throw sourceError(what, errno);
     }
+    const auto failedOpen = [&](int code) {
+        if (code == ENOENT) {
+            return PlatformError::library("The " + what + " is missing.", code);
+        }
+        if (code == ELOOP || code == ENOTDIR) {
+            return PlatformError::library("The " + what +
+                                              " was replaced by a link after the catalog was "
+                                              "read; links are not followed.",
+                                          code);
+        }
+        return sourceError(what, code);
+    };
     std::vector<std::string> parts;
     for (const auto& part : relative) {
         const std::string name = part.string();
@@ -86,23 +100,34 @@ UniqueFd openSourceBeneath(const std::filesystem::path& folder,
         throw PlatformError::library(
             "The " + what + " does not lie inside " + folder.string() + ".", EINVAL);
     }
+    // One call where the kernel resolves the whole path without links and without leaving the
+    // folder: the level-by-level walk below costs two calls per folder level for every file.
+    // The walk stays for kernels (or sandboxes) without openat2, and for the rare answer that
+    // a rename elsewhere made the kernel unsure of the path (EAGAIN).
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    std::string joined;
+    for (const std::string& part : parts) {
+        joined += joined.empty() ? part : "/" + part;
+    }
+    const long opened = ::syscall(SYS_openat2, current.get(), joined.c_str(), &how, sizeof how);
+    if (opened >= 0) {
+        UniqueFd file(static_cast<int>(opened));
+        requireRegular(file, what);
+        return file;
+    }
+    if (const int code = errno;
+        code != ENOSYS && code != EINVAL && code != EPERM && code != EAGAIN && code != E2BIG) {
+        throw failedOpen(code);
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         const int flags = last ? O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC
                                : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         UniqueFd next(::openat(current.get(), parts[i].c_str(), flags));
         if (!next.valid()) {
-            const int code = errno;
-            if (code == ENOENT) {
-                throw PlatformError::library("The " + what + " is missing.", code);
-            }
-            if (code == ELOOP || code == ENOTDIR) {
-                throw PlatformError::library("The " + what +
-                                                 " was replaced by a link after the catalog was "
-                                                 "read; links are not followed.",
-                                             code);
-            }
-            throw sourceError(what, code);
+            throw failedOpen(errno);
         }
         current = std::move(next);
     }

@@ -644,6 +644,39 @@ TEST_F(ExportEngineTest, WorkersGiveCollidingAssetsDistinctNames) {
     EXPECT_THAT(archiveFiles(destination.path()), UnorderedElementsAreArray(expected));
 }
 
+// The run's periodic checkpoints move what the batches recorded from the ledger's log into the
+// ledger itself while the run goes on: otherwise the log would grow with the library, a page
+// or more per asset, until the run ends.
+TEST_F(ExportEngineTest, ARunsCheckpointsMoveRecordedBatchesIntoTheLedgerWhileItRuns) {
+    std::vector<json> assets;
+    for (int i = 0; i < 160; ++i) {
+        assets.push_back(jpeg("C" + std::to_string(i), july15 + i));
+    }
+    load(assets);
+    const fs::path ledgerFile = destination.path() / SQLiteLedgerStore::fileName;
+    engine.setBatchLimits({10, std::int64_t{1} << 40, std::chrono::hours(1)});
+    int batches = 0;
+    std::uintmax_t atFirstBatch = 0;
+    std::uintmax_t late = 0;
+    engine.setBatchObserver([&](BatchStage reached) {
+        if (reached != BatchStage::written) {
+            return;
+        }
+        // Past 100 recorded assets a checkpoint is due; by the 15th batch it has been made.
+        ++batches;
+        if (batches == 1) {
+            atFirstBatch = fs::file_size(ledgerFile);
+        } else if (batches == 15) {
+            late = fs::file_size(ledgerFile);
+        }
+    });
+    const RunEvents run = sync(destination.path(), 1);
+    ASSERT_EQ(run.of<ExportEvents::Finished>().size(), 1U);
+    ASSERT_GE(batches, 15);
+    EXPECT_GT(late, atFirstBatch);
+    EXPECT_EQ(rowsOf(destination.path()).size(), 160U);
+}
+
 // Copied files are made durable and recorded in batches. A process killed after a batch's files
 // are written but before they are flushed, or after the flush but before the ledger transaction,
 // leaves rows only for complete files; the next run adopts the unrecorded ones (their bytes are

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace harbory {
 namespace {
@@ -120,6 +121,42 @@ TEST(FileCopyTest, TargetLinkIsNotFollowed) {
     EXPECT_EQ(error.domain(), ErrorDomain::posix);
     EXPECT_EQ(error.code(), ELOOP);
     EXPECT_EQ(readFile(dir / "elsewhere"), "keep");
+}
+
+// A library file is opened below its folder or not at all: a link at any level, a file where a
+// folder belongs or a name that climbs out fails as the library's error, whatever the kernel's
+// way of resolving the path.
+TEST(FileCopyTest, SourceBeneathFolderOpensOnlyWhatLiesInside) {
+    test::TempDir dir;
+    const std::filesystem::path folder = dir / "library";
+    std::filesystem::create_directories(folder / "blobs" / "000");
+    writeFile(folder / "blobs" / "000" / "a.jpg", "inside");
+    writeFile(dir / "outside.jpg", "outside");
+    std::filesystem::create_symlink(dir / "outside.jpg", folder / "blobs" / "000" / "link.jpg");
+    std::filesystem::create_directory_symlink(folder / "blobs" / "000", folder / "blobs" / "via");
+    writeFile(folder / "blobs" / "plain", "a file, not a folder");
+
+    const UniqueFd opened = FileCopy::openSourceBeneath(folder, "blobs/000/a.jpg", "file a.jpg");
+    char bytes[16] = {};
+    EXPECT_EQ(::pread(opened.get(), bytes, sizeof bytes, 0), 6);
+    EXPECT_EQ(std::string(bytes, 6), "inside");
+
+    struct Case {
+        const char* label;
+        const char* relative;
+        const char* says;
+    };
+    for (const Case& c : {Case{"missing", "blobs/000/b.jpg", "is missing"},
+                          Case{"link as the file", "blobs/000/link.jpg", "links are not followed"},
+                          Case{"link as a folder", "blobs/via/a.jpg", "links are not followed"},
+                          Case{"file as a folder", "blobs/plain/a.jpg", "links are not followed"},
+                          Case{"climbing out", "blobs/../../outside.jpg", "does not lie inside"}}) {
+        SCOPED_TRACE(c.label);
+        const PlatformError error =
+            errorOf([&] { FileCopy::openSourceBeneath(folder, c.relative, "file x"); });
+        EXPECT_EQ(error.domain(), ErrorDomain::library);
+        EXPECT_THAT(error.what(), testing::HasSubstr(c.says));
+    }
 }
 
 } // namespace
