@@ -651,8 +651,8 @@ TEST_F(ExportEngineTest, WorkersGiveCollidingAssetsDistinctNames) {
 TEST_F(ExportEngineTest, AnAssetPlannedAfterARecordedBatchDoesNotShareItsFile) {
     const std::string bytes = test::patternBytes(1500);
     std::vector<json> assets;
-    assets.push_back(photoJson("C0", july15,
-                               {folder.resource(1, "IMG_1.CR2", bytes, "com.canon.cr2-raw-image")}));
+    assets.push_back(photoJson(
+        "C0", july15, {folder.resource(1, "IMG_1.CR2", bytes, "com.canon.cr2-raw-image")}));
     // Slow fillers keep the later asset from being planned while the first one's claim stands.
     for (int i = 1; i <= 6; ++i) {
         json raw = folder.resource(1, "IMG_F" + std::to_string(i) + ".CR2",
@@ -661,8 +661,8 @@ TEST_F(ExportEngineTest, AnAssetPlannedAfterARecordedBatchDoesNotShareItsFile) {
         raw["download"] = {{"latencyMs", 40}};
         assets.push_back(photoJson("F" + std::to_string(i), july15 + 0.1 * i / 7, {raw}));
     }
-    assets.push_back(photoJson("C1", july15 + 0.9,
-                               {folder.resource(1, "IMG_1.CR2", bytes, "com.canon.cr2-raw-image")}));
+    assets.push_back(photoJson(
+        "C1", july15 + 0.9, {folder.resource(1, "IMG_1.CR2", bytes, "com.canon.cr2-raw-image")}));
     load(assets);
     engine.setBatchLimits({1, std::int64_t{1} << 40, std::chrono::hours(1)});
 
