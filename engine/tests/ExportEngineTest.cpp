@@ -644,6 +644,39 @@ TEST_F(ExportEngineTest, WorkersGiveCollidingAssetsDistinctNames) {
     EXPECT_THAT(archiveFiles(destination.path()), UnorderedElementsAreArray(expected));
 }
 
+// A batch recorded by the run is seen by the name checks of assets planned after it, once its
+// claims are gone: an asset with the same name and the very same bytes, planned after the
+// first one's batch, gets a name of its own instead of sharing the first one's file.
+TEST_F(ExportEngineTest, AnAssetPlannedAfterARecordedBatchDoesNotShareItsFile) {
+    const std::string bytes = test::patternBytes(1500);
+    std::vector<json> assets;
+    assets.push_back(photoJson(
+        "C0", july15, {folder.resource(1, "IMG_1.CR2", bytes, "com.canon.cr2-raw-image")}));
+    // Slow fillers keep the later asset from being planned while the first one's claim stands.
+    for (int i = 1; i <= 6; ++i) {
+        json raw = folder.resource(1, "IMG_F" + std::to_string(i) + ".CR2",
+                                   "F" + std::to_string(i) + test::patternBytes(900),
+                                   "com.canon.cr2-raw-image");
+        raw["download"] = {{"latencyMs", 40}};
+        assets.push_back(photoJson("F" + std::to_string(i), july15 + 0.1 * i / 7, {raw}));
+    }
+    assets.push_back(photoJson(
+        "C1", july15 + 0.9, {folder.resource(1, "IMG_1.CR2", bytes, "com.canon.cr2-raw-image")}));
+    load(assets);
+    engine.setBatchLimits({1, std::int64_t{1} << 40, std::chrono::hours(1)});
+
+    const RunEvents run = sync(destination.path(), 1);
+
+    EXPECT_EQ(run.finished().downloaded, 8);
+    const auto first = rowOf(destination.path(), "C0");
+    const auto second = rowOf(destination.path(), "C1");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->relativePath, july + "20230715_143012_IMG_1.CR2");
+    EXPECT_EQ(second->relativePath,
+              july + "20230715_143012_IMG_1_" + ArchiveLayout::stableToken("C1") + ".CR2");
+    EXPECT_EQ(readFile(destination.path() / second->relativePath), bytes);
+}
+
 // The run's periodic checkpoints move what the batches recorded from the ledger's log into the
 // ledger itself while the run goes on: otherwise the log would grow with the library, a page
 // or more per asset, until the run ends.
