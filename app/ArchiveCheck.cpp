@@ -126,10 +126,7 @@ ArchiveCheck::Outcome ArchiveCheck::runCheck(const fs::path& archive,
     std::optional<ArchiveLock> writer;
     bool writable = true;
     try {
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-        writer.emplace(ArchiveLock::acquire(archive, "Harbory", now));
+        writer.emplace(ArchiveLock::acquire(archive, "Harbory"));
     } catch (const ArchiveBusyError& busy) {
         return refuse(StatusLine::verbatim(busy.what()));
     } catch (const std::exception&) {

@@ -179,10 +179,7 @@ void DestinationController::confirmDestination() {
             // Creating the ledger marks the folder as an archive for every later check; like
             // every write to an archive it waits for no other writer.
             const ArchiveLock writer =
-                ArchiveLock::acquire(folder, "Harbory",
-                                     std::chrono::duration_cast<std::chrono::seconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count());
+                ArchiveLock::acquire(folder, "Harbory");
             SQLiteLedgerStore::openIn(folder, false)->close();
         } catch (const ArchiveBusyError& busy) {
             return busy.what();

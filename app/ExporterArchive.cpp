@@ -42,10 +42,7 @@ void Exporter::resetProgress() {
         try {
             // Held while the ledger goes, so no other writer sees it half removed.
             const ArchiveLock writer =
-                ArchiveLock::acquire(folder, "Harbory",
-                                     std::chrono::duration_cast<std::chrono::seconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count());
+                ArchiveLock::acquire(folder, "Harbory");
             for (const char* suffix : {"", "-wal", "-shm"}) {
                 std::error_code ignored;
                 fs::remove(folder / (std::string(SQLiteLedgerStore::fileName) + suffix), ignored);

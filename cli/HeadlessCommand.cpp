@@ -539,7 +539,7 @@ int runReset(const ResetCommand& command, std::ostream& out) {
     const fs::path destination = checkedDestination(command.destination);
     std::optional<ArchiveLock> writer;
     try {
-        writer.emplace(ArchiveLock::acquire(destination, "harbory-cli", nowSeconds()));
+        writer.emplace(ArchiveLock::acquire(destination, "harbory-cli"));
     } catch (const ArchiveBusyError& busy) {
         throw CommandError(busy.what());
     } catch (const std::exception& failure) {

@@ -188,7 +188,7 @@ int runVerify(const VerifyCommand& command, std::ostream& out, std::ostream& err
     std::unique_ptr<SQLiteLedgerStore> ledger;
     try {
         if (writes) {
-            writer.emplace(ArchiveLock::acquire(destination, "harbory-cli", nowSeconds()));
+            writer.emplace(ArchiveLock::acquire(destination, "harbory-cli"));
         }
         ledger = SQLiteLedgerStore::openIn(destination, !writes);
     } catch (const ArchiveBusyError& busy) {

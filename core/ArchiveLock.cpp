@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
@@ -81,6 +82,13 @@ int openLockFile(const std::filesystem::path& root, int flags) {
 }
 
 } // namespace
+
+ArchiveLock ArchiveLock::acquire(const std::filesystem::path& root, std::string_view program) {
+    return acquire(root, program,
+                   std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count());
+}
 
 ArchiveLock ArchiveLock::acquire(const std::filesystem::path& root, std::string_view program,
                                  std::int64_t now) {

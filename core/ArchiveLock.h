@@ -48,6 +48,8 @@ public:
     // followed through a link).
     static ArchiveLock acquire(const std::filesystem::path& root, std::string_view program,
                                std::int64_t now);
+    // acquire with the system clock's current second as `now`.
+    static ArchiveLock acquire(const std::filesystem::path& root, std::string_view program);
 
     // The current holder when the archive is locked, none when it is free or has no lock file.
     // Reads only; never creates the lock file. A holder that has not written its details yet

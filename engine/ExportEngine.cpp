@@ -90,10 +90,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     // Held until this function returns: one writer per archive, before anything is touched.
     std::optional<ArchiveLock> writer;
     try {
-        writer.emplace(ArchiveLock::acquire(destination, program_invocation_short_name,
-                                            std::chrono::duration_cast<std::chrono::seconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count()));
+        writer.emplace(ArchiveLock::acquire(destination, program_invocation_short_name));
         state_.ledger = SQLiteLedgerStore::openIn(destination, false);
     } catch (const ArchiveBusyError& busy) {
         emitLocked(ExportEvents::FailedToStart{busy.what(), true});
