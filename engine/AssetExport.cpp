@@ -155,15 +155,17 @@ PlannedNames namesFor(const ResourcePlan& plan, const std::string& primaryName,
     return names;
 }
 
-// Whether the archive root still lies on the filesystem it was on when the run started. False
-// when the root is gone or the path now leads elsewhere (an unmounted disk's empty mount point).
+// Whether the archive root, as `root` describes it, lies on the filesystem it was on when the
+// run started (not so for an unmounted disk's empty mount point).
+bool onStartingDevice(const EngineState& state, const struct stat& root) {
+    return !state.destinationDevice ||
+           *state.destinationDevice == static_cast<std::uint64_t>(root.st_dev);
+}
+
+// The same for the root's path; false when the root is gone.
 bool onDestinationFilesystem(const EngineState& state, const fs::path& root) {
     struct stat info {};
-    if (::stat(root.c_str(), &info) != 0) {
-        return false;
-    }
-    return !state.destinationDevice ||
-           *state.destinationDevice == static_cast<std::uint64_t>(info.st_dev);
+    return ::stat(root.c_str(), &info) == 0 && onStartingDevice(state, info);
 }
 
 // Opens the asset's date folder below the archive root, creating what is missing one level at a
@@ -183,8 +185,7 @@ ArchiveFolder openDateFolder(EngineState& state, const fs::path& root, const fs:
         throw PlatformError::posix(code,
                                    "The destination folder " + root.string() + " is missing");
     }
-    if (state.destinationDevice &&
-        *state.destinationDevice != static_cast<std::uint64_t>(rootInfo.st_dev)) {
+    if (!onStartingDevice(state, rootInfo)) {
         throw PlatformError::posix(ENODEV, "The destination folder " + root.string() +
                                                " is no longer on the disk the sync started on");
     }
