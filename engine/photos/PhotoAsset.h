@@ -63,7 +63,7 @@ struct GeoLocation {
 // A library holds one per asset for as long as it is open, so the members are ordered to leave
 // no padding between them: the small ones last.
 struct PhotoAsset {
-    // Stable for the life of the library; the ledger's key.
+    // Stable for the life of the library; the ledger's key (unless provisionalIdentifier).
     std::string localIdentifier;
     // Seconds since 1970-01-01T00:00:00Z; absent when the library has no date.
     std::optional<double> creationDate;
@@ -84,6 +84,11 @@ struct PhotoAsset {
     MediaSubtypes mediaSubtypes;
     bool isHidden = false;
     bool isFavorite = false;
+    // localIdentifier is provisional: the library has not read the asset's files whole yet and
+    // identifies assets by their contents. It is unique among the listing's assets and stays the
+    // same while the files do, so it serves for claims and failure rows, but it is not what the
+    // ledger keeps of an archived asset: PhotoLibrary::settledIdentifier gives that one.
+    bool provisionalIdentifier = false;
 
     bool isVideo() const { return mediaType == MediaType::video; }
     bool isLivePhoto() const { return mediaSubtypes.has(MediaSubtype::livePhoto); }

@@ -120,6 +120,16 @@ public:
         return WrittenResource{writeResourceData(resource, target, progress), std::nullopt};
     }
 
+    // The lasting identifier of an asset handed out with a provisional one (a library that
+    // identifies assets by their files' contents before it has read them): made from its files'
+    // contents, reading now whichever of them writeDigestedResourceData has not copied since the
+    // listing. An asset whose identifier is not provisional answers its own. Blocks while it
+    // reads. Throws PlatformError in ErrorDomain::library when a file cannot be read or has
+    // changed since it was listed.
+    virtual std::string settledIdentifier(const PhotoAsset& asset) {
+        return asset.localIdentifier;
+    }
+
     // The files and folders the latest listing found but could not read, in listing order;
     // empty before the first listing. Never lists by itself. A library whose every part is
     // readable (or that has no such parts, like a catalog) answers none.
