@@ -71,7 +71,8 @@ void RunController::startSync() {
     QtConcurrent::run(&pool_, [library, policy, path, sizeCache = context_.sizeCache] {
         auto inputs = std::make_shared<RunInputs>();
         inputs->doneIDs = loadDoneOnDiskIDs(path);
-        inputs->remaining = estimateRemaining(*library, policy, inputs->doneIDs, sizeCache);
+        inputs->remaining =
+            estimateRemaining(*library, policy, inputs->doneIDs, ArchivedSizes(path), sizeCache);
         inputs->albums = buildAlbumMap(*library, inputs->doneIDs);
         return inputs;
     }).then(this, [this, generation, path, policy](std::shared_ptr<RunInputs> inputs) {

@@ -70,16 +70,16 @@ void ScanController::scanLibrary() {
         const auto& cached = start.cached;
         if (cached && cached->signature == start.signature) {
             // Unchanged library: only the remaining work is counted again, without progress.
-            QtConcurrent::run(&pool_, [library, policy, doneIDs = std::move(start.doneIDs),
+            QtConcurrent::run(&pool_, [library, policy, path, doneIDs = std::move(start.doneIDs),
                                        sizeCache] {
-                return estimateRemaining(*library, policy, doneIDs, sizeCache);
+                return estimateRemaining(*library, policy, doneIDs, ArchivedSizes(path), sizeCache);
             }).then(this, [this, stats = cached->stats, path](RemainingWork remaining) {
                 applyScanResult({stats, remaining.count, remaining.bytes}, path);
             });
             return;
         }
         const Timestamp started = context_.now();
-        QtConcurrent::run(&pool_, [this, library, policy, doneIDs = std::move(start.doneIDs),
+        QtConcurrent::run(&pool_, [this, library, policy, path, doneIDs = std::move(start.doneIDs),
                                    started, sizeCache, statsCache, signature = start.signature] {
             auto progress = [this](long long scanned, long long total, std::int64_t bytes) {
                 QMetaObject::invokeMethod(
@@ -87,7 +87,8 @@ void ScanController::scanLibrary() {
                     [this, scanned, total, bytes] { applyScanProgress(scanned, total, bytes); },
                     Qt::QueuedConnection);
             };
-            ScanResult result = fullScan(*library, policy, doneIDs, started, progress, sizeCache);
+            ScanResult result = fullScan(*library, policy, doneIDs, ArchivedSizes(path), started,
+                                         progress, sizeCache);
             // The signature taken before the scan: a change during the scan shows up as a
             // mismatch next time.
             statsCache->save({signature, result.stats});
@@ -180,7 +181,7 @@ void ScanController::recomputeRemaining() {
             if (!library) {
                 return RemainingWork{};
             }
-            return estimateRemaining(*library, policy, doneIDs, sizeCache);
+            return estimateRemaining(*library, policy, doneIDs, ArchivedSizes(path), sizeCache);
         })
         .then(this, [this, cancelled](std::optional<RemainingWork> remaining) {
             if (!remaining || cancelled->load()) {

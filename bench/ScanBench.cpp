@@ -137,13 +137,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else if (mode == "full" && argc > 3) {
-            const ScanResult scan = fullScan(*library, ResourcePolicy::both, {},
+            const ScanResult scan = fullScan(*library, ResourcePolicy::both, {}, {},
                                              std::chrono::system_clock::now(), {}, argv[3]);
             assets = scan.stats.totalAssets;
         } else if (mode == "remaining") {
             const auto done = loadDoneOnDiskIDs(destination);
             const RemainingWork work =
-                estimateRemaining(*library, ResourcePolicy::both, done, remainingCache);
+                estimateRemaining(*library, ResourcePolicy::both, done, {}, remainingCache);
             assets = static_cast<long long>(done.size()) + work.count;
             if (done.size() != archived) {
                 std::fprintf(stderr, "%zu of %zu archived assets found done\n", done.size(),

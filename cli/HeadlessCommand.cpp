@@ -198,9 +198,9 @@ void printUnreadable(const std::vector<UnreadableItem>& items, std::ostream& out
 // A path as a POSIX shell reads it back: as it is when it holds only characters no shell treats
 // specially, otherwise in single quotes.
 std::string shellWord(const std::string& text) {
-    const bool plain = !text.empty() && text.find_first_not_of(
-                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                            "0123456789_/.,:@%+-") == std::string::npos;
+    const bool plain = !text.empty() &&
+                       text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789_/.,:@%+-") == std::string::npos;
     if (plain) {
         return text;
     }
@@ -244,8 +244,8 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
     // What the archive already holds is read while the library loads: one is mostly status
     // calls in the archive, the other mostly parsing, and neither needs the other. A library
     // that cannot be opened still waits for the read to end before its error is told.
-    auto doneOnDisk = std::async(std::launch::async,
-                                 [destination] { return loadDoneOnDiskIDs(destination); });
+    auto doneOnDisk =
+        std::async(std::launch::async, [destination] { return loadDoneOnDiskIDs(destination); });
     auto library = checkedLibrary(command.library);
     // A folder library lists its files on its first fetch: asked for here, that listing too is
     // made while the archive is read. A catalog was read whole as it opened.
@@ -269,7 +269,8 @@ int runSync(SyncCommand command, std::ostream& out, std::ostream& err,
         out.flush();
     }
     auto doneIDs = doneOnDisk.get();
-    const RemainingWork remaining = estimateRemaining(*library, policy, doneIDs);
+    const RemainingWork remaining =
+        estimateRemaining(*library, policy, doneIDs, ArchivedSizes(destination));
 
     ExportEngine engine;
     AlbumMap albums = buildAlbumMap(*library, doneIDs);
@@ -490,8 +491,8 @@ int runPreflight(const PreflightCommand& command, std::ostream& out) {
     const ResourcePolicy policy = effectivePolicy(command.policy);
 
     const auto doneIDs = loadDoneOnDiskIDs(destination);
-    const ScanResult scan =
-        fullScan(*library, policy, doneIDs, std::chrono::system_clock::now(), {});
+    const ScanResult scan = fullScan(*library, policy, doneIDs, ArchivedSizes(destination),
+                                     std::chrono::system_clock::now(), {});
     const LedgerSummary summary = readLedgerSummary(destination);
     const PreflightVariant variant =
         PreflightVariant::decide(scan.stats.totalAssets, scan.remainingCount, scan.remainingBytes,

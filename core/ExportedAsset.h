@@ -38,6 +38,10 @@ struct ExportedAsset {
     std::vector<ArchivedFile> files;
     // Where the date came from and any warning about the original; recorded in asset_facts.
     AssetFacts facts;
+    // The identifier the library listed the asset under before it had read the asset's files
+    // (a provisional one, not `id`): a failure recorded under it is dropped, for the asset is
+    // now known under `id`.
+    std::optional<std::string> supersededId;
 
     bool operator==(const ExportedAsset&) const = default;
 };

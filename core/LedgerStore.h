@@ -113,6 +113,12 @@ public:
         return std::nullopt;
     }
 
+    // The distinct byte counts recorded for the files of done assets, ascending: a file of any
+    // other size holds none of their bytes. None when some such file has no recorded byte count
+    // (recorded before counts were kept) or the ledger cannot be read; a store that keeps no
+    // counts answers none.
+    virtual std::optional<std::vector<std::int64_t>> archivedFileSizes() { return std::nullopt; }
+
     // The asset's row when it is done; none otherwise.
     virtual std::optional<LedgerRow> doneRow(const std::string& id) = 0;
     // Every sidecar copy recorded for the asset, current ones and earlier versions, by path.

@@ -87,6 +87,11 @@ constexpr const char* markFailedSQL = HARBORY_UPSERT_HEAD "    status=excluded.s
 #undef HARBORY_UPSERT_HEAD
 
 constexpr const char* deleteDigestsSQL = "DELETE FROM file_digests WHERE asset_id=:asset_id;";
+// The failure row of an asset that was known under a provisional identifier until its copy.
+constexpr const char* deleteSupersededSQL = "DELETE FROM assets WHERE id=:id AND status='failed';";
+constexpr const char* deleteSupersededFactsSQL =
+    "DELETE FROM asset_facts WHERE asset_id=:id AND NOT EXISTS "
+    "(SELECT 1 FROM assets WHERE id=:id);";
 constexpr const char* writeDigestSQL =
     "INSERT INTO file_digests (relative_path, asset_id, bytes, algorithm, digest, recorded_at)\n"
     "VALUES (:relative_path, :asset_id, :bytes, :algorithm, :digest, :recorded_at)\n"
@@ -185,6 +190,12 @@ constexpr const char* archivedFilesSQL =
                        "LEFT JOIN file_digests d ON d.relative_path=f.path AND "
                        "d.asset_id=f.asset_id\n"
                        "WHERE f.path IS NOT NULL AND f.path<>'' ORDER BY f.path, f.asset_id;";
+// A file without a digest row gives a NULL among the sizes.
+constexpr const char* archivedFileSizesSQL =
+    HARBORY_DONE_FILES "SELECT DISTINCT d.bytes FROM files f\n"
+                       "LEFT JOIN file_digests d ON d.relative_path=f.path AND "
+                       "d.asset_id=f.asset_id\n"
+                       "WHERE f.path IS NOT NULL AND f.path<>'' ORDER BY 1;";
 // A ledger never opened for writing by this version has no digests yet.
 constexpr const char* archivedFilesWithoutDigestsSQL =
     HARBORY_DONE_FILES "SELECT path, asset_id, NULL, NULL, NULL FROM files\n"
@@ -587,6 +598,10 @@ void SQLiteLedgerStore::markDone(const ExportedAsset& asset, double syncedAt) {
 void SQLiteLedgerStore::writeDone(const ExportedAsset& asset, double syncedAt) {
     writeAsset(markDoneSQL, asset, "done", std::nullopt, syncedAt);
     writeFacts(asset.id, asset.facts, syncedAt);
+    if (asset.supersededId && *asset.supersededId != asset.id) {
+        db_.cached(deleteSupersededSQL)->bind(":id", *asset.supersededId).run();
+        db_.cached(deleteSupersededFactsSQL)->bind(":id", *asset.supersededId).run();
+    }
     // The asset's earlier files may have had other names or other bytes.
     auto remove = db_.cached(deleteDigestsSQL);
     remove->bind(":asset_id", asset.id).run();
@@ -871,6 +886,23 @@ std::int64_t SQLiteLedgerStore::doneBytes() {
         return query.step() ? query.int64(0) : 0;
     } catch (const SQLiteError&) {
         return 0;
+    }
+}
+
+std::optional<std::vector<std::int64_t>> SQLiteLedgerStore::archivedFileSizes() {
+    try {
+        auto query = db_.prepare(archivedFileSizesSQL);
+        std::vector<std::int64_t> sizes;
+        while (query.step()) {
+            const std::optional<std::int64_t> bytes = query.optionalInt64(0);
+            if (!bytes) {
+                return std::nullopt;
+            }
+            sizes.push_back(*bytes);
+        }
+        return sizes;
+    } catch (const SQLiteError&) {
+        return std::nullopt;
     }
 }
 

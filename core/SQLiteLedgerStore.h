@@ -89,6 +89,7 @@ public:
                                                std::int64_t bytes) override;
     std::optional<std::string> recordedDigestOf(const std::string& relativePath,
                                                 const std::string& id) override;
+    std::optional<std::vector<std::int64_t>> archivedFileSizes() override;
     std::optional<LedgerRow> doneRow(const std::string& id) override;
     std::vector<ArchivedSidecar> sidecarsOf(const std::string& assetId) override;
     void forEachCurrentSidecar(const std::function<void(const CurrentSidecar&)>& visit) override;

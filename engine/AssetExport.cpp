@@ -63,6 +63,7 @@ struct AssetJob {
     std::unique_lock<std::mutex>& lock;
     PhotoLibrary& library;
     const PhotoAsset& asset;
+    const std::string& listedIdentifier;
     const ResourceList& resources;
     const fs::path& root;
     LedgerStore& ledger;
@@ -182,8 +183,7 @@ ArchiveFolder openDateFolder(EngineState& state, const fs::path& root, const fs:
     const bool found = ::stat(root.c_str(), &rootInfo) == 0;
     if (!found || !S_ISDIR(rootInfo.st_mode)) {
         const int code = found ? ENOENT : errno;
-        throw PlatformError::posix(code,
-                                   "The destination folder " + root.string() + " is missing");
+        throw PlatformError::posix(code, "The destination folder " + root.string() + " is missing");
     }
     if (!onStartingDevice(state, rootInfo)) {
         throw PlatformError::posix(ENODEV, "The destination folder " + root.string() +
@@ -275,6 +275,9 @@ struct AssetFiles {
     std::vector<fs::path> knownWholeImages;
     // What the check of the written files read from the main file of a photo.
     std::optional<ImageMetadata> mainImage;
+    // The lasting identifier of an asset listed under a provisional one, settled once its files
+    // were copied.
+    std::optional<std::string> settledIdentifier;
 };
 
 // Removes the files this attempt wrote; with `keptToo` also the asset's own files kept from
@@ -587,7 +590,14 @@ std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasE
 
 AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
-    const PhotoAsset& asset = job.asset;
+    // Everything the ledger keeps goes under the lasting identifier.
+    std::optional<PhotoAsset> settled;
+    if (placed.settledIdentifier) {
+        settled.emplace(job.asset);
+        settled->localIdentifier = *placed.settledIdentifier;
+        settled->provisionalIdentifier = false;
+    }
+    const PhotoAsset& asset = settled ? *settled : job.asset;
     const ExportPaths& paths = placed.paths;
     const std::vector<fs::path> files = allFilePaths(paths);
     ExportedAsset record;
@@ -636,7 +646,10 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         record.latitude = asset.location->latitude;
         record.longitude = asset.location->longitude;
     }
-    record.albums = job.state.albumsByID.titlesOf(asset.localIdentifier);
+    record.albums = job.state.albumsByID.titlesOf(job.listedIdentifier);
+    if (job.listedIdentifier != record.id) {
+        record.supersededId = job.listedIdentifier;
+    }
 
     record.facts.dateSource = asset.dateSource;
     // Only when the original itself was copied: an edited version stands on its own.
@@ -752,6 +765,10 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
                 files.mainImage = verifyAssetFiles(job.asset, hasEditedResource, files.paths,
                                                    sourceBytes, files.knownWholeImages);
                 confirmPlaced(files.placed);
+                if (job.asset.provisionalIdentifier) {
+                    // The copy has just read the files; only one it left out is read now.
+                    files.settledIdentifier = job.library.settledIdentifier(job.asset);
+                }
             } catch (...) {
                 // Files kept from earlier runs go too: they just failed the same check.
                 removePlaced(files.placed, true);
@@ -760,6 +777,13 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             verified = std::move(files);
         } catch (...) {
             error = currentError();
+        }
+        if (verified && verified->settledIdentifier &&
+            job.ledger.isDone(*verified->settledIdentifier)) {
+            // Its contents were in the archive after all (none of its files' sizes was, when the
+            // run began): the copies just written are not needed.
+            removePlaced(verified->placed, false);
+            return AssetOutcomes::Skipped{};
         }
         if (verified) {
             return recordSuccess(job, *verified, itemId, name, expectedBytes);
@@ -823,14 +847,15 @@ void releaseClaims(EngineState& state, const std::string& assetId) {
 
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
                          PhotoLibrary& library, long long generation, const PhotoAsset& asset,
-                         const ResourceList& resources, std::int64_t expectedBytes,
-                         const std::filesystem::path& root, LedgerStore& ledger) {
+                         const std::string& listedIdentifier, const ResourceList& resources,
+                         std::int64_t expectedBytes, const std::filesystem::path& root,
+                         LedgerStore& ledger) {
     const long long itemId = ++state.seq;
     const AssetResource* primary = primaryResource(resources);
     const std::string name = primary ? primary->originalFilename : std::string();
 
     ClaimRelease claims(state, asset.localIdentifier);
-    AssetJob job{state, lock, library, asset, resources, root, ledger};
+    AssetJob job{state, lock, library, asset, listedIdentifier, resources, root, ledger};
     AssetOutcome outcome = attemptExport(job, generation, itemId, name, expectedBytes);
     if (const auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome);
         processed && processed->toRecord) {

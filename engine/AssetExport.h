@@ -24,10 +24,15 @@
 
 namespace harbory {
 
+// `listedIdentifier` is the identifier the run's listing gave the asset (the album map's key);
+// it differs from the asset's own when the engine settled a provisional one before the copy. An
+// asset whose identifier is still provisional is recorded under the one its library settles
+// once its files are copied.
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
                          PhotoLibrary& library, long long generation, const PhotoAsset& asset,
-                         const ResourceList& resources, std::int64_t expectedBytes,
-                         const std::filesystem::path& root, LedgerStore& ledger);
+                         const std::string& listedIdentifier, const ResourceList& resources,
+                         std::int64_t expectedBytes, const std::filesystem::path& root,
+                         LedgerStore& ledger);
 
 // Drops the name claims of the asset: when its export ends, or once its batch is recorded.
 void releaseClaims(EngineState& state, const std::string& assetId);

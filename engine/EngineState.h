@@ -8,9 +8,10 @@
 #include "core/RunInterruption.h"
 #include "engine/AlbumMap.h"
 #include "engine/ArchiveFolder.h"
+#include "engine/ArchivedSizes.h"
 #include "engine/DurableBatch.h"
-#include "engine/IdentifierSet.h"
 #include "engine/ExportEvent.h"
+#include "engine/IdentifierSet.h"
 #include "engine/RecordedSidecars.h"
 #include "engine/photos/AssetFetchResult.h"
 
@@ -36,6 +37,8 @@ struct EngineState {
     AlbumMap albumsByID;
     // Assets whose files are all on disk; the run skips them.
     IdentifierSet doneOnDiskIDs;
+    // The sizes of the run's ledger's files, for assets listed under a provisional identifier.
+    ArchivedSizes archivedSizes;
     // The ledger's sidecar copies of done assets, read once when the run starts.
     RecordedSidecars recordedSidecars;
     // A run whose generation equals this stops.

@@ -165,9 +165,9 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.lastDateFolder.reset();
     state_.lastDateFolderPath.reset();
     // Only assets already in the archive have their sidecars refreshed.
-    state_.recordedSidecars = state_.doneOnDiskIDs.empty()
-                                  ? RecordedSidecars()
-                                  : RecordedSidecars::of(*state_.ledger);
+    state_.recordedSidecars =
+        state_.doneOnDiskIDs.empty() ? RecordedSidecars() : RecordedSidecars::of(*state_.ledger);
+    state_.archivedSizes = ArchivedSizes(*state_.ledger);
 
     lock.unlock();
     {
@@ -192,6 +192,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
 
     state_.currentAssets.reset();
     state_.recordedSidecars = RecordedSidecars();
+    state_.archivedSizes = ArchivedSizes();
     const bool cancelled = state_.cancelledGeneration == generation;
     LedgerStore& ledger = *state_.ledger;
     if (!cancelled && !state_.runInterruption) {
@@ -249,6 +250,11 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
         // large the library is.
         AssetOutcome outcome = AssetOutcomes::Skipped{};
         AssetPtr asset = state_.currentAssets ? state_.currentAssets->at(index) : nullptr;
+        // The identifier the album map knows the asset by, whatever the ledger will know it by.
+        const std::string listedIdentifier = asset ? asset->localIdentifier : std::string();
+        if (asset && asset->provisionalIdentifier && library_) {
+            asset = settledIfArchivable(lock, asset);
+        }
         if (asset && state_.doneOnDiskIDs.contains(asset->localIdentifier) && state_.ledger &&
             library_) {
             // In the archive already; its sidecars are not part of it and may have changed.
@@ -260,8 +266,8 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
             // The library and ledger outlive the run's workers; hold our own reference to the
             // library in case the controller prepares another one meanwhile.
             std::shared_ptr<PhotoLibrary> library = library_;
-            outcome = exportAsset(state_, lock, *library, generation, *asset, resources, expected,
-                                  root, *state_.ledger);
+            outcome = exportAsset(state_, lock, *library, generation, *asset, listedIdentifier,
+                                  resources, expected, root, *state_.ledger);
         }
 
         std::optional<LedgerEntry>* toRecord = nullptr;
@@ -284,6 +290,26 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
             return;
         }
     }
+}
+
+AssetPtr ExportEngine::settledIfArchivable(std::unique_lock<std::mutex>& lock, AssetPtr asset) {
+    std::shared_ptr<PhotoLibrary> library = library_;
+    if (!state_.archivedSizes.mayHoldAnyOf(library->resources(*asset))) {
+        // New for certain: its copy reads its files once and settles its identifier then.
+        return asset;
+    }
+    std::string settled;
+    try {
+        ReleasedLock released(lock);
+        settled = library->settledIdentifier(*asset);
+    } catch (const std::exception&) {
+        // Unreadable now: copying it reads the same files, and records why if they stay so.
+        return asset;
+    }
+    auto copy = std::make_shared<PhotoAsset>(*asset);
+    copy->localIdentifier = std::move(settled);
+    copy->provisionalIdentifier = false;
+    return copy;
 }
 
 void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,

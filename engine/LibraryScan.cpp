@@ -30,9 +30,8 @@ LibrarySignature librarySignature(const PhotoLibrary& library, ResourcePolicy po
     return LibrarySignature::make(policy, dates);
 }
 
-ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
-                    const IdentifierSet& doneIDs, Timestamp now,
-                    const ScanProgress& progress,
+ScanResult fullScan(PhotoLibrary& library, ResourcePolicy policy, const IdentifierSet& doneIDs,
+                    ArchivedSizes archived, Timestamp now, const ScanProgress& progress,
                     const std::optional<std::filesystem::path>& sizeCache) {
     LibraryScanAccumulator accumulator;
     std::unique_ptr<SizeCache> cache;
@@ -98,7 +97,7 @@ ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
         const Timestamp date = ArchiveLayout::archivalDate(created, now);
         accumulator.add(secondsSince1970(date), asset->isVideo(), size);
 
-        if (!doneIDs.contains(asset->localIdentifier)) {
+        if (!doneIDs.contains(archivedIdentifierOf(library, *asset, archived))) {
             result.remainingCount += 1;
             result.remainingBytes = saturatingSum(result.remainingBytes, size);
         }

@@ -10,6 +10,7 @@
 #include "core/LibraryStats.h"
 #include "core/ResourcePolicy.h"
 #include "core/Timestamp.h"
+#include "engine/ArchivedSizes.h"
 #include "engine/IdentifierSet.h"
 #include "engine/photos/PhotoLibrary.h"
 
@@ -38,13 +39,13 @@ using ScanProgress = std::function<void(long long scanned, long long total, std:
 // Every asset's modification date, newest first, folded into a LibrarySignature for `policy`.
 LibrarySignature librarySignature(const PhotoLibrary& library, ResourcePolicy policy);
 
-// Walks every asset once in creation-date order: statistics, remaining work against `doneIDs`,
-// and byte sizes from or into the size cache at `sizeCache` (none: the default location).
+// Walks every asset once in creation-date order: statistics, remaining work against `doneIDs`
+// (a provisional identifier as estimateRemaining settles it, against `archived`), and byte sizes
+// from or into the size cache at `sizeCache` (none: the default location).
 // Reports progress at the start, every 250 assets and at the last one. Also answers what the
 // library's listing could not read.
-ScanResult fullScan(const PhotoLibrary& library, ResourcePolicy policy,
-                    const IdentifierSet& doneIDs, Timestamp now,
-                    const ScanProgress& progress,
+ScanResult fullScan(PhotoLibrary& library, ResourcePolicy policy, const IdentifierSet& doneIDs,
+                    ArchivedSizes archived, Timestamp now, const ScanProgress& progress,
                     const std::optional<std::filesystem::path>& sizeCache = {});
 
 } // namespace harbory

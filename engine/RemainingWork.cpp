@@ -110,8 +110,8 @@ IdentifierSet loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& dest
     return std::move(found).build();
 }
 
-RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy policy,
-                                const IdentifierSet& doneIDs,
+RemainingWork estimateRemaining(PhotoLibrary& library, ResourcePolicy policy,
+                                const IdentifierSet& doneIDs, ArchivedSizes archived,
                                 const std::optional<std::filesystem::path>& sizeCache) {
     std::unique_ptr<SizeCache> cache;
     try {
@@ -138,7 +138,7 @@ RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy poli
         keys.clear();
     };
     for (const AssetPtr& asset : assets) {
-        if (doneIDs.contains(asset->localIdentifier)) {
+        if (doneIDs.contains(archivedIdentifierOf(library, *asset, archived))) {
             continue;
         }
         work.count += 1;

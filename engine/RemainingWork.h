@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/ResourcePolicy.h"
+#include "engine/ArchivedSizes.h"
 #include "engine/IdentifierSet.h"
 #include "engine/photos/PhotoLibrary.h"
 
@@ -23,8 +24,7 @@ std::string sizeCacheKey(ResourcePolicy policy, const std::string& localIdentifi
 // Identifiers of assets whose files, as recorded in the ledger of `destination`, all exist with
 // sizes adding up to the recorded total (any size when none was recorded). Empty without a
 // destination, without a ledger, or when the ledger cannot be opened.
-IdentifierSet
-loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination);
+IdentifierSet loadDoneOnDiskIDs(const std::optional<std::filesystem::path>& destination);
 
 struct RemainingWork {
     long long count = 0;
@@ -36,8 +36,10 @@ struct RemainingWork {
 // Counts the library's assets not in `doneIDs` and adds up their expected bytes under `policy`,
 // preferring cached sizes from the size cache at `sizeCache` (none: the default location). The
 // cache is only read here.
-RemainingWork estimateRemaining(const PhotoLibrary& library, ResourcePolicy policy,
-                                const IdentifierSet& doneIDs,
+// An asset listed under a provisional identifier is in `doneIDs` under the identifier its
+// library settles, which is asked (reading its files) only when `archived` may hold one of them.
+RemainingWork estimateRemaining(PhotoLibrary& library, ResourcePolicy policy,
+                                const IdentifierSet& doneIDs, ArchivedSizes archived,
                                 const std::optional<std::filesystem::path>& sizeCache = {});
 
 } // namespace harbory

@@ -212,6 +212,53 @@ TEST_F(LedgerDigestsTest, RecordDigestsFillsOnlyFilesOfDoneAssets) {
     }
 }
 
+TEST_F(LedgerDigestsTest, ArchivedFileSizesAreThoseOfDoneAssetsFilesOrNoneWhenOneIsUnknown) {
+    auto store = open();
+    EXPECT_EQ(store->archivedFileSizes(), std::vector<std::int64_t>{});
+    store->markDone(livePhoto("a", "IMG_1"), 1); // files of 100 and 200 bytes
+    ExportedAsset same = livePhoto("b", "IMG_2");
+    same.files[1].bytes = 50;
+    store->markDone(same, 1);
+    store->markDone(livePhoto("c", "IMG_3"), 1);
+    store->markFailed("c", "IMG_3.HEIC", std::nullopt, 0, "gone", 2); // no longer counts
+    EXPECT_EQ(store->archivedFileSizes(), (std::vector<std::int64_t>{50, 100, 200}));
+
+    // An asset recorded before byte counts were kept: any size may be in the archive.
+    ExportedAsset old = photo("d", "2020/old.JPG", 9);
+    store->markDone(old, 1);
+    EXPECT_EQ(store->archivedFileSizes(), std::nullopt);
+    store->recordDigests({{"2020/old.JPG", "d", 9, digestC}});
+    EXPECT_EQ(store->archivedFileSizes(), (std::vector<std::int64_t>{9, 50, 100, 200}));
+
+    store->close();
+    EXPECT_EQ(store->archivedFileSizes(), std::nullopt);
+}
+
+TEST_F(LedgerDigestsTest, RecordingUnderALastingIdentifierDropsTheProvisionalOnesFailure) {
+    auto store = open();
+    store->markFailed("provisional", "IMG_1.HEIC", std::nullopt, 300, "unreadable", 1, 4, 3,
+                      "photo", true, AssetFacts{DateSource::embedded, std::nullopt});
+    store->markDone(livePhoto("other", "IMG_9"), 1);
+    store->markFailed("other", "IMG_9.HEIC", std::nullopt, 0, "changed", 2);
+
+    ExportedAsset lasting = livePhoto("lasting", "IMG_1");
+    lasting.supersededId = "provisional";
+    store->recordAll({LedgerEntry{lasting, {}}}, 3);
+    // A done row is never dropped for it, whatever it says.
+    ExportedAsset another = livePhoto("another", "IMG_2");
+    another.supersededId = "lasting";
+    store->markDone(another, 4);
+
+    EXPECT_EQ(store->counts().failed, 1); // "other" only
+    EXPECT_TRUE(store->isDone("lasting"));
+    EXPECT_TRUE(store->isDone("another"));
+    EXPECT_EQ(RawDatabase(ledger()).query("SELECT id, status FROM assets ORDER BY 1;"),
+              "another|done\nlasting|done\nother|failed");
+    EXPECT_EQ(RawDatabase(ledger()).query(
+                  "SELECT count(*) FROM asset_facts WHERE asset_id='provisional';"),
+              "0");
+}
+
 TEST_F(LedgerDigestsTest, PathsThatDifferOnlyInASCIICaseCollide) {
     auto store = open();
     store->markDone(livePhoto("a", "IMG_7000"), 1);

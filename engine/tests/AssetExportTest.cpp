@@ -240,8 +240,9 @@ protected:
         const ResourceList resources = library->resources(*asset);
         std::unique_lock lock(mutex);
         const std::int64_t bytes = expectedBytes(*asset, resources, state.policy);
-        AssetOutcome outcome = exportAsset(state, lock, through ? *through : *library, generation,
-                                           *asset, resources, bytes, root, ledger);
+        AssetOutcome outcome =
+            exportAsset(state, lock, through ? *through : *library, generation, *asset,
+                        asset->localIdentifier, resources, bytes, root, ledger);
         return recorded(std::move(outcome), asset->localIdentifier, root, ledger);
     }
 

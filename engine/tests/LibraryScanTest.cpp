@@ -49,7 +49,7 @@ TEST(LibraryScan, ReportsEvery250AssetsAndCountsRemainingWork) {
 
     std::vector<Report> reports;
     auto result = fullScan(
-        *library, ResourcePolicy::both, {"id-0", "id-1"}, timestampFromSeconds(1.8e9),
+        *library, ResourcePolicy::both, {"id-0", "id-1"}, {}, timestampFromSeconds(1.8e9),
         [&](long long s, long long t, std::int64_t b) {
             reports.push_back({s, t, b});
         },
@@ -82,14 +82,14 @@ TEST(LibraryScan, ASecondScanReadsSizesFromTheCache) {
     auto library = makeLibrary(catalog, 3);
     const auto cachePath = support / "size-cache.sqlite";
     const auto now = timestampFromSeconds(1.8e9);
-    auto first = fullScan(*library, ResourcePolicy::both, {}, now, {}, cachePath);
+    auto first = fullScan(*library, ResourcePolicy::both, {}, {}, now, {}, cachePath);
     {
         SizeCache cache(cachePath);
         cache.store({{sizeCacheKey(ResourcePolicy::both, "id-0"), 1000}},
                     cache.currentGeneration());
         cache.close();
     }
-    auto second = fullScan(*library, ResourcePolicy::both, {}, now, {}, cachePath);
+    auto second = fullScan(*library, ResourcePolicy::both, {}, {}, now, {}, cachePath);
     EXPECT_EQ(second.stats.totalBytes, first.stats.totalBytes - 10 + 1000);
 }
 
@@ -99,7 +99,7 @@ TEST(LibraryScan, CachedSizesCountAcrossLookupBatchesAndEveryEntryIsMarkedSeen) 
     auto library = makeLibrary(catalog, 1001);
     const auto cachePath = support / "size-cache.sqlite";
     const auto now = timestampFromSeconds(1.8e9);
-    const auto first = fullScan(*library, ResourcePolicy::both, {}, now, {}, cachePath);
+    const auto first = fullScan(*library, ResourcePolicy::both, {}, {}, now, {}, cachePath);
     // Stand-ins at both ends of each lookup batch, including the lone asset of the last.
     std::int64_t delta = 0;
     {
@@ -113,7 +113,8 @@ TEST(LibraryScan, CachedSizesCountAcrossLookupBatchesAndEveryEntryIsMarkedSeen) 
         cache.store(overrides, cache.currentGeneration());
         cache.close();
     }
-    const auto second = fullScan(*library, ResourcePolicy::both, {"id-500"}, now, {}, cachePath);
+    const auto second =
+        fullScan(*library, ResourcePolicy::both, {"id-500"}, {}, now, {}, cachePath);
     EXPECT_EQ(second.stats.totalBytes, first.stats.totalBytes + delta);
     EXPECT_EQ(second.remainingCount, 1000);
     EXPECT_EQ(second.remainingBytes, first.stats.totalBytes + delta - 1);
@@ -132,7 +133,7 @@ TEST(LibraryScan, AnEmptyLibraryReportsOnceAndGivesZeroes) {
 
     std::vector<Report> reports;
     auto result = fullScan(
-        library, ResourcePolicy::both, {}, timestampFromSeconds(1.8e9),
+        library, ResourcePolicy::both, {}, {}, timestampFromSeconds(1.8e9),
         [&](long long s, long long t, std::int64_t b) {
             reports.push_back({s, t, b});
         },

@@ -135,20 +135,20 @@ protected:
 
 TEST_F(EstimateTest, CountsWhatIsNotDoneAndPrefersCachedSizesOfTheSamePolicy) {
     const auto cachePath = support / "size-cache.sqlite";
-    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {"asset-2"}, cachePath),
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {"asset-2"}, {}, cachePath),
               (RemainingWork{2, 100 + 300}));
     {
         SizeCache cache(cachePath);
         cache.store({{sizeCacheKey(ResourcePolicy::both, "asset-3"), 7}}, cache.nextGeneration());
         cache.close();
     }
-    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {"asset-2"}, cachePath),
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {"asset-2"}, {}, cachePath),
               (RemainingWork{2, 100 + 7}));
     // Sizes cached for one policy never stand in for another's.
-    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::originals, {"asset-2"}, cachePath),
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::originals, {"asset-2"}, {}, cachePath),
               (RemainingWork{2, 100 + 300}));
     EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {"asset-1", "asset-2", "asset-3"},
-                                cachePath),
+                                {}, cachePath),
               (RemainingWork{0, 0}));
 }
 
@@ -182,14 +182,14 @@ TEST(RemainingWork, EstimateOfManyAssetsUsesCachedSizesInEveryLookupBatch) {
         cache.close();
     }
     // 802 left: 666 below 999 at 10 bytes, 136 from 999 on at 1 byte.
-    EXPECT_EQ(estimateRemaining(library, ResourcePolicy::both, done, cachePath),
+    EXPECT_EQ(estimateRemaining(library, ResourcePolicy::both, done, {}, cachePath),
               (RemainingWork{802, 666 * 10 + 136}));
 }
 
 TEST_F(EstimateTest, AnUnopenableCacheOnlyCostsTheLookups) {
     const auto notADatabase = support / "garbage.sqlite";
     writeFile(notADatabase, "definitely not sqlite, just bytes that fill a header page....");
-    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {}, notADatabase),
+    EXPECT_EQ(estimateRemaining(*library, ResourcePolicy::both, {}, {}, notADatabase),
               (RemainingWork{3, 600}));
 }
 
