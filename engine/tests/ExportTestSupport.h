@@ -81,6 +81,9 @@ public:
                                    const ProgressHandler& progress) override {
         return inner_.writeResourceData(resource, target, progress);
     }
+    std::string settledIdentifier(const PhotoAsset& asset) override {
+        return inner_.settledIdentifier(asset);
+    }
     void requestExportSession(const PhotoAsset& asset,
                               ExportSessionResultHandler handler) override {
         inner_.requestExportSession(asset, std::move(handler));
