@@ -62,8 +62,8 @@ struct AssetJob {
     EngineState& state;
     std::unique_lock<std::mutex>& lock;
     PhotoLibrary& library;
+    const PhotoAsset& listed;
     const PhotoAsset& asset;
-    const std::string& listedIdentifier;
     const ResourceList& resources;
     const fs::path& root;
     LedgerStore& ledger;
@@ -275,6 +275,9 @@ struct AssetFiles {
     std::vector<fs::path> knownWholeImages;
     // What the check of the written files read from the main file of a photo.
     std::optional<ImageMetadata> mainImage;
+    // The check found the original's copy, which holds exactly the bytes the library read, not a
+    // complete image, where the library had not read the file whole to say so itself.
+    bool originalFoundIncomplete = false;
     // The lasting identifier of an asset listed under a provisional one, settled once its files
     // were copied.
     std::optional<std::string> settledIdentifier;
@@ -524,7 +527,8 @@ void confirmPlaced(const std::vector<PlacedFile>& placed) {
 // images, so walking their compressed data again would only repeat that verdict.
 std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource,
                                               const ExportPaths& paths, std::int64_t sourceBytes,
-                                              const std::vector<fs::path>& knownWhole) {
+                                              const std::vector<fs::path>& knownWhole,
+                                              bool listedUnread, bool& originalFoundIncomplete) {
     std::vector<std::pair<fs::path, std::optional<ImageMetadata>>> images;
     const auto image = [&](const fs::path& file) -> const std::optional<ImageMetadata>& {
         for (const auto& [path, metadata] : images) {
@@ -567,6 +571,14 @@ std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasE
             verified = MetadataInspector::matchesFullResolution(image(original), asset.pixelWidth,
                                                                 asset.pixelHeight);
         }
+        if (!verified && listedUnread && !paths.originalIsRaw && !asset.isVideo() &&
+            !MetadataInspector::isReadableImage(image(original)) && sourceBytes >= 0 &&
+            fileSizeOnDisk(original) == sourceBytes) {
+            // The listing read only the file's header; its whole bytes are first read by the
+            // copy, whose size is the source's. Kept as it is, as if the listing had found it.
+            originalFoundIncomplete = true;
+            verified = true;
+        }
         require(verified, ExportError::Case::integrityCheckFailed);
     }
     if (paths.alternate) {
@@ -590,12 +602,18 @@ std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasE
 
 AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
-    // Everything the ledger keeps goes under the lasting identifier.
+    // Everything the ledger keeps goes under the lasting identifier, and with what the check
+    // found of an original the library had not read whole.
     std::optional<PhotoAsset> settled;
-    if (placed.settledIdentifier) {
+    if (placed.settledIdentifier || placed.originalFoundIncomplete) {
         settled.emplace(job.asset);
-        settled->localIdentifier = *placed.settledIdentifier;
-        settled->provisionalIdentifier = false;
+        if (placed.settledIdentifier) {
+            settled->localIdentifier = *placed.settledIdentifier;
+            settled->provisionalIdentifier = false;
+        }
+        if (placed.originalFoundIncomplete) {
+            settled->originalDamage = OptionalText(std::string(incompleteImageNote));
+        }
     }
     const PhotoAsset& asset = settled ? *settled : job.asset;
     const ExportPaths& paths = placed.paths;
@@ -646,9 +664,9 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         record.latitude = asset.location->latitude;
         record.longitude = asset.location->longitude;
     }
-    record.albums = job.state.albumsByID.titlesOf(job.listedIdentifier);
-    if (job.listedIdentifier != record.id) {
-        record.supersededId = job.listedIdentifier;
+    record.albums = job.state.albumsByID.titlesOf(job.listed.localIdentifier);
+    if (job.listed.localIdentifier != record.id) {
+        record.supersededId = job.listed.localIdentifier;
     }
 
     record.facts.dateSource = asset.dateSource;
@@ -762,8 +780,9 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             AssetFiles files = writeAssetFiles(job);
             try {
                 ReleasedLock released(job.lock);
-                files.mainImage = verifyAssetFiles(job.asset, hasEditedResource, files.paths,
-                                                   sourceBytes, files.knownWholeImages);
+                files.mainImage = verifyAssetFiles(
+                    job.asset, hasEditedResource, files.paths, sourceBytes, files.knownWholeImages,
+                    job.listed.provisionalIdentifier, files.originalFoundIncomplete);
                 confirmPlaced(files.placed);
                 if (job.asset.provisionalIdentifier) {
                     // The copy has just read the files; only one it left out is read now.
@@ -846,8 +865,8 @@ void releaseClaims(EngineState& state, const std::string& assetId) {
 }
 
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
-                         PhotoLibrary& library, long long generation, const PhotoAsset& asset,
-                         const std::string& listedIdentifier, const ResourceList& resources,
+                         PhotoLibrary& library, long long generation, const PhotoAsset& listed,
+                         const PhotoAsset& asset, const ResourceList& resources,
                          std::int64_t expectedBytes, const std::filesystem::path& root,
                          LedgerStore& ledger) {
     const long long itemId = ++state.seq;
@@ -855,7 +874,7 @@ AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
     const std::string name = primary ? primary->originalFilename : std::string();
 
     ClaimRelease claims(state, asset.localIdentifier);
-    AssetJob job{state, lock, library, asset, listedIdentifier, resources, root, ledger};
+    AssetJob job{state, lock, library, listed, asset, resources, root, ledger};
     AssetOutcome outcome = attemptExport(job, generation, itemId, name, expectedBytes);
     if (const auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome);
         processed && processed->toRecord) {

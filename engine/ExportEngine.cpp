@@ -250,8 +250,9 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
         // large the library is.
         AssetOutcome outcome = AssetOutcomes::Skipped{};
         AssetPtr asset = state_.currentAssets ? state_.currentAssets->at(index) : nullptr;
-        // The identifier the album map knows the asset by, whatever the ledger will know it by.
-        const std::string listedIdentifier = asset ? asset->localIdentifier : std::string();
+        // As the run's listing gave it (the album map knows it by its identifier), whatever the
+        // ledger will know it by.
+        const AssetPtr listed = asset;
         if (asset && asset->provisionalIdentifier && library_) {
             asset = settledIfArchivable(lock, asset);
         }
@@ -266,8 +267,8 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
             // The library and ledger outlive the run's workers; hold our own reference to the
             // library in case the controller prepares another one meanwhile.
             std::shared_ptr<PhotoLibrary> library = library_;
-            outcome = exportAsset(state_, lock, *library, generation, *asset, listedIdentifier,
-                                  resources, expected, root, *state_.ledger);
+            outcome = exportAsset(state_, lock, *library, generation, *listed, *asset, resources,
+                                  expected, root, *state_.ledger);
         }
 
         std::optional<LedgerEntry>* toRecord = nullptr;

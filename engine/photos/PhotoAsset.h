@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace harbory {
 
@@ -59,6 +60,12 @@ struct GeoLocation {
 
     bool operator==(const GeoLocation&) const = default;
 };
+
+// The note of an original that is not a complete image (PhotoAsset::originalDamage): a library
+// that read the file says so when it lists it; for one listed unread, the engine says so once
+// the check of its copy (the very bytes the library read) finds it.
+inline constexpr std::string_view incompleteImageNote =
+    "The original is not a complete image (it cannot be read as one); it was copied as it is.";
 
 // A library holds one per asset for as long as it is open, so the members are ordered to leave
 // no padding between them: the small ones last.

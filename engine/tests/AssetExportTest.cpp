@@ -242,7 +242,7 @@ protected:
         const std::int64_t bytes = expectedBytes(*asset, resources, state.policy);
         AssetOutcome outcome =
             exportAsset(state, lock, through ? *through : *library, generation, *asset,
-                        asset->localIdentifier, resources, bytes, root, ledger);
+                        *asset, resources, bytes, root, ledger);
         return recorded(std::move(outcome), asset->localIdentifier, root, ledger);
     }
 
