@@ -116,14 +116,16 @@ void addHeifFacts(const std::filesystem::path* file, std::string_view bytes, Tim
              MediaDecoders::heifXmp(handle.get()), Exiv2::IptcData(), now, facts);
 }
 
-// The facts of an image: the file at `file` or, when it is null, the whole file's `bytes`.
-MediaFacts imageFacts(const std::filesystem::path* file, std::string_view bytes,
-                      Timestamp now) noexcept {
+// The facts of an image: the file at `file` or, when it is null, the whole file's `bytes`; with
+// `headerOnly`, its size as its header gives it, without proving the file complete.
+MediaFacts imageFacts(const std::filesystem::path* file, std::string_view bytes, Timestamp now,
+                      bool headerOnly = false) noexcept {
     MediaFacts facts;
     try {
         MediaDecoders::prepare();
-        const auto metadata =
-            file != nullptr ? MetadataInspector::read(*file) : MetadataInspector::readBytes(bytes);
+        const auto metadata = file == nullptr ? MetadataInspector::readBytes(bytes)
+                              : headerOnly    ? MetadataInspector::readHeader(*file)
+                                              : MetadataInspector::read(*file);
         if (metadata) {
             facts.pixelWidth = metadata->pixelWidth;
             facts.pixelHeight = metadata->pixelHeight;
@@ -206,6 +208,14 @@ MediaFacts readImage(const std::filesystem::path& file, Timestamp now) noexcept 
         return {};
     }
     return imageFacts(&file, {}, now);
+}
+
+MediaFacts readImageHeader(const std::filesystem::path& file, Timestamp now) noexcept {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return {};
+    }
+    return imageFacts(&file, {}, now, true);
 }
 
 MediaFacts readImageInMemory(std::string_view bytes, Timestamp now) noexcept {

@@ -42,7 +42,12 @@ namespace MediaFactsReader {
 // Embedded facts and the primary image's size. An unreadable or non-image file gives empty
 // facts. Dates later than a day after `now` are not believed (CaptureTime::plausible).
 MediaFacts readImage(const std::filesystem::path& file, Timestamp now) noexcept;
-// The same from a whole file's bytes already in memory: nothing is read from disk.
+// The same facts from what the metadata readers read of the file (its header and metadata
+// blocks, never the whole of a JPEG's compressed data): the pixel size is the header's, even for a
+// file cut short after it, which readImage finds incomplete (size 0). For a listing that leaves
+// reading the whole file to its copy.
+MediaFacts readImageHeader(const std::filesystem::path& file, Timestamp now) noexcept;
+// The same as readImage from a whole file's bytes already in memory: nothing is read from disk.
 MediaFacts readImageInMemory(std::string_view bytes, Timestamp now) noexcept;
 
 // Container facts of a movie. The creation time is the zone-carrying one phones write

@@ -257,8 +257,25 @@ TEST(MediaFacts, FactsFromBytesInMemoryAreThoseOfTheFile) {
           fixture("gradient.png"), fixture("gradient.tif"), fixture("gradient.webp")}) {
         const MediaFacts fromFile = readImage(file, now);
         EXPECT_EQ(readImageInMemory(test::readFile(file), now), fromFile) << file;
+        EXPECT_EQ(readImageHeader(file, now), fromFile) << file;
     }
     EXPECT_TRUE(readImage(tagged, now).rating) << "the table compares facts, not empty ones";
+}
+
+// Only the header: a photo cut short in its compressed data keeps the size and date its header
+// gives, where the whole read finds it incomplete. (Which one is complete is for the check of
+// its copy to say.)
+TEST(MediaFacts, HeaderFactsOfAPhotoCutShortAreThoseOfItsHeader) {
+    test::ScopedTimeZone zone("UTC");
+    test::TempDir dir;
+    const std::string jpeg = test::readFile(fixture("exif-date.jpg"));
+    test::writeFile(dir / "cut.jpg", jpeg.substr(0, jpeg.size() - 20));
+    const MediaFacts whole = readImage(fixture("exif-date.jpg"), now);
+    ASSERT_GE(whole.pixelWidth, 1);
+    EXPECT_EQ(readImageHeader(dir / "cut.jpg", now), whole);
+    const MediaFacts cut = readImage(dir / "cut.jpg", now);
+    EXPECT_EQ(cut.pixelWidth, 0);
+    EXPECT_EQ(cut.captureTime, whole.captureTime);
 }
 
 TEST(MediaFacts, UnreadableFilesGiveNoFacts) {
