@@ -528,7 +528,7 @@ void confirmPlaced(const std::vector<PlacedFile>& placed) {
 std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasEditedResource,
                                               const ExportPaths& paths, std::int64_t sourceBytes,
                                               const std::vector<fs::path>& knownWhole,
-                                              bool listedUnread, bool& originalFoundIncomplete) {
+                                              bool& originalFoundIncomplete) {
     std::vector<std::pair<fs::path, std::optional<ImageMetadata>>> images;
     const auto image = [&](const fs::path& file) -> const std::optional<ImageMetadata>& {
         for (const auto& [path, metadata] : images) {
@@ -571,7 +571,7 @@ std::optional<ImageMetadata> verifyAssetFiles(const PhotoAsset& asset, bool hasE
             verified = MetadataInspector::matchesFullResolution(image(original), asset.pixelWidth,
                                                                 asset.pixelHeight);
         }
-        if (!verified && listedUnread && !paths.originalIsRaw && !asset.isVideo() &&
+        if (!verified && asset.originalUnchecked && !paths.originalIsRaw && !asset.isVideo() &&
             !MetadataInspector::isReadableImage(image(original)) && sourceBytes >= 0 &&
             fileSizeOnDisk(original) == sourceBytes) {
             // The listing read only the file's header; its whole bytes are first read by the
@@ -613,6 +613,7 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
         }
         if (placed.originalFoundIncomplete) {
             settled->originalDamage = OptionalText(std::string(incompleteImageNote));
+            settled->originalUnchecked = false;
         }
     }
     const PhotoAsset& asset = settled ? *settled : job.asset;
@@ -780,9 +781,9 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             AssetFiles files = writeAssetFiles(job);
             try {
                 ReleasedLock released(job.lock);
-                files.mainImage = verifyAssetFiles(
-                    job.asset, hasEditedResource, files.paths, sourceBytes, files.knownWholeImages,
-                    job.listed.provisionalIdentifier, files.originalFoundIncomplete);
+                files.mainImage =
+                    verifyAssetFiles(job.asset, hasEditedResource, files.paths, sourceBytes,
+                                     files.knownWholeImages, files.originalFoundIncomplete);
                 confirmPlaced(files.placed);
                 if (job.asset.provisionalIdentifier) {
                     // The copy has just read the files; only one it left out is read now.

@@ -62,8 +62,8 @@ struct GeoLocation {
 };
 
 // The note of an original that is not a complete image (PhotoAsset::originalDamage): a library
-// that read the file says so when it lists it; for one listed unread, the engine says so once
-// the check of its copy (the very bytes the library read) finds it.
+// that read the file says so when it lists it; for one listed unread (originalUnchecked), the
+// engine says so once the check of its copy finds it.
 inline constexpr std::string_view incompleteImageNote =
     "The original is not a complete image (it cannot be read as one); it was copied as it is.";
 
@@ -96,6 +96,10 @@ struct PhotoAsset {
     // same while the files do, so it serves for claims and failure rows, but it is not what the
     // ledger keeps of an archived asset: PhotoLibrary::settledIdentifier gives that one.
     bool provisionalIdentifier = false;
+    // The library listed the original without reading it whole, so originalDamage cannot tell
+    // whether it is complete: the check of its copy, which holds the very bytes the library
+    // read, tells instead.
+    bool originalUnchecked = false;
 
     bool isVideo() const { return mediaType == MediaType::video; }
     bool isLivePhoto() const { return mediaSubtypes.has(MediaSubtype::livePhoto); }
