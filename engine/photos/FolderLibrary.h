@@ -108,7 +108,8 @@ public:
     explicit FolderLibrary(std::filesystem::path root);
     // Cheap: nothing is listed until the first fetch. Starts the watcher.
     FolderLibrary(std::filesystem::path root, Options options);
-    // Stops and joins the watcher; no observer runs after this returns.
+    // Stops and joins the watcher; no observer runs after this returns. Writes the digests
+    // learned from copies that are not in the index yet.
     ~FolderLibrary() override;
     FolderLibrary(const FolderLibrary&) = delete;
     FolderLibrary& operator=(const FolderLibrary&) = delete;
@@ -139,25 +140,48 @@ public:
     std::int64_t writeResourceData(const AssetResource& resource,
                                    const std::filesystem::path& target,
                                    const ProgressHandler& progress) override;
-    // The same copy, digesting the bytes as they are written.
+    // The same copy, digesting the bytes as they are written; of a file the listing did not read
+    // whole, the identity digest is taken from the same bytes (see settledIdentifier).
     WrittenResource writeDigestedResourceData(const AssetResource& resource,
                                               const std::filesystem::path& target,
                                               const ProgressHandler& progress) override;
+    // The content identifier of an asset listed with a provisional one: what a listing gives
+    // once every one of its files is digested. The digests of files copied since the listing come
+    // from their copies; the others are read now, on the calling thread, and kept as well. What
+    // is learned so reaches the index (below), and a watched library lists again at its next
+    // fetch, then giving content identifiers without reading. Throws PlatformError in
+    // ErrorDomain::library for an asset of another library, and for a file that cannot be read
+    // or changed since the listing.
+    std::string settledIdentifier(const PhotoAsset& asset) override;
     // A folder holds no edited video it cannot deliver as a file: calls `handler` once, on the
     // calling thread, with neither session nor info.
     void requestExportSession(const PhotoAsset& asset, ExportSessionResultHandler handler) override;
 
 private:
     struct Listing;
+    struct LearnedDigests;
 
     bool accessGranted() const;
     std::shared_ptr<const Listing> current() const;
     std::shared_ptr<const Listing> list() const;
     void changed();
+    // After a file's digests were learned: marks the listing stale (a watched library) and
+    // writes them to the index once enough have gathered (`writeDue`).
+    void afterLearning(bool writeDue);
+    // Writes the learned digests not written yet into the index. Unless `closing`, only when no
+    // listing runs (a listing takes them itself).
+    void writeLearned(bool closing) const;
+    // The path of a file of the library below its root.
+    std::string relativePathOf(const std::string& file) const;
 
     const std::filesystem::path root_;
     const std::filesystem::path indexFile_;
     std::atomic<bool> confirmed_;
+    // Learning a digest makes the next fetch list again; a library listed once keeps its listing.
+    const bool relistAfterLearning_;
+    // The digests of files that the listing did not read whole, learned since from their copies
+    // or read for a settled identifier; its own lock.
+    const std::unique_ptr<LearnedDigests> learned_;
 
     mutable std::mutex listingMutex_;
     mutable std::shared_ptr<const Listing> listing_; // guarded by listingMutex_
