@@ -275,12 +275,43 @@ PlatformError changedError(const std::string& what) {
                                   ESTALE);
 }
 
-// Reads the facts of a media file that the index does not know: for an image or movie, only what
-// the metadata readers need of it (its header, its metadata blocks, a movie's index), never the
-// whole of it, which the copy reads later anyway; adjustment data, as small as a sidecar, is
-// read whole for its digests. None when the file cannot be opened (`error` then holds why) or
-// changes while it is read (a copy still being written; `error` stays 0): it is left out of this
-// listing, and its next change brings a new one.
+// Images up to this size are read into memory once, for their digests and their facts alike;
+// a larger one (a huge scan or panorama) has its facts read from the file itself and is left to
+// its copy for its digests.
+constexpr std::int64_t largestImageInMemory = 256 * 1024 * 1024;
+
+// The file's first `size` bytes; null when it ends sooner (it is being rewritten). Throws
+// PlatformError when it cannot be read.
+std::unique_ptr<char[]> readWhole(int fd, std::int64_t size, const std::string& what) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.get() + done, static_cast<std::size_t>(size - done),
+                                    static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const int code = errno;
+            throw PlatformError::library("Couldn't read the " + what + ".", code);
+        }
+        if (got == 0) {
+            return nullptr;
+        }
+        done += got;
+    }
+    return bytes;
+}
+
+// Reads the facts of a media file that the index does not know. A movie's come from its
+// container's header and index, which libavformat reads by itself: the movie is not read whole,
+// and its digests are left to its copy, which reads it anyway. An image's facts come with the
+// proof that it is complete, a walk through all of its data, so the image is read into memory
+// once and both digests come from the same bytes; only an image too large for that is left
+// undigested. Adjustment data, as small as a sidecar, is read whole for its digests. None when
+// the file cannot be opened or read (`error` then holds why) or changes while it is read (a copy
+// still being written; `error` stays 0): it is left out of this listing, and its next change
+// brings a new one.
 std::optional<std::pair<FileStamp, IndexedFile>>
 readFile(const std::string& path, const FolderFileType& type, Timestamp now, int& error) {
     error = 0;
@@ -294,15 +325,25 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
         }
         const FileStamp before = stampOfOpen(fd, what);
         IndexedFile indexed;
+        const bool image = type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw;
+        ContentDigest::Digests digests;
         if (type.kind == FolderFileKind::movie) {
             indexed.facts = MediaFactsReader::readMovie(path, now);
-        } else if (type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw) {
+        } else if (image && before.size > largestImageInMemory) {
             indexed.facts = MediaFactsReader::readImage(path, now);
+        } else if (image) {
+            const auto bytes = readWhole(fd.get(), before.size, what);
+            if (!bytes) {
+                return std::nullopt;
+            }
+            const std::string_view view(bytes.get(), static_cast<std::size_t>(before.size));
+            digests = ContentDigest::bothOfBytes(view);
+            indexed.facts = MediaFactsReader::readImageInMemory(view, now);
         } else {
-            ContentDigest::Digests digests = ContentDigest::bothOfFile(fd.get(), what);
-            indexed.digest = std::move(digests.identity);
-            indexed.contentHash = std::move(digests.content);
+            digests = ContentDigest::bothOfFile(fd.get(), what);
         }
+        indexed.digest = std::move(digests.identity);
+        indexed.contentHash = std::move(digests.content);
         if (!sameVersion(before, stampOfOpen(fd, what))) {
             return std::nullopt;
         }
@@ -998,9 +1039,16 @@ FolderLibrary::~FolderLibrary() {
     }
 }
 
+std::string FolderLibrary::rootPrefix() const {
+    std::string prefix = root_.native();
+    if (prefix.empty() || prefix.back() != '/') {
+        prefix += '/';
+    }
+    return prefix;
+}
+
 std::string FolderLibrary::relativePathOf(const std::string& file) const {
-    const std::string& root = root_.native();
-    const std::size_t start = !root.empty() && root.back() == '/' ? root.size() : root.size() + 1;
+    const std::size_t start = rootPrefix().size();
     return file.size() > start ? file.substr(start) : std::string();
 }
 
@@ -1421,7 +1469,8 @@ WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& re
 
 std::string FolderLibrary::settledIdentifier(const PhotoAsset& asset) {
     const FolderAsset* record = assetRecords.find(asset.handle);
-    if (record == nullptr) {
+    // Handles find the records of every folder library; the folder tells whose it is.
+    if (record == nullptr || !record->folder->starts_with(rootPrefix())) {
         throw PlatformError::library("The asset " + inQuotes(asset.localIdentifier) +
                                      " does not belong to the photo folder " + root_.string() +
                                      ".");

@@ -171,7 +171,8 @@ private:
     // Writes the learned digests not written yet into the index. Unless `closing`, only when no
     // listing runs (a listing takes them itself).
     void writeLearned(bool closing) const;
-    // The path of a file of the library below its root.
+    // The root's path with a trailing "/"; the path of a file of the library below the root.
+    std::string rootPrefix() const;
     std::string relativePathOf(const std::string& file) const;
 
     const std::filesystem::path root_;

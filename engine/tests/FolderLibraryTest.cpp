@@ -649,7 +649,6 @@ TEST(FolderLibraryTest, IdentifiersKeepTheirRecipe) {
     // <file> the SHA-256 of its bytes, cut to 32 digits: settled from the files, and what the
     // listing of another process gives once they were read.
     constexpr const char* identifier = "0f3dba6dad345dd60a5e1f02beb4a207";
-    EXPECT_TRUE(assets.first()->provisionalIdentifier);
     EXPECT_EQ(library->settledIdentifier(*assets.first()), identifier);
     library.reset();
     const auto again = folder.open()->fetchAssets(AssetSortOrder::creationDateAscending);
