@@ -132,8 +132,8 @@ const HandleIssuer<FolderAlbum> albumRecords;
 std::shared_ptr<AssetResource> listedResource(std::string path, const FileStamp& stamp,
                                               bool undigested = false) {
     auto resource = std::make_shared<AssetResource>();
-    resource->handle = resourceRecords.issue(std::make_shared<const FolderResource>(
-        FolderResource{std::move(path), stamp, undigested}));
+    resource->handle = resourceRecords.issue(
+        std::make_shared<const FolderResource>(FolderResource{std::move(path), stamp, undigested}));
     return resource;
 }
 
@@ -482,8 +482,7 @@ std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile
 // their paths below the root and their stamps, which no two files of a listing share, by a
 // recipe of its own (so it never equals a content identifier). It stays the same while the files
 // do; the device is left out, since remounting a disk may give it another number.
-std::string provisionalIdentifierOf(const GroupedAsset& group,
-                                    const std::vector<ListedFile>& files,
+std::string provisionalIdentifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files,
                                     std::string_view folderPart) {
     std::string recipe = "harbory folder asset before its contents are read\n";
     for (const auto& resource : group.resources) {
@@ -840,18 +839,17 @@ std::vector<KnownDigest> makeDeferred(std::vector<DeferredAsset>& deferred,
         const bool digested =
             std::all_of(later.files.begin(), later.files.end(),
                         [](const ListedFile& file) { return !file.indexed.digest.empty(); });
-        std::string identifier = digested
-                                     ? identifierOf(later.group, later.files)
-                                     : provisionalIdentifierOf(later.group, later.files,
-                                                               later.folderPart);
+        std::string identifier =
+            digested ? identifierOf(later.group, later.files)
+                     : provisionalIdentifierOf(later.group, later.files, later.folderPart);
         later.asset = digested ? byIdentifier.find(identifier) : nullptr;
         if (later.asset) {
             continue;
         }
         auto record = std::make_shared<FolderAsset>();
         record->folder = later.folder;
-        auto made = makeAsset(later.group, later.files, std::move(identifier), later.captured,
-                              *record);
+        auto made =
+            makeAsset(later.group, later.files, std::move(identifier), later.captured, *record);
         made->isFavorite = made->isFavorite || later.ratedFive;
         made->provisionalIdentifier = !digested;
         record->sidecars = std::move(later.sidecars);
@@ -865,7 +863,8 @@ std::vector<KnownDigest> makeDeferred(std::vector<DeferredAsset>& deferred,
         for (std::size_t i = 0; i < later.files.size(); ++i) {
             const ListedFile& file = later.files[i];
             if (!file.indexed.digest.empty()) {
-                known.push_back({later.folderPart + later.names[i], file.stamp,
+                known.push_back({later.folderPart + later.names[i],
+                                 file.stamp,
                                  {file.indexed.digest, file.indexed.contentHash}});
             }
         }
@@ -891,8 +890,8 @@ std::vector<KnownDigest> makeDeferred(std::vector<DeferredAsset>& deferred,
         auto album = std::make_shared<AssetCollection>();
         album->subtype = AlbumSubtype::regular;
         album->localizedTitle = pending.title;
-        album->handle =
-            albumRecords.issue(std::make_shared<const FolderAlbum>(FolderAlbum{std::move(members)}));
+        album->handle = albumRecords.issue(
+            std::make_shared<const FolderAlbum>(FolderAlbum{std::move(members)}));
         albums[pending.place] = std::move(album);
     }
     std::erase(assets, nullptr);
@@ -918,8 +917,7 @@ void copyDigesting(const UniqueFd& source, const std::string& what, const Unique
         }
         if (got < 0) {
             const int code = errno;
-            throw PlatformError::library("Couldn't read the " + what + ": " + reasonOf(code),
-                                         code);
+            throw PlatformError::library("Couldn't read the " + what + ": " + reasonOf(code), code);
         }
         if (got == 0) {
             throw PlatformError::library("The " + what + " ended after " +
@@ -1266,9 +1264,8 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         std::unordered_set<const PhotoAsset*> inAlbum;
         std::optional<PendingAlbum> pendingAlbum;
         for (GroupedAsset& group : FolderGrouping::group(grouping)) {
-            if (std::any_of(group.resources.begin(), group.resources.end(), [&](const auto& r) {
-                    return files[r.file].indexed.digest.empty();
-                })) {
+            if (std::any_of(group.resources.begin(), group.resources.end(),
+                            [&](const auto& r) { return files[r.file].indexed.digest.empty(); })) {
                 // Only such groups wait: the listing of an unchanged library goes on as before.
                 DeferredAsset& later = deferred.emplace_back();
                 later.folderPart = relativePath.substr(0, folderPart);

@@ -2,13 +2,12 @@
 // what the metadata readers read, a copy takes the identity digest from the bytes it writes, and
 // the lasting identifier is settled from those without reading the file again. Bytes read are
 // the process's own count of everything that passed through read() (/proc/self/io).
-#include "engine/photos/FolderLibrary.h"
-
 #include "core/PlatformError.h"
 #include "core/tests/MediaTestSupport.h"
 #include "core/tests/RawDatabase.h"
 #include "core/tests/TestSupport.h"
 #include "engine/photos/ContentDigest.h"
+#include "engine/photos/FolderLibrary.h"
 #include "engine/photos/LibraryLocation.h"
 
 #include <fstream>
@@ -122,8 +121,7 @@ std::string contentIdentifier(const std::vector<std::pair<int, fs::path>>& files
 }
 
 bool isIdentifierText(const std::string& text) {
-    return text.size() == 32 &&
-           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // Copies every resource of `asset` into `folder`; answers the bytes they hold.
@@ -131,8 +129,8 @@ std::int64_t copyAll(FolderLibrary& library, const PhotoAsset& asset, const fs::
     std::int64_t bytes = 0;
     int n = 0;
     for (const auto& resource : library.resources(asset)) {
-        bytes += library.writeDigestedResourceData(*resource, folder / std::to_string(n++), {})
-                     .bytes;
+        bytes +=
+            library.writeDigestedResourceData(*resource, folder / std::to_string(n++), {}).bytes;
     }
     return bytes;
 }
