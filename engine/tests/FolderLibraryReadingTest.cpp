@@ -294,6 +294,29 @@ TEST(FolderLibraryReadingTest, AWatchedLibraryListsAgainAfterACopyAndReadsNothin
     }
 }
 
+// What copies teach reaches the index while the library is open too, a few thousand files at a
+// time, so a process that is killed loses little of it.
+TEST(FolderLibraryReadingTest, LearnedDigestsReachTheIndexBeforeTheLibraryCloses) {
+    Folder folder;
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i) {
+        folder.boxed("clips/" + std::to_string(i) + ".mov", "h264-faststart.mov", 64 + i);
+    }
+    auto library = folder.open();
+    const auto assets = library->fetchAssets(AssetSortOrder::creationDateAscending);
+    ASSERT_EQ(assets.count(), static_cast<std::size_t>(count));
+    test::TempDir out;
+    const auto digested = [&] {
+        return test::RawDatabase(folder.indexFile())
+            .query("SELECT count(*) FROM files WHERE digest <> '';");
+    };
+    EXPECT_EQ(digested(), "0");
+    for (const auto& asset : assets) {
+        copyAll(*library, *asset, out.path());
+    }
+    EXPECT_EQ(digested(), std::to_string(count));
+}
+
 TEST(FolderLibraryReadingTest, AFileChangedSinceTheListingIsNotSettledNorLearned) {
     Folder folder;
     const fs::path movie = folder.boxed("a/clip.mov", "h264-faststart.mov");
