@@ -88,6 +88,22 @@ template <typename Consume> void readThrough(int fd, const std::string& what, Co
 
 } // namespace
 
+struct Stream::State {
+    Sha256 digest;
+};
+
+Stream::Stream() : state_(std::make_unique<State>()) {}
+
+Stream::~Stream() = default;
+
+void Stream::update(const void* data, std::size_t size) {
+    state_->digest.update(data, size);
+}
+
+std::string Stream::hexDigest() {
+    return state_->digest.hex();
+}
+
 std::string ofFile(int fd, const std::string& what) {
     Sha256 digest;
     readThrough(fd, what, [&](const char* data, std::size_t size) { digest.update(data, size); });

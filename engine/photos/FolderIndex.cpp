@@ -95,6 +95,10 @@ constexpr const char* insertEntry =
     ":size, :modified_ns, :changed_ns, :generation, :digest, :capture_wall, :capture_offset, "
     ":capture_source, :pixel_width, :pixel_height, :latitude, :longitude, :rating, :duration, "
     ":content_hash) RETURNING rowid;";
+constexpr const char* learnDigests =
+    "UPDATE files SET digest = :digest, content_hash = :content_hash WHERE root = :root "
+    "AND path = :path AND size = :size AND modified_ns = :modified_ns "
+    "AND changed_ns = :changed_ns;";
 constexpr const char* selectRows = "SELECT rowid FROM files WHERE root = :root;";
 constexpr const char* countRows = "SELECT COUNT(*) FROM files WHERE root = :root;";
 constexpr const char* deleteRow = "DELETE FROM files WHERE rowid = :row;";
@@ -376,6 +380,24 @@ void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
             insert->run(); // to the statement's end, so the row is written whatever comes next
             seen_.push_back(row);
         }
+    } catch (const SQLiteError&) {
+    }
+    countWrite();
+}
+
+void FolderIndex::learn(const std::string& relativePath, const FileStamp& stamp,
+                        const std::string& digest, const std::string& contentHash) {
+    forgetRow(relativePath);
+    try {
+        auto update = db_.cached(learnDigests);
+        update->bind(":digest", digest)
+            .bind(":content_hash", contentHash)
+            .bind(":root", root_)
+            .bind(":path", relativePath)
+            .bind(":size", stamp.size)
+            .bind(":modified_ns", stamp.modifiedNs)
+            .bind(":changed_ns", stamp.changedNs)
+            .run();
     } catch (const SQLiteError&) {
     }
     countWrite();

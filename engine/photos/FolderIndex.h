@@ -13,7 +13,9 @@
 // answered, so an upgrade does not read the whole library again. Entries of the root not seen
 // during a listing are dropped when it finishes. An index file of an older layout is brought up to
 // date where its rows still hold (SqliteMigrations) and started over where they do not; one of a
-// newer layout is started over: reading the files again is always right.
+// newer layout is started over: reading the files again is always right. An entry may lack the
+// digests (a media file whose facts were read without reading it whole); learn() adds them once
+// something has read the file.
 //
 // One FolderIndex serves one listing on one thread. It is a cache: when the file cannot be
 // opened or written, it keeps its entries in memory for this listing and never throws.
@@ -46,7 +48,8 @@ struct FileStamp {
 };
 
 struct IndexedFile {
-    // Lower-case hex SHA-256 of the content.
+    // Lower-case hex SHA-256 of the content; empty when the file was listed without reading it
+    // whole (its facts come from what the metadata readers read of it).
     std::string digest;
     // ContentHash's digest of the same bytes (what the ledger keeps of archived files); empty
     // for entries written before the index kept it.
@@ -73,6 +76,12 @@ public:
     // Records what was read from the file; marks it seen.
     void remember(const std::string& relativePath, const FileStamp& stamp,
                   const IndexedFile& entry);
+    // Puts the digests of the file at `relativePath`, read after a listing remembered it without
+    // them, into its entry, when the entry still describes the same version of the file (its
+    // stamp). Does not mark it seen: any FolderIndex of the same file may take what was learned,
+    // one opened for that alone or the one of a listing.
+    void learn(const std::string& relativePath, const FileStamp& stamp, const std::string& digest,
+               const std::string& contentHash);
     // Drops every entry of the root that was not seen since this index was opened, and commits.
     // Call it only after a complete walk: a walk that stopped early would drop entries of files
     // that still exist.

@@ -70,6 +70,8 @@ std::string inQuotes(const std::string& text) {
 struct FolderResource {
     std::string file;
     FileStamp stamp;
+    // The listing has not read the file whole: a copy of it also takes its identity digest.
+    bool undigested = false;
 };
 
 // One file of an asset as the listing found it, in its folder.
@@ -81,6 +83,8 @@ struct AssetFile {
     ResourceType role = ResourceType::photo;
     // Read by the listing as a complete image (see AssetResource::KnownContent::wholeImage).
     bool wholeImage = false;
+    // Its identity digest was not known when the asset was listed.
+    bool undigested = false;
 };
 
 // A sidecar of one of an asset's files.
@@ -125,10 +129,11 @@ const HandleIssuer<FolderAsset> assetRecords;
 const HandleIssuer<FolderAlbum> albumRecords;
 
 // A resource for the file at `path` as the listing found it.
-std::shared_ptr<AssetResource> listedResource(std::string path, const FileStamp& stamp) {
+std::shared_ptr<AssetResource> listedResource(std::string path, const FileStamp& stamp,
+                                              bool undigested = false) {
     auto resource = std::make_shared<AssetResource>();
     resource->handle = resourceRecords.issue(
-        std::make_shared<const FolderResource>(FolderResource{std::move(path), stamp}));
+        std::make_shared<const FolderResource>(FolderResource{std::move(path), stamp, undigested}));
     return resource;
 }
 
@@ -151,7 +156,7 @@ ResourceList FolderAsset::resourcesLocked() const {
         list.push_back(handedOut(resources[i], [&] {
             const AssetFile& file = files[i];
             const FolderFileType type = FolderFileTypes::typeOf(file.name);
-            auto resource = listedResource(*folder + file.name, file.stamp);
+            auto resource = listedResource(*folder + file.name, file.stamp, file.undigested);
             resource->type = file.role;
             resource->originalFilename = file.name;
             resource->uniformTypeIdentifier = std::string(type.uniformTypeIdentifier);
@@ -271,8 +276,8 @@ PlatformError changedError(const std::string& what) {
 }
 
 // Images up to this size are read into memory once, for their digests and their facts alike;
-// a larger one (a huge scan or panorama) is streamed for its digests and its facts read from the
-// file itself.
+// a larger one (a huge scan or panorama) has its facts read from the file itself and is left to
+// its copy for its digests.
 constexpr std::int64_t largestImageInMemory = 256 * 1024 * 1024;
 
 // The file's first `size` bytes; null when it ends sooner (it is being rewritten). Throws
@@ -298,10 +303,15 @@ std::unique_ptr<char[]> readWhole(int fd, std::int64_t size, const std::string& 
     return bytes;
 }
 
-// Reads the digest and facts of a file that the index does not know. None when the file
-// cannot be read (`error` then holds why) or changes while it is read (a copy still being
-// written; `error` stays 0): it is left out of this listing, and its next change brings a new
-// one.
+// Reads the facts of a media file that the index does not know. A movie's come from its
+// container's header and index, which libavformat reads by itself: the movie is not read whole,
+// and its digests are left to its copy, which reads it anyway. An image's facts come with the
+// proof that it is complete, a walk through all of its data, so the image is read into memory
+// once and both digests come from the same bytes; only an image too large for that is left
+// undigested. Adjustment data, as small as a sidecar, is read whole for its digests. None when
+// the file cannot be opened or read (`error` then holds why) or changes while it is read (a copy
+// still being written; `error` stays 0): it is left out of this listing, and its next change
+// brings a new one.
 std::optional<std::pair<FileStamp, IndexedFile>>
 readFile(const std::string& path, const FolderFileType& type, Timestamp now, int& error) {
     error = 0;
@@ -317,9 +327,11 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
         IndexedFile indexed;
         const bool image = type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw;
         ContentDigest::Digests digests;
-        if (image && before.size <= largestImageInMemory) {
-            // One read serves the digests and the facts: the metadata readers work on the bytes
-            // in memory instead of opening the file again.
+        if (type.kind == FolderFileKind::movie) {
+            indexed.facts = MediaFactsReader::readMovie(path, now);
+        } else if (image && before.size > largestImageInMemory) {
+            indexed.facts = MediaFactsReader::readImage(path, now);
+        } else if (image) {
             const auto bytes = readWhole(fd.get(), before.size, what);
             if (!bytes) {
                 return std::nullopt;
@@ -329,13 +341,6 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
             indexed.facts = MediaFactsReader::readImageInMemory(view, now);
         } else {
             digests = ContentDigest::bothOfFile(fd.get(), what);
-            // A movie's facts are in its container's header and index, which libavformat reads
-            // by itself (a small part of the file, not the whole of it once more).
-            if (type.kind == FolderFileKind::movie) {
-                indexed.facts = MediaFactsReader::readMovie(path, now);
-            } else if (image) {
-                indexed.facts = MediaFactsReader::readImage(path, now);
-            }
         }
         indexed.digest = std::move(digests.identity);
         indexed.contentHash = std::move(digests.content);
@@ -349,6 +354,21 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// Both digests of the listed file at `path`, read whole. Throws PlatformError in the library
+// domain when it cannot be read or is no longer the version `listed` describes.
+ContentDigest::Digests digestsOfListed(const std::string& path, const FileStamp& listed) {
+    const std::string what = "file " + path;
+    UniqueFd in = openListed(path, what);
+    if (!sameVersion(stampOfOpen(in, what), listed)) {
+        throw changedError(what);
+    }
+    ContentDigest::Digests digests = ContentDigest::bothOfFile(in.get(), what);
+    if (!sameVersion(stampOfOpen(in, what), listed)) {
+        throw changedError(what);
+    }
+    return digests;
 }
 
 // Reads a sidecar's digest, date and (XMP) rating, as readFile does for media files. A file too
@@ -432,18 +452,57 @@ int identityNumber(ResourceType type) {
     return 0;
 }
 
-// The identifier of a grouped asset: its files' contents and roles, never their names.
-std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files) {
-    std::string recipe = "harbory folder asset\n";
-    recipe.reserve(recipe.size() + group.resources.size() * 72);
-    for (const auto& resource : group.resources) {
-        recipe += std::to_string(identityNumber(resource.type));
-        recipe += ' ';
-        recipe += files[resource.file].indexed.digest;
-        recipe += '\n';
-    }
+// An asset's identifier is made from its files' roles and identity digests, in its resources'
+// order, never from their names: this text, a line per file, then SHA-256.
+constexpr std::string_view contentRecipeStart = "harbory folder asset\n";
+
+void addContentLine(std::string& recipe, ResourceType role, std::string_view digest) {
+    recipe += std::to_string(identityNumber(role));
+    recipe += ' ';
+    recipe += digest;
+    recipe += '\n';
+}
+
+std::string identifierFromRecipe(const std::string& recipe) {
     // A copy of its own size: the full digest's text would stay allocated behind every asset.
     return ContentDigest::ofBytes(recipe).substr(0, identifierLength);
+}
+
+// The identifier of a grouped asset whose every file is digested.
+std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files) {
+    std::string recipe(contentRecipeStart);
+    recipe.reserve(recipe.size() + group.resources.size() * 72);
+    for (const auto& resource : group.resources) {
+        addContentLine(recipe, resource.type, files[resource.file].indexed.digest);
+    }
+    return identifierFromRecipe(recipe);
+}
+
+// The identifier of a grouped asset some of whose files are not digested yet: from their roles,
+// their paths below the root and their stamps, which no two files of a listing share, by a
+// recipe of its own (so it never equals a content identifier). It stays the same while the files
+// do; the device is left out, since remounting a disk may give it another number.
+std::string provisionalIdentifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files,
+                                    std::string_view folderPart) {
+    std::string recipe = "harbory folder asset before its contents are read\n";
+    for (const auto& resource : group.resources) {
+        const ListedFile& file = files[resource.file];
+        // The path's length first: a name may hold any byte but "/", a line break too.
+        recipe += std::to_string(identityNumber(resource.type));
+        recipe += ' ';
+        recipe += std::to_string(folderPart.size() + file.name.size());
+        recipe += ' ';
+        recipe += folderPart;
+        recipe += file.name;
+        for (const std::int64_t value :
+             {static_cast<std::int64_t>(file.stamp.inode), file.stamp.size, file.stamp.modifiedNs,
+              file.stamp.changedNs}) {
+            recipe += ' ';
+            recipe += std::to_string(value);
+        }
+        recipe += '\n';
+    }
+    return identifierFromRecipe(recipe);
 }
 
 // The identifiers met so far in a listing, to find the asset that byte-identical files in
@@ -567,7 +626,8 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
         record.files.push_back({std::string(file.name), file.stamp, file.indexed.contentHash,
                                 grouped.type,
                                 file.type.kind == FolderFileKind::image && facts.pixelWidth >= 1 &&
-                                    facts.pixelHeight >= 1});
+                                    facts.pixelHeight >= 1,
+                                file.indexed.digest.empty()});
     }
     asset->modificationDate = newest;
     return asset;
@@ -693,7 +753,257 @@ private:
     std::unordered_map<std::size_t, std::optional<MediaFacts>> facts_;
 };
 
+// A group whose files are not all digested, kept until the walk ends: its asset is made then,
+// when the size of every file of the listing is known (see FolderLibrary::list).
+struct DeferredAsset {
+    // Its resources' files numbered into `files`.
+    GroupedAsset group;
+    // The names `files` refer to; a moved vector keeps its strings where they are.
+    std::vector<std::string> names;
+    std::vector<ListedFile> files;
+    // Its folder's path below the root with a trailing "/"; empty for the root.
+    std::string folderPart;
+    std::shared_ptr<const std::string> folder;
+    CaptureTime captured;
+    bool ratedFive = false;
+    std::vector<AssetSidecarFile> sidecars;
+    // Its place in the listing's assets, held until it is made.
+    std::size_t place = 0;
+    AssetPtr asset;
+};
+
+// The album of a folder some of whose groups were deferred, built once they are made.
+struct PendingAlbum {
+    // Its place in the listing's albums, held until it is built.
+    std::size_t place = 0;
+    std::string title;
+    // The folder's assets made while it was walked, in order.
+    std::vector<AssetPtr> made;
+    // Each deferred group by its place among `made` (the number made before it) and its number.
+    std::vector<std::pair<std::size_t, std::size_t>> deferred;
+};
+
+// A digest the listing knows of a file of an asset that stays provisional.
+struct KnownDigest {
+    std::string relativePath;
+    FileStamp stamp;
+    ContentDigest::Digests digests;
+};
+
+// Makes the assets of the deferred groups into their places among `assets` and builds the
+// pending albums into theirs, then drops the places left empty (a group that turned out to be
+// byte-identical to an asset made before). Files of equal contents have equal sizes, so an
+// undigested file whose size another media file of the listing shares is read whole first:
+// byte-identical files stay one asset. The other groups keep provisional identifiers; the
+// digests known of their files are answered, for settling them later without a read.
+std::vector<KnownDigest> makeDeferred(std::vector<DeferredAsset>& deferred,
+                                      const std::vector<PendingAlbum>& pendingAlbums,
+                                      std::vector<AssetPtr>& assets,
+                                      std::vector<CollectionPtr>& albums,
+                                      AssetsByIdentifier& byIdentifier, FolderIndex& index) {
+    std::unordered_map<std::int64_t, std::size_t> sizes;
+    for (const AssetPtr& asset : assets) {
+        if (const FolderAsset* record = asset ? assetRecords.find(asset->handle) : nullptr) {
+            for (const AssetFile& file : record->files) {
+                ++sizes[file.stamp.size];
+            }
+        }
+    }
+    for (const DeferredAsset& later : deferred) {
+        for (const ListedFile& file : later.files) {
+            ++sizes[file.stamp.size];
+        }
+    }
+    for (DeferredAsset& later : deferred) {
+        for (std::size_t i = 0; i < later.files.size(); ++i) {
+            ListedFile& file = later.files[i];
+            if (!file.indexed.digest.empty() || sizes[file.stamp.size] < 2) {
+                continue;
+            }
+            try {
+                auto digests = digestsOfListed(*later.folder + later.names[i], file.stamp);
+                file.indexed.digest = std::move(digests.identity);
+                file.indexed.contentHash = std::move(digests.content);
+                index.remember(later.folderPart + later.names[i], file.stamp, file.indexed);
+            } catch (const std::exception&) {
+                // Unreadable or changed now: the asset stays provisional, and its copy tells.
+            }
+        }
+    }
+
+    std::vector<KnownDigest> known;
+    for (DeferredAsset& later : deferred) {
+        for (std::size_t i = 0; i < later.files.size(); ++i) {
+            later.files[i].name = later.names[i];
+        }
+        const bool digested =
+            std::all_of(later.files.begin(), later.files.end(),
+                        [](const ListedFile& file) { return !file.indexed.digest.empty(); });
+        std::string identifier =
+            digested ? identifierOf(later.group, later.files)
+                     : provisionalIdentifierOf(later.group, later.files, later.folderPart);
+        later.asset = digested ? byIdentifier.find(identifier) : nullptr;
+        if (later.asset) {
+            continue;
+        }
+        auto record = std::make_shared<FolderAsset>();
+        record->folder = later.folder;
+        auto made =
+            makeAsset(later.group, later.files, std::move(identifier), later.captured, *record);
+        made->isFavorite = made->isFavorite || later.ratedFive;
+        made->provisionalIdentifier = !digested;
+        record->sidecars = std::move(later.sidecars);
+        made->handle = assetRecords.issue(std::move(record));
+        later.asset = made;
+        assets[later.place] = std::move(made);
+        if (digested) {
+            byIdentifier.add(later.place);
+            continue;
+        }
+        for (std::size_t i = 0; i < later.files.size(); ++i) {
+            const ListedFile& file = later.files[i];
+            if (!file.indexed.digest.empty()) {
+                known.push_back({later.folderPart + later.names[i],
+                                 file.stamp,
+                                 {file.indexed.digest, file.indexed.contentHash}});
+            }
+        }
+    }
+
+    for (const PendingAlbum& pending : pendingAlbums) {
+        std::vector<AssetPtr> members;
+        std::unordered_set<const PhotoAsset*> inAlbum;
+        const auto put = [&](const AssetPtr& asset) {
+            if (inAlbum.insert(asset.get()).second) {
+                members.push_back(asset);
+            }
+        };
+        std::size_t next = 0;
+        for (std::size_t made = 0; made <= pending.made.size(); ++made) {
+            for (; next < pending.deferred.size() && pending.deferred[next].first == made; ++next) {
+                put(deferred[pending.deferred[next].second].asset);
+            }
+            if (made < pending.made.size()) {
+                put(pending.made[made]);
+            }
+        }
+        auto album = std::make_shared<AssetCollection>();
+        album->subtype = AlbumSubtype::regular;
+        album->localizedTitle = pending.title;
+        album->handle = albumRecords.issue(
+            std::make_shared<const FolderAlbum>(FolderAlbum{std::move(members)}));
+        albums[pending.place] = std::move(album);
+    }
+    std::erase(assets, nullptr);
+    std::erase(albums, nullptr);
+    return known;
+}
+
+// Copies `length` bytes at `offset` of the source to the same offset of the target, handing
+// every byte to both digests: the one read serves the copy, the ledger's digest and the identity
+// digest alike. Fails as FileCopy::copyRange does.
+void copyDigesting(const UniqueFd& source, const std::string& what, const UniqueFd& target,
+                   const std::filesystem::path& targetPath, std::int64_t offset,
+                   std::int64_t length, ContentHash& content, ContentDigest::Stream& identity) {
+    constexpr std::int64_t bufferSize = 1024 * 1024;
+    // Not zeroed, and no larger than the range: most photos are far smaller than the buffer.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(
+        static_cast<std::size_t>(std::min(length, bufferSize)));
+    for (std::int64_t done = 0; done < length;) {
+        const auto want = static_cast<std::size_t>(std::min(length - done, bufferSize));
+        const ssize_t got = ::pread(source.get(), buffer.get(), want, offset + done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const int code = errno;
+            throw PlatformError::library("Couldn't read the " + what + ": " + reasonOf(code), code);
+        }
+        if (got == 0) {
+            throw PlatformError::library("The " + what + " ended after " +
+                                             std::to_string(offset + done) + " of " +
+                                             std::to_string(offset + length) + " bytes.",
+                                         EIO);
+        }
+        for (std::size_t written = 0; written < static_cast<std::size_t>(got);) {
+            const ssize_t put = ::pwrite(target.get(), buffer.get() + written,
+                                         static_cast<std::size_t>(got) - written,
+                                         offset + done + static_cast<std::int64_t>(written));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                // A regular file never accepts zero bytes of a non-empty write.
+                throw PlatformError::posix(put < 0 ? errno : EIO,
+                                           "Couldn't write " + targetPath.string());
+            }
+            written += static_cast<std::size_t>(put);
+        }
+        // Only once written: a failed write throws before its bytes count.
+        content.update(buffer.get(), static_cast<std::size_t>(got));
+        identity.update(buffer.get(), static_cast<std::size_t>(got));
+        done += got;
+    }
+}
+
 } // namespace
+
+// Any thread learns; a listing takes what it finds undigested in the index.
+struct FolderLibrary::LearnedDigests {
+    struct Entry {
+        FileStamp stamp;
+        ContentDigest::Digests digests;
+        // In the index already, or taken by a listing that writes it there.
+        bool written = false;
+    };
+
+    // Written after this many new entries, so a process that is killed loses little.
+    static constexpr std::size_t perWrite = 2000;
+
+    std::mutex mutex;
+    std::unordered_map<std::string, Entry> byPath; // guarded by mutex
+    std::size_t unwritten = 0;                     // guarded by mutex
+
+    std::optional<ContentDigest::Digests> find(const std::string& relativePath,
+                                               const FileStamp& stamp) {
+        std::lock_guard lock(mutex);
+        const auto found = byPath.find(relativePath);
+        if (found == byPath.end() || !sameVersion(found->second.stamp, stamp)) {
+            return std::nullopt;
+        }
+        return found->second.digests;
+    }
+
+    // For a listing that writes them into its index.
+    std::optional<ContentDigest::Digests> take(const std::string& relativePath,
+                                               const FileStamp& stamp) {
+        std::lock_guard lock(mutex);
+        const auto found = byPath.find(relativePath);
+        if (found == byPath.end() || !sameVersion(found->second.stamp, stamp)) {
+            return std::nullopt;
+        }
+        if (!found->second.written) {
+            found->second.written = true;
+            unwritten -= std::min<std::size_t>(unwritten, 1);
+        }
+        return found->second.digests;
+    }
+
+    // Answers whether enough unwritten entries gathered to write them.
+    bool add(const std::string& relativePath, const FileStamp& stamp,
+             const ContentDigest::Digests& digests, bool written) {
+        std::lock_guard lock(mutex);
+        Entry& entry = byPath[relativePath];
+        if (!entry.written && !entry.digests.identity.empty()) {
+            unwritten -= std::min<std::size_t>(unwritten, 1);
+        }
+        entry = Entry{stamp, digests, written};
+        if (!written) {
+            ++unwritten;
+        }
+        return unwritten >= perWrite;
+    }
+};
 
 struct FolderLibrary::Listing {
     std::vector<AssetPtr> assets;
@@ -711,7 +1021,8 @@ FolderLibrary::FolderLibrary(std::filesystem::path root)
 FolderLibrary::FolderLibrary(std::filesystem::path root, Options options)
     : root_(absoluteRoot(std::move(root))),
       indexFile_(options.indexFile.empty() ? defaultIndexFile() : options.indexFile),
-      confirmed_(options.confirmed) {
+      confirmed_(options.confirmed), relistAfterLearning_(options.watchChanges),
+      learned_(std::make_unique<LearnedDigests>()) {
     if (options.watchChanges) {
         watcher_ = std::make_unique<FolderWatcher>(root_, options.watcher, [this] { changed(); });
     }
@@ -719,6 +1030,71 @@ FolderLibrary::FolderLibrary(std::filesystem::path root, Options options)
 
 FolderLibrary::~FolderLibrary() {
     watcher_.reset();
+    try {
+        writeLearned(true);
+    } catch (const std::exception&) {
+        // Out of memory: those files are read again when next settled.
+    }
+}
+
+std::string FolderLibrary::rootPrefix() const {
+    std::string prefix = root_.native();
+    if (prefix.empty() || prefix.back() != '/') {
+        prefix += '/';
+    }
+    return prefix;
+}
+
+std::string FolderLibrary::relativePathOf(const std::string& file) const {
+    const std::size_t start = rootPrefix().size();
+    return file.size() > start ? file.substr(start) : std::string();
+}
+
+void FolderLibrary::afterLearning(bool writeDue) {
+    if (relistAfterLearning_) {
+        stale_ = true;
+    }
+    if (writeDue) {
+        writeLearned(false);
+    }
+}
+
+void FolderLibrary::writeLearned(bool closing) const {
+    std::unique_lock listing(listingMutex_, std::defer_lock);
+    if (closing) {
+        listing.lock();
+    } else if (!listing.try_lock()) {
+        return;
+    }
+    std::vector<std::pair<std::string, LearnedDigests::Entry>> batch;
+    {
+        std::lock_guard lock(learned_->mutex);
+        for (const auto& [path, entry] : learned_->byPath) {
+            if (!entry.written) {
+                batch.emplace_back(path, entry);
+            }
+        }
+    }
+    if (batch.empty() || indexFile_ == ":memory:") {
+        return;
+    }
+    {
+        // Its own short-lived connection: the index is a cache, and a write that waits too long
+        // for another process only leaves those files to be read again.
+        FolderIndex index(indexFile_, root_.string());
+        for (const auto& [path, entry] : batch) {
+            index.learn(path, entry.stamp, entry.digests.identity, entry.digests.content);
+        }
+    }
+    std::lock_guard lock(learned_->mutex);
+    for (const auto& [path, entry] : batch) {
+        const auto found = learned_->byPath.find(path);
+        if (found != learned_->byPath.end() && !found->second.written &&
+            found->second.stamp == entry.stamp) {
+            found->second.written = true;
+            learned_->unwritten -= std::min<std::size_t>(learned_->unwritten, 1);
+        }
+    }
 }
 
 FolderLibrary::ListingStats FolderLibrary::lastListing() const {
@@ -814,6 +1190,8 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
     // Also the bound of believable dates: a day later is a camera clock set wrong.
     const Timestamp now = std::chrono::system_clock::now();
     std::vector<UnreadableItem> unreadable;
+    std::vector<DeferredAsset> deferred;
+    std::vector<PendingAlbum> pendingAlbums;
 
     const FolderTreeWalk walk = FolderTree::walkAhead(root_, [&](FolderTreeFolder& folder) {
         std::vector<ListedFile> files;
@@ -852,6 +1230,13 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             ListedFile file{entry.name, type, stampOf(entry.info), {}};
             if (auto known = index.find(relativePath, file.stamp)) {
                 file.indexed = std::move(*known);
+                if (file.indexed.digest.empty()) {
+                    if (auto learned = learned_->take(relativePath, file.stamp)) {
+                        file.indexed.digest = std::move(learned->identity);
+                        file.indexed.contentHash = std::move(learned->content);
+                        index.remember(relativePath, file.stamp, file.indexed);
+                    }
+                }
             } else {
                 ++stats.filesRead;
                 int error = 0;
@@ -877,7 +1262,34 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
 
         std::vector<AssetPtr> albumAssets;
         std::unordered_set<const PhotoAsset*> inAlbum;
-        for (const GroupedAsset& group : FolderGrouping::group(grouping)) {
+        std::optional<PendingAlbum> pendingAlbum;
+        for (GroupedAsset& group : FolderGrouping::group(grouping)) {
+            if (std::any_of(group.resources.begin(), group.resources.end(),
+                            [&](const auto& r) { return files[r.file].indexed.digest.empty(); })) {
+                // Only such groups wait: the listing of an unchanged library goes on as before.
+                DeferredAsset& later = deferred.emplace_back();
+                later.folderPart = relativePath.substr(0, folderPart);
+                later.folder = sharedFolderPath;
+                later.captured = dater.captureTimeOf(group);
+                later.ratedFive = dater.ratedFiveBySidecar(group);
+                later.sidecars = sidecarsOf(group, files, sidecarFiles, sidecars);
+                for (auto& resource : group.resources) {
+                    later.names.emplace_back(files[resource.file].name);
+                    later.files.push_back(files[resource.file]);
+                    resource.file = later.files.size() - 1;
+                }
+                later.group = std::move(group);
+                later.place = listing->assets.size();
+                listing->assets.emplace_back();
+                if (!folder.relativePath.empty()) {
+                    if (!pendingAlbum) {
+                        pendingAlbum.emplace();
+                        pendingAlbum->title = folder.relativePath;
+                    }
+                    pendingAlbum->deferred.emplace_back(albumAssets.size(), deferred.size() - 1);
+                }
+                continue;
+            }
             std::string identifier = identifierOf(group, files);
             AssetPtr asset = byIdentifier.find(identifier);
             if (!asset) {
@@ -896,7 +1308,12 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
                 albumAssets.push_back(asset);
             }
         }
-        if (!albumAssets.empty()) {
+        if (pendingAlbum) {
+            pendingAlbum->made = std::move(albumAssets);
+            pendingAlbum->place = listing->albums.size();
+            listing->albums.emplace_back();
+            pendingAlbums.push_back(std::move(*pendingAlbum));
+        } else if (!albumAssets.empty()) {
             auto album = std::make_shared<AssetCollection>();
             album->subtype = AlbumSubtype::regular;
             album->localizedTitle = folder.relativePath;
@@ -905,6 +1322,12 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             listing->albums.push_back(std::move(album));
         }
     });
+    if (!deferred.empty()) {
+        for (const KnownDigest& digest : makeDeferred(deferred, pendingAlbums, listing->assets,
+                                                      listing->albums, byIdentifier, index)) {
+            learned_->add(digest.relativePath, digest.stamp, digest.digests, true);
+        }
+    }
     // A root that could not be read (a disk not mounted right now) must not empty the index.
     if (walk.rootReadable) {
         index.finish();
@@ -1005,12 +1428,20 @@ WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& re
     const std::int64_t size = listed->stamp.size;
     UniqueFd out = FileCopy::createTarget(target);
     ContentHash digest;
+    std::optional<ContentDigest::Stream> identity;
+    if (listed->undigested) {
+        identity.emplace();
+    }
     if (progress) {
         progress(0.0);
     }
     for (std::int64_t offset = 0; offset < size;) {
         const std::int64_t length = std::min(progressChunk, size - offset);
-        FileCopy::copyRange(in, what, out, target, offset, length, &digest);
+        if (identity) {
+            copyDigesting(in, what, out, target, offset, length, digest, *identity);
+        } else {
+            FileCopy::copyRange(in, what, out, target, offset, length, &digest);
+        }
         offset += length;
         if (progress && offset < size) {
             progress(static_cast<double>(offset) / static_cast<double>(size));
@@ -1020,11 +1451,48 @@ WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& re
     if (!sameVersion(stampOfOpen(in, what), listed->stamp)) {
         throw changedError(what);
     }
+    std::string content = digest.hexDigest();
+    if (identity) {
+        const bool writeDue = learned_->add(relativePathOf(listed->file), listed->stamp,
+                                            {identity->hexDigest(), content}, false);
+        afterLearning(writeDue);
+    }
     FileCopy::finishTarget(out, target, size);
     if (progress) {
         progress(1.0);
     }
-    return WrittenResource{size, digest.hexDigest()};
+    return WrittenResource{size, std::move(content)};
+}
+
+std::string FolderLibrary::settledIdentifier(const PhotoAsset& asset) {
+    const FolderAsset* record = assetRecords.find(asset.handle);
+    // Handles find the records of every folder library; the folder tells whose it is.
+    if (record == nullptr || !record->folder->starts_with(rootPrefix())) {
+        throw PlatformError::library("The asset " + inQuotes(asset.localIdentifier) +
+                                     " does not belong to the photo folder " + root_.string() +
+                                     ".");
+    }
+    if (!asset.provisionalIdentifier) {
+        return asset.localIdentifier;
+    }
+    std::string recipe(contentRecipeStart);
+    bool writeDue = false;
+    bool learnedAny = false;
+    for (const AssetFile& file : record->files) {
+        const std::string path = *record->folder + file.name;
+        const std::string relativePath = relativePathOf(path);
+        auto digests = learned_->find(relativePath, file.stamp);
+        if (!digests) {
+            digests = digestsOfListed(path, file.stamp);
+            writeDue = learned_->add(relativePath, file.stamp, *digests, false) || writeDue;
+            learnedAny = true;
+        }
+        addContentLine(recipe, file.role, digests->identity);
+    }
+    if (learnedAny) {
+        afterLearning(writeDue);
+    }
+    return identifierFromRecipe(recipe);
 }
 
 void FolderLibrary::requestExportSession(const PhotoAsset&, ExportSessionResultHandler handler) {

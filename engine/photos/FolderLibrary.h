@@ -38,21 +38,33 @@
 // byte instead. A file is taken as changed when its size, modification time or inode change
 // time moved (FolderIndex; renaming a file moves the latter too); it is then read again, and
 // only a new digest makes a new asset.
+// A movie (or an image too large for memory) the index does not know is not read whole by the
+// listing (below), so its digest is not known yet: its asset gets a provisional identifier
+// (PhotoAsset::provisionalIdentifier), made by a recipe of its own from its files' roles, paths
+// below the root and stamps, which stays the same while they do. Files of equal contents have equal
+// sizes, so such a file whose size another media file of the listing shares is read whole after
+// all, before the assets are made: byte-identical files stay one asset. A copy of an undigested
+// file (writeDigestedResourceData) digests it as it writes it, and settledIdentifier gives the
+// content identifier from those digests; the index keeps them for later listings.
 //
 // Speed. Facts and digests are kept in an index (FolderIndex), so listing an unchanged library
 // reads directory entries and file attributes only; the tree is walked on a thread of its own
 // while the assets are built from the folders already walked. An asset keeps a small record of
 // its files, and its resource and sidecar objects are made when first asked for (an archived
 // asset's never are, in a sync that finds nothing to do). A new or changed image is read once:
-// both digests come from the bytes the metadata readers then work on in memory. A movie is
-// streamed once for its digests, and libavformat reads its container's header and index by
-// itself. A listing holds a few folders' file lists at a time (the walk runs at most two folders
-// ahead) besides the assets themselves, and at most one file's contents (an image being read),
-// never decoders.
+// both digests come from the bytes the metadata readers then work on in memory (the proof that
+// it is complete walks all of its data anyway); one too large for memory has its facts read
+// from the file and is left undigested. Of a new movie libavformat reads only its container's
+// header and index; the copy reads it whole, once. The assets of groups with an undigested file
+// are made when the walk ends; the others as their folders are walked, so listing an unchanged
+// library waits for nothing. A listing holds a few folders' file lists at a time (the walk runs
+// at most two folders ahead) besides the assets themselves and the groups that wait, and at
+// most one file's contents (an image being read), never decoders.
 //
 // Unreadable parts. A folder that cannot be listed or entered and a media file that cannot be
 // read (permission denied, a disk error) leave the listing, and unreadableItems names each with
-// the system's reason, so nothing of the library is passed over in silence.
+// the system's reason, so nothing of the library is passed over in silence. (A disk error in the
+// part of a movie the listing does not read shows when the movie is copied.)
 //
 // Access. "Not determined" until the location is confirmed (Options::confirmed or a
 // requestAuthorization call); then authorized when the root can be listed, limited when some
@@ -108,7 +120,8 @@ public:
     explicit FolderLibrary(std::filesystem::path root);
     // Cheap: nothing is listed until the first fetch. Starts the watcher.
     FolderLibrary(std::filesystem::path root, Options options);
-    // Stops and joins the watcher; no observer runs after this returns.
+    // Stops and joins the watcher; no observer runs after this returns. Writes the digests
+    // learned from copies that are not in the index yet.
     ~FolderLibrary() override;
     FolderLibrary(const FolderLibrary&) = delete;
     FolderLibrary& operator=(const FolderLibrary&) = delete;
@@ -139,25 +152,49 @@ public:
     std::int64_t writeResourceData(const AssetResource& resource,
                                    const std::filesystem::path& target,
                                    const ProgressHandler& progress) override;
-    // The same copy, digesting the bytes as they are written.
+    // The same copy, digesting the bytes as they are written; of a file the listing did not read
+    // whole, the identity digest is taken from the same bytes (see settledIdentifier).
     WrittenResource writeDigestedResourceData(const AssetResource& resource,
                                               const std::filesystem::path& target,
                                               const ProgressHandler& progress) override;
+    // The content identifier of an asset listed with a provisional one: what a listing gives
+    // once every one of its files is digested. The digests of files copied since the listing come
+    // from their copies; the others are read now, on the calling thread, and kept as well. What
+    // is learned so reaches the index (below), and a watched library lists again at its next
+    // fetch, then giving content identifiers without reading. Throws PlatformError in
+    // ErrorDomain::library for an asset of another library, and for a file that cannot be read
+    // or changed since the listing.
+    std::string settledIdentifier(const PhotoAsset& asset) override;
     // A folder holds no edited video it cannot deliver as a file: calls `handler` once, on the
     // calling thread, with neither session nor info.
     void requestExportSession(const PhotoAsset& asset, ExportSessionResultHandler handler) override;
 
 private:
     struct Listing;
+    struct LearnedDigests;
 
     bool accessGranted() const;
     std::shared_ptr<const Listing> current() const;
     std::shared_ptr<const Listing> list() const;
     void changed();
+    // After a file's digests were learned: marks the listing stale (a watched library) and
+    // writes them to the index once enough have gathered (`writeDue`).
+    void afterLearning(bool writeDue);
+    // Writes the learned digests not written yet into the index. Unless `closing`, only when no
+    // listing runs (a listing takes them itself).
+    void writeLearned(bool closing) const;
+    // The root's path with a trailing "/"; the path of a file of the library below the root.
+    std::string rootPrefix() const;
+    std::string relativePathOf(const std::string& file) const;
 
     const std::filesystem::path root_;
     const std::filesystem::path indexFile_;
     std::atomic<bool> confirmed_;
+    // Learning a digest makes the next fetch list again; a library listed once keeps its listing.
+    const bool relistAfterLearning_;
+    // The digests of files that the listing did not read whole, learned since from their copies
+    // or read for a settled identifier; its own lock.
+    const std::unique_ptr<LearnedDigests> learned_;
 
     mutable std::mutex listingMutex_;
     mutable std::shared_ptr<const Listing> listing_; // guarded by listingMutex_

@@ -109,6 +109,40 @@ TEST_F(FolderIndexTest, ChangedStampsAreNotAnsweredAndMovedFilesAreFoundByInode)
     EXPECT_EQ(RawDatabase(file()).query("SELECT path FROM files ORDER BY path;"), "c/one.jpg");
 }
 
+// A media file listed from its metadata alone is remembered without digests; they are learned
+// later, by another index of the same file, only for the version of the file the entry describes.
+TEST_F(FolderIndexTest, EntriesWithoutDigestsAreKeptMovedAndLearnedForTheirVersionOnly) {
+    IndexedFile undigested = fullEntry();
+    undigested.digest.clear();
+    undigested.contentHash.clear();
+    {
+        FolderIndex index(file(), "/photos");
+        index.remember("a/one.jpg", stampA, undigested);
+        index.remember("a/two.jpg", stampB, undigested);
+    }
+    {
+        FolderIndex index(file(), "/photos");
+        EXPECT_EQ(index.find("a/one.jpg", stampA), undigested) << "found again as it was";
+        EXPECT_EQ(index.find("moved/two.jpg", stampB), undigested) << "its folder moved";
+    }
+    {
+        FolderIndex learner(file(), "/photos");
+        FileStamp rewritten = stampA;
+        ++rewritten.changedNs;
+        learner.learn("a/one.jpg", rewritten, "aaaa", "bbbb");
+        learner.learn("moved/two.jpg", stampB, "cccc", "dddd");
+        learner.learn("nowhere.jpg", stampA, "eeee", "ffff");
+    }
+    FolderIndex index(file(), "/photos");
+    EXPECT_EQ(index.find("a/one.jpg", stampA), undigested) << "another version was read";
+    IndexedFile learned = undigested;
+    learned.digest = "cccc";
+    learned.contentHash = "dddd";
+    EXPECT_EQ(index.find("moved/two.jpg", stampB), learned) << "facts kept, digests added";
+    EXPECT_EQ(RawDatabase(file()).query("SELECT count(*) FROM files;"), "3")
+        << "learning adds no entry";
+}
+
 TEST_F(FolderIndexTest, FinishDropsOnlyTheUnseenEntriesOfItsRoot) {
     {
         FolderIndex photos(file(), "/photos");

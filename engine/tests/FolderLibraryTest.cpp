@@ -157,6 +157,16 @@ std::map<std::string, AssetPtr> byPrimaryName(const FolderLibrary& library) {
     return assets;
 }
 
+// The lasting identifiers of the assets, by their primary file's name: what a listing gives
+// once their files are read.
+std::map<std::string, std::string> settledByPrimaryName(FolderLibrary& library) {
+    std::map<std::string, std::string> identifiers;
+    for (const auto& [name, asset] : byPrimaryName(library)) {
+        identifiers[name] = library.settledIdentifier(*asset);
+    }
+    return identifiers;
+}
+
 std::map<std::string, std::vector<std::string>> albumContents(const FolderLibrary& library) {
     std::map<std::string, std::vector<std::string>> albums;
     for (const auto& album : library.fetchAlbums()) {
@@ -636,8 +646,15 @@ TEST(FolderLibraryTest, IdentifiersKeepTheirRecipe) {
                             testing::Field(&ResourceView::type, ResourceType::fullSizePhoto),
                             testing::Field(&ResourceView::type, ResourceType::adjustmentData)));
     // SHA-256 of "harbory folder asset\n1 <jpeg>\n4 <raw>\n5 <edited>\n7 <adjustments>\n", each
-    // <file> the SHA-256 of its bytes, cut to 32 digits.
-    EXPECT_EQ(assets.first()->localIdentifier, "0f3dba6dad345dd60a5e1f02beb4a207");
+    // <file> the SHA-256 of its bytes, cut to 32 digits: settled from the files, and what the
+    // listing of another process gives once they were read.
+    constexpr const char* identifier = "0f3dba6dad345dd60a5e1f02beb4a207";
+    EXPECT_EQ(library->settledIdentifier(*assets.first()), identifier);
+    library.reset();
+    const auto again = folder.open()->fetchAssets(AssetSortOrder::creationDateAscending);
+    ASSERT_EQ(again.count(), 1u);
+    EXPECT_EQ(again.first()->localIdentifier, identifier);
+    EXPECT_FALSE(again.first()->provisionalIdentifier);
 }
 
 TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotReadAgain) {
@@ -650,9 +667,7 @@ TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotRe
     std::map<std::string, std::string> before;
     {
         auto library = folder.open();
-        for (const auto& [name, asset] : byPrimaryName(*library)) {
-            before[name] = asset->localIdentifier;
-        }
+        before = settledByPrimaryName(*library);
         EXPECT_EQ(library->lastListing().filesRead, 4u);
     }
     ASSERT_EQ(before.size(), 3u);
@@ -668,13 +683,12 @@ TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotRe
     fs::rename(folder.root() / "2023" / "Home" / "IMG_3.JPG",
                folder.root() / "2023" / "Home" / "renamed.jpg");
     auto library = folder.open();
-    std::map<std::string, std::string> after;
-    for (const auto& [name, asset] : byPrimaryName(*library)) {
-        after[name] = asset->localIdentifier;
-    }
+    const auto listed = byPrimaryName(*library);
+    EXPECT_EQ(library->lastListing().filesRead, 1u);
+    EXPECT_FALSE(listed.at("IMG_1.JPG")->provisionalIdentifier) << "known by its inode";
+    const std::map<std::string, std::string> after = settledByPrimaryName(*library);
     // Files of a moved folder are known by their inode; the renamed file is read again (its
     // rename moved its change time, as an edit in place would) and is still the same asset.
-    EXPECT_EQ(library->lastListing().filesRead, 1u);
     EXPECT_EQ(after.at("IMG_1.JPG"), before.at("IMG_1.JPG"));
     EXPECT_EQ(after.at("IMG_2.JPG"), before.at("IMG_2.JPG"));
     EXPECT_EQ(after.at("renamed.jpg"), before.at("IMG_3.JPG"));
@@ -685,7 +699,7 @@ TEST(FolderLibraryTest, IdentifiersSurviveMovingFoldersAndUnchangedFilesAreNotRe
     // A copy made elsewhere (new inode) is read once and still is the same asset.
     fs::remove_all(folder.indexFile());
     auto fresh = folder.open();
-    EXPECT_EQ(byPrimaryName(*fresh).at("IMG_1.JPG")->localIdentifier, before.at("IMG_1.JPG"));
+    EXPECT_EQ(settledByPrimaryName(*fresh).at("IMG_1.JPG"), before.at("IMG_1.JPG"));
     EXPECT_EQ(fresh->lastListing().filesRead, 4u);
 }
 
@@ -890,13 +904,13 @@ TEST(FolderLibraryTest, AnEditInPlaceThatKeepsSizeAndTimeIsNoticed) {
     std::string before;
     {
         auto library = folder.open();
-        before = byPrimaryName(*library).at("IMG_1.JPG")->localIdentifier;
+        before = settledByPrimaryName(*library).at("IMG_1.JPG");
     }
 
     fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     {
         auto library = folder.open();
-        EXPECT_EQ(byPrimaryName(*library).at("IMG_1.JPG")->localIdentifier, before);
+        EXPECT_EQ(settledByPrimaryName(*library).at("IMG_1.JPG"), before);
         EXPECT_EQ(library->lastListing().filesRead, 1u) << "read again, found the same";
     }
 
@@ -913,8 +927,9 @@ TEST(FolderLibraryTest, AnEditInPlaceThatKeepsSizeAndTimeIsNoticed) {
     auto library = folder.open();
     const auto assets = byPrimaryName(*library);
     ASSERT_EQ(assets.size(), 1u);
-    EXPECT_NE(assets.at("IMG_1.JPG")->localIdentifier, before) << "new bytes, new asset";
     EXPECT_EQ(library->lastListing().filesRead, 1u) << "the unchanged movie is not read again";
+    EXPECT_NE(library->settledIdentifier(*assets.at("IMG_1.JPG")), before)
+        << "new bytes, new asset";
     const ResourceList resources = library->resources(*assets.at("IMG_1.JPG"));
     ASSERT_EQ(resources.size(), 2u);
     test::TempDir out;
@@ -937,7 +952,7 @@ TEST(FolderLibraryTest, ARenamedFileIsReadAgainAndKeepsItsIdentityOnlyWhenItsByt
         std::string before;
         {
             auto library = folder.open();
-            before = byPrimaryName(*library).at("IMG_1.JPG")->localIdentifier;
+            before = settledByPrimaryName(*library).at("IMG_1.JPG");
         }
 
         const fs::path renamed = folder.root() / "a" / "renamed.jpg";
@@ -956,8 +971,8 @@ TEST(FolderLibraryTest, ARenamedFileIsReadAgainAndKeepsItsIdentityOnlyWhenItsByt
         auto library = folder.open();
         const auto assets = byPrimaryName(*library);
         ASSERT_EQ(assets.size(), 2u);
-        EXPECT_EQ(assets.at("renamed.jpg")->localIdentifier != before, edited);
         EXPECT_EQ(library->lastListing().filesRead, 1u) << "only the renamed file";
+        EXPECT_EQ(library->settledIdentifier(*assets.at("renamed.jpg")) != before, edited);
     }
 }
 
