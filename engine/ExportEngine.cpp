@@ -254,7 +254,7 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
         // ledger will know it by.
         const AssetPtr listed = asset;
         if (asset && asset->provisionalIdentifier && library_) {
-            asset = settledIfArchivable(lock, asset);
+            asset = settledIfArchivable(lock, asset, root);
         }
         if (asset && state_.doneOnDiskIDs.contains(asset->localIdentifier) && state_.ledger &&
             library_) {
@@ -293,15 +293,19 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
     }
 }
 
-AssetPtr ExportEngine::settledIfArchivable(std::unique_lock<std::mutex>& lock, AssetPtr asset) {
+AssetPtr ExportEngine::settledIfArchivable(std::unique_lock<std::mutex>& lock, AssetPtr asset,
+                                           const std::filesystem::path& root) {
     std::shared_ptr<PhotoLibrary> library = library_;
-    if (!state_.archivedSizes.mayHoldAnyOf(library->resources(*asset))) {
-        // New for certain: its copy reads its files once and settles its identifier then.
-        return asset;
-    }
+    const ResourceList resources = library->resources(*asset);
+    // The sizes come from the run's ledger, which only the mutex's holder asks.
+    const bool mayBeArchived = state_.archivedSizes.mayHoldAnyOf(resources);
     std::string settled;
     try {
         ReleasedLock released(lock);
+        if (!mayBeArchived && !namesNeedToken(*asset, resources, root)) {
+            // New for certain: its copy reads its files once and settles its identifier then.
+            return asset;
+        }
         settled = library->settledIdentifier(*asset);
     } catch (const std::exception&) {
         // Unreadable now: copying it reads the same files, and records why if they stay so.

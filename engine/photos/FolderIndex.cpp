@@ -56,6 +56,9 @@ const SqliteMigrations& migrations() {
         // file was edited is found in the archive instead of copied again. Rows from before
         // have none: those files are copied as before, and take one when next read.
         {5, {"ALTER TABLE files ADD COLUMN content_hash TEXT;"}},
+        // Images listed from their header alone (never read whole by the listing, so nothing
+        // proved them complete). Every row from before was read whole.
+        {6, {"ALTER TABLE files ADD COLUMN header_only INTEGER NOT NULL DEFAULT 0;"}},
     });
     return steps;
 }
@@ -64,14 +67,15 @@ const SqliteMigrations& migrations() {
 constexpr const char* selectByPath =
     "SELECT rowid, size, modified_ns, device, inode, changed_ns, digest, capture_wall, "
     "capture_offset, capture_source, pixel_width, pixel_height, latitude, longitude, rating, "
-    "duration, content_hash FROM files WHERE root = :root AND path = :path;";
+    "duration, content_hash, header_only FROM files WHERE root = :root AND path = :path;";
 // The files directly in one folder: paths between "folder/" and "folder0" ("0" follows "/"),
 // without a further "/" after the folder's own bytes (:start, counted from 1). The test on the
 // path is made on the index's entries, so the rows of deeper folders are never read.
 constexpr const char* selectFolder =
     "SELECT rowid, size, modified_ns, device, inode, changed_ns, digest, capture_wall, "
     "capture_offset, capture_source, pixel_width, pixel_height, latitude, longitude, rating, "
-    "duration, content_hash, CAST(substr(CAST(path AS BLOB), :start) AS TEXT) FROM files "
+    "duration, content_hash, header_only, CAST(substr(CAST(path AS BLOB), :start) AS TEXT) "
+    "FROM files "
     "WHERE root = :root AND path > :low AND path < :high "
     "AND instr(substr(CAST(path AS BLOB), :start), X'2F') = 0;";
 constexpr const char* touchRow =
@@ -85,16 +89,18 @@ constexpr const char* touchRow =
 // the row of the same path: that one did not match, and the file may have been rewritten there.
 constexpr const char* selectByInode =
     "SELECT digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, "
-    "latitude, longitude, rating, duration, content_hash FROM files WHERE root = :root "
+    "latitude, longitude, rating, duration, content_hash, header_only FROM files "
+    "WHERE root = :root "
     "AND device = :device AND inode = :inode AND size = :size AND modified_ns = :modified_ns "
     "AND (changed_ns IS NULL OR changed_ns = :changed_ns) AND path <> :path LIMIT 1;";
 constexpr const char* insertEntry =
     "INSERT OR REPLACE INTO files (root, path, device, inode, size, modified_ns, changed_ns, "
     "generation, digest, capture_wall, capture_offset, capture_source, pixel_width, pixel_height, "
-    "latitude, longitude, rating, duration, content_hash) VALUES (:root, :path, :device, :inode, "
+    "latitude, longitude, rating, duration, content_hash, header_only) VALUES (:root, :path, "
+    ":device, :inode, "
     ":size, :modified_ns, :changed_ns, :generation, :digest, :capture_wall, :capture_offset, "
     ":capture_source, :pixel_width, :pixel_height, :latitude, :longitude, :rating, :duration, "
-    ":content_hash) RETURNING rowid;";
+    ":content_hash, :header_only) RETURNING rowid;";
 constexpr const char* learnDigests =
     "UPDATE files SET digest = :digest, content_hash = :content_hash WHERE root = :root "
     "AND path = :path AND size = :size AND modified_ns = :modified_ns "
@@ -129,6 +135,7 @@ IndexedFile entryFrom(const SqliteStatement& row, int first) {
     }
     entry.facts.durationSeconds = row.optionalReal(first + 9);
     entry.contentHash = row.optionalText(first + 10).value_or("");
+    entry.headerOnly = row.int64(first + 11) != 0;
     return entry;
 }
 
@@ -225,8 +232,7 @@ std::optional<IndexedFile> FolderIndex::find(const std::string& relativePath,
             (!found->changedNs || *found->changedNs == stamp.changedNs)) {
             row = found->row;
             // A row without a change time takes the file's, so the next edit is seen.
-            stale = !found->changedNs ||
-                    found->device != static_cast<std::int64_t>(stamp.device) ||
+            stale = !found->changedNs || found->device != static_cast<std::int64_t>(stamp.device) ||
                     found->inode != static_cast<std::int64_t>(stamp.inode);
             entry = std::move(found->entry);
         }
@@ -301,7 +307,7 @@ void FolderIndex::loadFolder(const std::string& folder) {
         .bind(":start", static_cast<std::int64_t>(folder.size() + 1));
     while (rows->step()) {
         PathRow& row = folderRows_.emplace_back(pathRowFrom<PathRow>(*rows));
-        row.name = rows->text(17);
+        row.name = rows->text(18);
     }
     // Mostly in this order already: the scan follows the index on the paths.
     std::sort(folderRows_.begin(), folderRows_.end(),
@@ -366,7 +372,8 @@ void FolderIndex::write(const std::string& relativePath, const FileStamp& stamp,
             .bind(":latitude", entry.facts.latitude)
             .bind(":longitude", entry.facts.longitude)
             .bind(":rating", entry.facts.rating)
-            .bind(":duration", entry.facts.durationSeconds);
+            .bind(":duration", entry.facts.durationSeconds)
+            .bind(":header_only", entry.headerOnly);
         if (!entry.contentHash.empty()) {
             insert->bind(":content_hash", entry.contentHash);
         }

@@ -56,6 +56,9 @@ struct IndexedFile {
     std::string contentHash;
     // For a sidecar (an XMP or Takeout JSON file beside a photo): its date as captureTime.
     MediaFacts facts;
+    // An image listed from its header alone (MediaFactsReader::readImageHeader): its facts do not
+    // prove it complete, whatever later reads of it (for its digests) found.
+    bool headerOnly = false;
 
     bool operator==(const IndexedFile&) const = default;
 };

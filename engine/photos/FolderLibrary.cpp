@@ -275,40 +275,11 @@ PlatformError changedError(const std::string& what) {
                                   ESTALE);
 }
 
-// Images up to this size are read into memory once, for their digests and their facts alike;
-// a larger one (a huge scan or panorama) has its facts read from the file itself and is left to
-// its copy for its digests.
-constexpr std::int64_t largestImageInMemory = 256 * 1024 * 1024;
-
-// The file's first `size` bytes; null when it ends sooner (it is being rewritten). Throws
-// PlatformError when it cannot be read.
-std::unique_ptr<char[]> readWhole(int fd, std::int64_t size, const std::string& what) {
-    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-    std::int64_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes.get() + done, static_cast<std::size_t>(size - done),
-                                    static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int code = errno;
-            throw PlatformError::library("Couldn't read the " + what + ".", code);
-        }
-        if (got == 0) {
-            return nullptr;
-        }
-        done += got;
-    }
-    return bytes;
-}
-
-// Reads the facts of a media file that the index does not know. A movie's come from its
-// container's header and index, which libavformat reads by itself: the movie is not read whole,
-// and its digests are left to its copy, which reads it anyway. An image's facts come with the
-// proof that it is complete, a walk through all of its data, so the image is read into memory
-// once and both digests come from the same bytes; only an image too large for that is left
-// undigested. Adjustment data, as small as a sidecar, is read whole for its digests. None when
+// Reads the facts of a media file that the index does not know from what the metadata readers
+// need of it: a movie's container header and index, an image's header and metadata blocks. The
+// file is not read whole: its digests are left to its copy, which reads it anyway, and whether an
+// image is complete to the check of that copy (IndexedFile::headerOnly). Adjustment data, as
+// small as a sidecar, is read whole for its digests. None when
 // the file cannot be opened or read (`error` then holds why) or changes while it is read (a copy
 // still being written; `error` stays 0): it is left out of this listing, and its next change
 // brings a new one.
@@ -325,20 +296,12 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
         }
         const FileStamp before = stampOfOpen(fd, what);
         IndexedFile indexed;
-        const bool image = type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw;
         ContentDigest::Digests digests;
         if (type.kind == FolderFileKind::movie) {
             indexed.facts = MediaFactsReader::readMovie(path, now);
-        } else if (image && before.size > largestImageInMemory) {
-            indexed.facts = MediaFactsReader::readImage(path, now);
-        } else if (image) {
-            const auto bytes = readWhole(fd.get(), before.size, what);
-            if (!bytes) {
-                return std::nullopt;
-            }
-            const std::string_view view(bytes.get(), static_cast<std::size_t>(before.size));
-            digests = ContentDigest::bothOfBytes(view);
-            indexed.facts = MediaFactsReader::readImageInMemory(view, now);
+        } else if (type.kind == FolderFileKind::image || type.kind == FolderFileKind::raw) {
+            indexed.facts = MediaFactsReader::readImageHeader(path, now);
+            indexed.headerOnly = true;
         } else {
             digests = ContentDigest::bothOfFile(fd.get(), what);
         }
@@ -585,10 +548,11 @@ std::optional<std::string> damageOf(const ListedFile& file) {
         return "The original is empty (0 bytes); it was copied as it is.";
     }
     const MediaFacts& facts = file.indexed.facts;
+    // An image listed from its header alone and measured by it may still be cut short after it:
+    // that is for the check of its copy to find (PhotoAsset::originalUnchecked).
     if (file.type.kind == FolderFileKind::image &&
         (facts.pixelWidth < 1 || facts.pixelHeight < 1)) {
-        return "The original is not a complete image (it cannot be read as one); it was copied "
-               "as it is.";
+        return std::string(incompleteImageNote);
     }
     if (file.type.kind == FolderFileKind::movie && !facts.durationSeconds) {
         return "The original is not a complete movie (it cannot be read as one); it was copied "
@@ -611,6 +575,7 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
     asset->pixelHeight = primary.indexed.facts.pixelHeight;
     asset->isFavorite = primary.indexed.facts.rating == 5;
     asset->originalDamage = damageOf(primary);
+    asset->originalUnchecked = !asset->originalDamage && primary.indexed.headerOnly;
     // The instant under the zone of this listing: a reading without an offset is local time.
     asset->creationDate = captured.instant();
     asset->dateSource = captured.source;
@@ -623,11 +588,11 @@ std::shared_ptr<PhotoAsset> makeAsset(const GroupedAsset& group,
         if (!asset->location && facts.latitude && facts.longitude) {
             asset->location = GeoLocation{*facts.latitude, *facts.longitude};
         }
-        record.files.push_back({std::string(file.name), file.stamp, file.indexed.contentHash,
-                                grouped.type,
-                                file.type.kind == FolderFileKind::image && facts.pixelWidth >= 1 &&
-                                    facts.pixelHeight >= 1,
-                                file.indexed.digest.empty()});
+        record.files.push_back(
+            {std::string(file.name), file.stamp, file.indexed.contentHash, grouped.type,
+             file.type.kind == FolderFileKind::image && !file.indexed.headerOnly &&
+                 facts.pixelWidth >= 1 && facts.pixelHeight >= 1,
+             file.indexed.digest.empty()});
     }
     asset->modificationDate = newest;
     return asset;
@@ -1021,8 +986,7 @@ FolderLibrary::FolderLibrary(std::filesystem::path root)
 FolderLibrary::FolderLibrary(std::filesystem::path root, Options options)
     : root_(absoluteRoot(std::move(root))),
       indexFile_(options.indexFile.empty() ? defaultIndexFile() : options.indexFile),
-      confirmed_(options.confirmed), relistAfterLearning_(options.watchChanges),
-      learned_(std::make_unique<LearnedDigests>()) {
+      confirmed_(options.confirmed), learned_(std::make_unique<LearnedDigests>()) {
     if (options.watchChanges) {
         watcher_ = std::make_unique<FolderWatcher>(root_, options.watcher, [this] { changed(); });
     }
@@ -1051,9 +1015,6 @@ std::string FolderLibrary::relativePathOf(const std::string& file) const {
 }
 
 void FolderLibrary::afterLearning(bool writeDue) {
-    if (relistAfterLearning_) {
-        stale_ = true;
-    }
     if (writeDue) {
         writeLearned(false);
     }

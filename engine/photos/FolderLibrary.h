@@ -160,8 +160,10 @@ public:
     // The content identifier of an asset listed with a provisional one: what a listing gives
     // once every one of its files is digested. The digests of files copied since the listing come
     // from their copies; the others are read now, on the calling thread, and kept as well. What
-    // is learned so reaches the index (below), and a watched library lists again at its next
-    // fetch, then giving content identifiers without reading. Throws PlatformError in
+    // is learned so reaches the index (below), and the next listing (after a change, or in the
+    // next process) gives content identifiers without reading. Learning never changes the
+    // current listing: a run's album map and its assets come from one listing, and callers that
+    // meet a provisional identifier settle it here, from what was learned. Throws PlatformError in
     // ErrorDomain::library for an asset of another library, and for a file that cannot be read
     // or changed since the listing.
     std::string settledIdentifier(const PhotoAsset& asset) override;
@@ -177,8 +179,8 @@ private:
     std::shared_ptr<const Listing> current() const;
     std::shared_ptr<const Listing> list() const;
     void changed();
-    // After a file's digests were learned: marks the listing stale (a watched library) and
-    // writes them to the index once enough have gathered (`writeDue`).
+    // After a file's digests were learned: writes them to the index once enough have gathered
+    // (`writeDue`).
     void afterLearning(bool writeDue);
     // Writes the learned digests not written yet into the index. Unless `closing`, only when no
     // listing runs (a listing takes them itself).
@@ -190,8 +192,6 @@ private:
     const std::filesystem::path root_;
     const std::filesystem::path indexFile_;
     std::atomic<bool> confirmed_;
-    // Learning a digest makes the next fetch list again; a library listed once keeps its listing.
-    const bool relistAfterLearning_;
     // The digests of files that the listing did not read whole, learned since from their copies
     // or read for a settled identifier; its own lock.
     const std::unique_ptr<LearnedDigests> learned_;

@@ -37,6 +37,7 @@ IndexedFile fullEntry() {
     entry.facts.longitude = -122.4064;
     entry.facts.rating = 0;
     entry.facts.durationSeconds = 2.75;
+    entry.headerOnly = true;
     return entry;
 }
 
@@ -226,7 +227,7 @@ TEST_F(FolderIndexTest, IndexOfAnotherLayoutIsStartedOver) {
             EXPECT_EQ(index.find("old.jpg", stampA), std::nullopt);
             index.remember("new.jpg", stampB, fullEntry());
         }
-        EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "5");
+        EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "6");
         EXPECT_EQ(RawDatabase(file()).query("SELECT path FROM files;"), "new.jpg");
         EXPECT_EQ(FolderIndex(file(), "/photos").find("new.jpg", stampB), fullEntry());
     }
@@ -253,7 +254,7 @@ TEST_F(FolderIndexTest, RowsFromBeforeChangeTimesTakeTheFilesOnTheirFirstMatch) 
         EXPECT_EQ(index.find("kept.jpg", stampA), bareEntry());
         EXPECT_EQ(index.find("elsewhere/moved.jpg", stampB), bareEntry()) << "by inode";
     }
-    EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "5");
+    EXPECT_EQ(RawDatabase(file()).query("PRAGMA user_version;"), "6");
     EXPECT_EQ(RawDatabase(file()).query("SELECT changed_ns FROM files WHERE path = 'kept.jpg';"),
               std::to_string(stampA.changedNs));
 

@@ -135,8 +135,8 @@ std::int64_t copyAll(FolderLibrary& library, const PhotoAsset& asset, const fs::
     return bytes;
 }
 
-// Movies are read for their facts alone; an image is read whole once, for its facts (which prove
-// it complete) and its digests from the same bytes.
+// Movies and images are read for their facts alone: a movie's header and index, an image's header
+// and metadata blocks. Whether an image is complete is left to the check of its copy.
 TEST(FolderLibraryReadingTest, AFirstListingReadsLittleOfLargeMoviesAndItsIdentifiersHold) {
     Folder folder;
     folder.boxed("b/clip.mov", "h264-faststart.mov", bulk);
@@ -156,16 +156,18 @@ TEST(FolderLibraryReadingTest, AFirstListingReadsLittleOfLargeMoviesAndItsIdenti
         std::set<std::string> identifiers;
         for (const auto& [name, asset] : assets) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(asset->provisionalIdentifier, asset->isVideo());
+            EXPECT_TRUE(asset->provisionalIdentifier);
             EXPECT_TRUE(isIdentifierText(asset->localIdentifier)) << asset->localIdentifier;
             EXPECT_FALSE(asset->originalDamage) << *asset->originalDamage;
+            EXPECT_EQ(asset->originalUnchecked, !asset->isVideo());
             identifiers.insert(asset->localIdentifier);
             first[name] = asset->localIdentifier;
         }
         EXPECT_EQ(identifiers.size(), 4u);
-        EXPECT_EQ(first.at("IMG_1.JPG"), contentIdentifier({{1, jpeg}}));
-        EXPECT_EQ(first.at("IMG_2.HEIC"), contentIdentifier({{1, heic}}));
+        EXPECT_NE(first.at("IMG_1.JPG"), contentIdentifier({{1, jpeg}}));
+        EXPECT_NE(first.at("IMG_2.HEIC"), contentIdentifier({{1, heic}}));
         // The facts are those a whole read gave.
+        EXPECT_EQ(assets.at("IMG_2.HEIC")->pixelWidth, 120);
         EXPECT_EQ(assets.at("clip.mov")->pixelWidth, 64);
         EXPECT_EQ(assets.at("index at end.mp4")->pixelWidth, 64);
     }
@@ -176,7 +178,7 @@ TEST(FolderLibraryReadingTest, AFirstListingReadsLittleOfLargeMoviesAndItsIdenti
     EXPECT_EQ(library->lastListing().filesRead, 0u);
     for (const auto& [name, asset] : assets) {
         EXPECT_EQ(asset->localIdentifier, first.at(name)) << name;
-        EXPECT_EQ(asset->provisionalIdentifier, asset->isVideo()) << name;
+        EXPECT_TRUE(asset->provisionalIdentifier) << name;
     }
 }
 
@@ -270,9 +272,10 @@ TEST(FolderLibraryReadingTest, CopiesTeachTheContentIdentifierWithoutAnotherRead
     EXPECT_TRUE(library->resources(*assets.at("clip.mov")).at(0)->knownContent);
 }
 
-// A watched library lists again after learning, from the index and what it learned alone; one
-// listed once keeps its listing.
-TEST(FolderLibraryReadingTest, AWatchedLibraryListsAgainAfterACopyAndReadsNothing) {
+// Learning never changes a listing, watched or not (a run's albums and assets come from one):
+// the asset settles from what was learned, reading nothing, and the next listing gives the
+// content identifier from the index alone.
+TEST(FolderLibraryReadingTest, LearningKeepsTheListingAndTheNextOneReadsNothing) {
     for (const bool watched : {true, false}) {
         SCOPED_TRACE(watched ? "watched" : "listed once");
         Folder folder;
@@ -283,15 +286,25 @@ TEST(FolderLibraryReadingTest, AWatchedLibraryListsAgainAfterACopyAndReadsNothin
         test::TempDir out;
         copyAll(*library, *listed, out.path());
 
-        const AssetPtr again = library->fetchAssets(AssetSortOrder::creationDateAscending).first();
-        if (watched) {
-            EXPECT_EQ(again->localIdentifier, contentIdentifier({{2, movie}}));
-            EXPECT_FALSE(again->provisionalIdentifier);
-            EXPECT_EQ(library->lastListing().filesRead, 0u);
-        } else {
-            EXPECT_EQ(again, listed);
-        }
+        const std::string expected = contentIdentifier({{2, movie}});
+        const std::int64_t before = bytesReadSoFar();
+        EXPECT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).first(), listed);
+        EXPECT_EQ(library->settledIdentifier(*listed), expected);
+        EXPECT_LT(bytesReadSoFar() - before, 1024) << "nothing read again";
     }
+    // The next process lists it under its content identifier.
+    Folder folder;
+    const fs::path movie = folder.boxed("clip.mov", "h264-faststart.mov");
+    auto library = folder.open(true);
+    const AssetPtr listed = library->fetchAssets(AssetSortOrder::creationDateAscending).first();
+    test::TempDir out;
+    copyAll(*library, *listed, out.path());
+    library.reset();
+    auto next = folder.open();
+    const AssetPtr again = next->fetchAssets(AssetSortOrder::creationDateAscending).first();
+    EXPECT_EQ(again->localIdentifier, contentIdentifier({{2, movie}}));
+    EXPECT_FALSE(again->provisionalIdentifier);
+    EXPECT_EQ(next->lastListing().filesRead, 0u);
 }
 
 // What copies teach reaches the index while the library is open too, a few thousand files at a

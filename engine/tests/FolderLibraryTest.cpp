@@ -9,6 +9,7 @@
 #include "core/tests/TestSupport.h"
 #include "engine/ArchiveFolder.h"
 #include "engine/ExportEngine.h"
+#include "engine/RemainingWork.h"
 #include "engine/ResourceTransfer.h"
 #include "engine/photos/LibraryLocation.h"
 #include "engine/tests/CatalogTestSupport.h"
@@ -1164,14 +1165,12 @@ TEST(FolderLibraryTest, SidecarsOfAnArchivedAssetFollowAloneAndTheActivityLogSay
     const fs::path xmp = folder.text("IMG_1.JPG.xmp", ratedXmp(2));
     test::TempDir archive;
     ExportEngine engine;
-    std::string id;
     const auto sync = [&](bool archived) {
         std::shared_ptr<FolderLibrary> library = folder.open();
-        id = library->fetchAssets(AssetSortOrder::creationDateAscending).first()->localIdentifier;
         std::vector<ExportEvent> events;
         std::mutex mutex;
         engine.prepareRun(library, ResourcePolicy::both, {},
-                          archived ? IdentifierSet{id} : IdentifierSet{});
+                          archived ? loadDoneOnDiskIDs(archive.path()) : IdentifierSet{});
         engine.run(1, archive.path(), 1, 0, [&](const ExportEvent& event) {
             std::lock_guard lock(mutex);
             events.push_back(event);
@@ -1185,7 +1184,10 @@ TEST(FolderLibraryTest, SidecarsOfAnArchivedAssetFollowAloneAndTheActivityLogSay
     const auto first = sync(false);
     ASSERT_EQ(itemsOf(first).count("IMG_1.JPG"), 1u);
     EXPECT_FALSE(itemsOf(first).at("IMG_1.JPG").note) << "the asset and its sidecar copied";
-    const LedgerRow row = *test::ledgerRow(*SQLiteLedgerStore::openIn(archive.path(), true), id);
+    // The first listing's identifier was provisional; the ledger keeps the one its contents give.
+    const std::vector<LedgerRow> rows = SQLiteLedgerStore::openIn(archive.path(), true)->rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const LedgerRow& row = rows.front();
     const std::string copy = row.relativePath + ".xmp";
 
     test::writeFile(xmp, ratedXmp(3));
