@@ -438,9 +438,9 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
         }
         const fs::path location = place(std::move(placed), name);
         const PlacedFile& written = files.placed.back();
-        if (const auto& known = resource.knownContent; known && known->wholeImage &&
-                                                       written.bytes == known->bytes &&
-                                                       known->digest.matches(written.digest)) {
+        if (const auto& known = resource.knownContent;
+            written.wholeImage || (known && known->wholeImage && written.bytes == known->bytes &&
+                                   known->digest.matches(written.digest))) {
             files.knownWholeImages.push_back(location);
         }
         return location;

@@ -92,6 +92,7 @@ struct PartFile {
     UniqueFd fd;
     std::int64_t bytes = 0;
     std::string digest;
+    bool wholeImage = false;
 };
 
 // Files at least this large start their write-back as soon as they are written.
@@ -138,6 +139,7 @@ PartFile writePart(const ArchiveFolder& folder, const std::string& name,
             // all of them and nothing more, so reading them back would only repeat that digest.
             result.bytes = static_cast<std::int64_t>(created.st_size);
             result.digest = *produced.digest;
+            result.wholeImage = produced.wholeImage;
         } else {
             // Read back while the bytes are still in memory: the count proves the file
             // complete, the digest is what the ledger keeps to prove it intact later.
@@ -209,6 +211,7 @@ std::optional<PlacedFile> commitPart(const ArchiveFolder& folder, const std::str
     result.bytes = part.bytes;
     result.digest = std::move(part.digest);
     result.origin = PlacedFile::Origin::written;
+    result.wholeImage = part.wholeImage;
     return result;
 }
 
@@ -276,7 +279,9 @@ ProducedPart downloadInto(PhotoLibrary& library, const AssetResource& resource,
     }
     finish();
     if (written.digest) {
-        return ProducedPart(written.bytes, std::move(*written.digest));
+        ProducedPart produced(written.bytes, std::move(*written.digest));
+        produced.wholeImage = written.wholeImage;
+        return produced;
     }
     return ProducedPart(written.bytes);
 }

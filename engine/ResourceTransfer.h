@@ -58,6 +58,8 @@ struct PlacedFile {
     // ContentHash's digest of the bytes under `location`.
     std::string digest;
     Origin origin = Origin::written;
+    // Written by a library that read these very bytes as a complete image.
+    bool wholeImage = false;
 };
 
 // Places the resource under `name` in `folder`. With `none` it is written through the ".part"
@@ -94,6 +96,9 @@ struct ProducedPart {
     // ContentHash's digest of exactly the bytes written, taken as they were written; only with
     // `bytes`.
     std::optional<std::string> digest;
+    // The producer read those bytes as a complete image (WrittenResource::wholeImage); only with
+    // `digest`.
+    bool wholeImage = false;
 };
 
 using PartProducer = std::function<ProducedPart(const std::filesystem::path&)>;

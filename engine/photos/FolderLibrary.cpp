@@ -3,6 +3,7 @@
 #include "core/ContentHash.h"
 #include "core/FileNameDate.h"
 #include "core/MediaFacts.h"
+#include "core/MetadataInspector.h"
 #include "core/SidecarDate.h"
 #include "core/SidecarNames.h"
 #include "core/SidecarRating.h"
@@ -35,6 +36,9 @@ namespace {
 // How many hex digits of the digest make an identifier: 128 bits.
 constexpr std::size_t identifierLength = 32;
 constexpr std::int64_t progressChunk = 8 * 1024 * 1024;
+// The largest image a copy checks in memory (see writeDigestedResourceData); a larger one is
+// checked by reading its copy back.
+constexpr std::int64_t largestImageCheckedInMemory = 64 * 1024 * 1024;
 
 std::int64_t nanoseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
@@ -869,14 +873,19 @@ std::vector<KnownDigest> makeDeferred(std::vector<DeferredAsset>& deferred,
 // digest alike. Fails as FileCopy::copyRange does.
 void copyDigesting(const UniqueFd& source, const std::string& what, const UniqueFd& target,
                    const std::filesystem::path& targetPath, std::int64_t offset,
-                   std::int64_t length, ContentHash& content, ContentDigest::Stream& identity) {
+                   std::int64_t length, ContentHash& content, ContentDigest::Stream& identity,
+                   char* keep) {
     constexpr std::int64_t bufferSize = 1024 * 1024;
     // Not zeroed, and no larger than the range: most photos are far smaller than the buffer.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(
-        static_cast<std::size_t>(std::min(length, bufferSize)));
+    std::unique_ptr<char[]> own;
+    if (keep == nullptr) {
+        own = std::make_unique_for_overwrite<char[]>(
+            static_cast<std::size_t>(std::min(length, bufferSize)));
+    }
     for (std::int64_t done = 0; done < length;) {
+        char* const buffer = keep != nullptr ? keep + done : own.get();
         const auto want = static_cast<std::size_t>(std::min(length - done, bufferSize));
-        const ssize_t got = ::pread(source.get(), buffer.get(), want, offset + done);
+        const ssize_t got = ::pread(source.get(), buffer, want, offset + done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -891,9 +900,9 @@ void copyDigesting(const UniqueFd& source, const std::string& what, const Unique
                                          EIO);
         }
         for (std::size_t written = 0; written < static_cast<std::size_t>(got);) {
-            const ssize_t put = ::pwrite(target.get(), buffer.get() + written,
-                                         static_cast<std::size_t>(got) - written,
-                                         offset + done + static_cast<std::int64_t>(written));
+            const ssize_t put =
+                ::pwrite(target.get(), buffer + written, static_cast<std::size_t>(got) - written,
+                         offset + done + static_cast<std::int64_t>(written));
             if (put < 0 && errno == EINTR) {
                 continue;
             }
@@ -905,8 +914,8 @@ void copyDigesting(const UniqueFd& source, const std::string& what, const Unique
             written += static_cast<std::size_t>(put);
         }
         // Only once written: a failed write throws before its bytes count.
-        content.update(buffer.get(), static_cast<std::size_t>(got));
-        identity.update(buffer.get(), static_cast<std::size_t>(got));
+        content.update(buffer, static_cast<std::size_t>(got));
+        identity.update(buffer, static_cast<std::size_t>(got));
         done += got;
     }
 }
@@ -1390,8 +1399,17 @@ WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& re
     UniqueFd out = FileCopy::createTarget(target);
     ContentHash digest;
     std::optional<ContentDigest::Stream> identity;
+    // An image the listing read only the header of is copied through one buffer of its size:
+    // the check that it is complete then works on the very bytes written, instead of on the copy
+    // read back.
+    std::unique_ptr<char[]> whole;
     if (listed->undigested) {
         identity.emplace();
+        if (size <= largestImageCheckedInMemory &&
+            FolderFileTypes::typeOf(listed->file.substr(listed->file.rfind('/') + 1)).kind ==
+                FolderFileKind::image) {
+            whole = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+        }
     }
     if (progress) {
         progress(0.0);
@@ -1399,7 +1417,8 @@ WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& re
     for (std::int64_t offset = 0; offset < size;) {
         const std::int64_t length = std::min(progressChunk, size - offset);
         if (identity) {
-            copyDigesting(in, what, out, target, offset, length, digest, *identity);
+            copyDigesting(in, what, out, target, offset, length, digest, *identity,
+                          whole ? whole.get() + offset : nullptr);
         } else {
             FileCopy::copyRange(in, what, out, target, offset, length, &digest);
         }
@@ -1419,10 +1438,13 @@ WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& re
         afterLearning(writeDue);
     }
     FileCopy::finishTarget(out, target, size);
+    const bool wholeImage =
+        whole && MetadataInspector::isReadableImage(MetadataInspector::readBytes(
+                     std::string_view(whole.get(), static_cast<std::size_t>(size))));
     if (progress) {
         progress(1.0);
     }
-    return WrittenResource{size, std::move(content)};
+    return WrittenResource{size, std::move(content), wholeImage};
 }
 
 std::string FolderLibrary::settledIdentifier(const PhotoAsset& asset) {

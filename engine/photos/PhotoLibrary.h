@@ -41,6 +41,9 @@ struct WrittenResource {
     std::int64_t bytes = 0;
     // ContentHash's digest of exactly those bytes, when the library hashed them as it wrote.
     std::optional<std::string> digest;
+    // The library read exactly those bytes as a complete image (MetadataInspector accepted them,
+    // at least 1×1) as it wrote them: with `digest`, a check of the target needs only its header.
+    bool wholeImage = false;
 };
 
 enum class AssetSortOrder {
@@ -126,9 +129,7 @@ public:
     // listing. An asset whose identifier is not provisional answers its own. Blocks while it
     // reads. Throws PlatformError in ErrorDomain::library when a file cannot be read or has
     // changed since it was listed.
-    virtual std::string settledIdentifier(const PhotoAsset& asset) {
-        return asset.localIdentifier;
-    }
+    virtual std::string settledIdentifier(const PhotoAsset& asset) { return asset.localIdentifier; }
 
     // The files and folders the latest listing found but could not read, in listing order;
     // empty before the first listing. Never lists by itself. A library whose every part is

@@ -330,6 +330,29 @@ TEST(FolderLibraryReadingTest, LearnedDigestsReachTheIndexBeforeTheLibraryCloses
     EXPECT_EQ(digested(), std::to_string(count));
 }
 
+// The copy of an image the listing read only the header of is the one read of it, so it says
+// whether those bytes are a complete image; the check of the copy then reads its header alone.
+// A photo cut short is no whole image, nor is an image whose completeness a listing proved.
+TEST(FolderLibraryReadingTest, TheCopyOfAnImageListedByItsHeaderSaysWhetherItIsWhole) {
+    Folder folder;
+    folder.jpeg("whole.jpg", "a whole photo");
+    const fs::path cut = folder.jpeg("cut.jpg", "a photo cut short");
+    const std::string bytes = test::readFile(cut);
+    test::writeFile(cut, bytes.substr(0, bytes.size() - 20));
+    folder.boxed("clip.mov", "h264-faststart.mov");
+    auto library = folder.open();
+    test::TempDir out;
+    std::map<std::string, bool> whole;
+    for (const auto& [name, asset] : byPrimaryName(*library)) {
+        const WrittenResource written = library->writeDigestedResourceData(
+            *library->resources(*asset).at(0), out.path() / name, {});
+        EXPECT_TRUE(written.digest) << name;
+        whole[name] = written.wholeImage;
+    }
+    EXPECT_EQ(whole, (std::map<std::string, bool>{
+                         {"clip.mov", false}, {"cut.jpg", false}, {"whole.jpg", true}}));
+}
+
 TEST(FolderLibraryReadingTest, AFileChangedSinceTheListingIsNotSettledNorLearned) {
     Folder folder;
     const fs::path movie = folder.boxed("a/clip.mov", "h264-faststart.mov");
