@@ -323,15 +323,37 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
     }
 }
 
-// Both digests of the listed file at `path`, read whole. Throws PlatformError in the library
-// domain when it cannot be read or is no longer the version `listed` describes.
-ContentDigest::Digests digestsOfListed(const std::string& path, const FileStamp& listed) {
+// Both digests of the listed file at `path`, read whole; for an image of at most
+// `largestImageCheckedInMemory` bytes, `completeImage` also says whether those very bytes are a
+// complete image. Throws PlatformError in the library domain when it cannot be read or is no
+// longer the version `listed` describes.
+ContentDigest::Digests digestsOfListed(const std::string& path, const FileStamp& listed,
+                                       bool image = false, bool* completeImage = nullptr) {
     const std::string what = "file " + path;
     UniqueFd in = openListed(path, what);
     if (!sameVersion(stampOfOpen(in, what), listed)) {
         throw changedError(what);
     }
-    ContentDigest::Digests digests = ContentDigest::bothOfFile(in.get(), what);
+    ContentDigest::Digests digests;
+    if (image && completeImage != nullptr && listed.size <= largestImageCheckedInMemory) {
+        std::string bytes(static_cast<std::size_t>(listed.size), '\0');
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t got = ::pread(in.get(), bytes.data() + done, bytes.size() - done,
+                                        static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                throw got < 0 ? PlatformError::library("Couldn't read the " + what + ".", errno)
+                              : changedError(what);
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        digests = ContentDigest::bothOfBytes(bytes);
+        *completeImage = MetadataInspector::isReadableImage(MetadataInspector::readBytes(bytes));
+    } else {
+        digests = ContentDigest::bothOfFile(in.get(), what);
+    }
     if (!sameVersion(stampOfOpen(in, what), listed)) {
         throw changedError(what);
     }
@@ -790,9 +812,16 @@ std::vector<KnownDigest> makeDeferred(std::vector<DeferredAsset>& deferred,
                 continue;
             }
             try {
-                auto digests = digestsOfListed(*later.folder + later.names[i], file.stamp);
+                // Read whole anyway, so an image is also proven complete (or not) here, as a
+                // listing that reads it whole always did.
+                bool complete = false;
+                auto digests = digestsOfListed(*later.folder + later.names[i], file.stamp,
+                                               file.type.kind == FolderFileKind::image, &complete);
                 file.indexed.digest = std::move(digests.identity);
                 file.indexed.contentHash = std::move(digests.content);
+                if (complete) {
+                    file.indexed.headerOnly = false;
+                }
                 index.remember(later.folderPart + later.names[i], file.stamp, file.indexed);
             } catch (const std::exception&) {
                 // Unreadable or changed now: the asset stays provisional, and its copy tells.

@@ -5,6 +5,10 @@
 #include "tools/libgen/GeneratorError.h"
 #include "tools/libgen/OutputFiles.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -14,6 +18,34 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kUndatedFileTime = 1451606400.0; // 2016-01-01T00:00:00Z
+
+// A number from the asset and the file's role, the same at every run of one plan.
+std::uint32_t spreadOf(const AssetPlan& asset, const char* role) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : asset.id + role) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
+}
+
+// Bytes to put after a file's end (a JPEG's end-of-image marker, a PNG's last chunk, where
+// readers stop, as after a phone's own trailers), up to a quarter of its size (`of`): two photos
+// of a real library seldom have the same size, and a photo folder reads a new file whole before
+// its copy only when another file has its size (it may be the same photo). Pictures of one size
+// and variant would otherwise all share a size.
+std::string trailer(const AssetPlan& asset, const char* role, std::size_t of) {
+    const std::size_t spread = std::max<std::size_t>(256, of / 4);
+    return std::string(spreadOf(asset, role) % spread, '\0');
+}
+
+// An ISO base media "free" box holding `text`, which readers skip: it makes a copied clip the
+// asset's own, as every movie of a real library is.
+std::string freeBox(const std::string& text) {
+    const auto length = static_cast<std::uint32_t>(text.size() + 8);
+    std::string box = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                       static_cast<char>(length >> 8), static_cast<char>(length)};
+    return box + "free" + text;
+}
 
 struct PlannedFile {
     std::string name;
@@ -96,30 +128,53 @@ private:
     }
 
     PlannedFile photoFile(const AssetPlan& asset) {
-        return {AssetFiles::photoFileName(asset),
-                stamped(asset,
-                        images_.markedPicture(asset.width, asset.height, asset.format,
-                                              asset.variant, AssetFiles::marker(asset, "photo"))),
+        const std::string picture = stamped(
+            asset, images_.markedPicture(asset.width, asset.height, asset.format, asset.variant,
+                                         AssetFiles::marker(asset, "photo")));
+        return {AssetFiles::photoFileName(asset), picture + trailer(asset, "photo", picture.size()),
                 -1};
     }
 
     PlannedFile editedPhotoFile(const AssetPlan& asset) {
+        const std::string picture =
+            stamped(asset, images_.markedPicture(asset.width, asset.height, ImageFormat::jpeg,
+                                                 (asset.variant + 4) % 8,
+                                                 AssetFiles::marker(asset, "edited")));
         return {AssetFiles::editedBaseName(asset) + ".JPG",
-                stamped(asset, images_.markedPicture(asset.width, asset.height, ImageFormat::jpeg,
-                                                     (asset.variant + 4) % 8,
-                                                     AssetFiles::marker(asset, "edited"))),
-                -1};
+                picture + trailer(asset, "edited", picture.size()), -1};
     }
 
     PlannedFile rawFile(const AssetPlan& asset) {
         return {baseName(asset) + ".DNG",
-                stamped(asset, ImageFactory::rawLike(asset.width, asset.height, asset.variant,
-                                                     AssetFiles::marker(asset, "raw"))),
+                stamped(asset, ImageFactory::rawLike(
+                                   asset.width, asset.height, asset.variant,
+                                   AssetFiles::marker(asset, "raw") + " " +
+                                       std::string(spreadOf(asset, "raw") % 16384, '.'))),
                 -1};
     }
 
-    PlannedFile movieFile(const std::string& base, int clip) {
-        return {base + "." + clips_.at(static_cast<std::size_t>(clip)).extension, {}, clip};
+    PlannedFile movieFile(const AssetPlan& asset, const std::string& base, int clip,
+                          const char* role) {
+        const std::string& bytes = clipBytes(clip);
+        return {base + "." + clips_.at(static_cast<std::size_t>(clip)).extension,
+                bytes +
+                    freeBox(AssetFiles::marker(asset, role) + trailer(asset, role, bytes.size())),
+                -1};
+    }
+
+    const std::string& clipBytes(int clip) {
+        auto found = clipBytes_.find(clip);
+        if (found == clipBytes_.end()) {
+            const fs::path& path = clips_.at(static_cast<std::size_t>(clip)).path;
+            std::ifstream in(path, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof()) {
+                throw GeneratorError("cannot read " + path.string());
+            }
+            found = clipBytes_.emplace(clip, std::move(bytes)).first;
+        }
+        return found->second;
     }
 
     PlannedFile sidecar(const AssetPlan& asset) {
@@ -140,14 +195,16 @@ private:
             return {photoFile(asset), editedPhotoFile(asset), sidecar(asset)};
         case AssetKind::video:
         case AssetKind::renderedVideo:
-            return {movieFile(base, asset.clip)};
+            return {movieFile(asset, base, asset.clip, "movie")};
         case AssetKind::editedVideo:
-            return {movieFile(base, asset.clip), movieFile(editedBase, asset.editedClip)};
+            return {movieFile(asset, base, asset.clip, "movie"),
+                    movieFile(asset, editedBase, asset.editedClip, "edited movie")};
         case AssetKind::live:
-            return {photoFile(asset), movieFile(base, asset.clip)};
+            return {photoFile(asset), movieFile(asset, base, asset.clip, "movie")};
         case AssetKind::editedLive:
-            return {photoFile(asset), movieFile(base, asset.clip), editedPhotoFile(asset),
-                    movieFile(editedBase, asset.editedClip), sidecar(asset)};
+            return {photoFile(asset), movieFile(asset, base, asset.clip, "movie"),
+                    editedPhotoFile(asset),
+                    movieFile(asset, editedBase, asset.editedClip, "edited movie"), sidecar(asset)};
         }
         return {};
     }
@@ -157,6 +214,7 @@ private:
     ImageFactory& images_;
     WriteSummary& summary_;
     std::map<std::string, std::set<std::string>> names_;
+    std::map<int, std::string> clipBytes_;
 };
 
 // Album folders hold copies of their members' files, byte for byte, as when a person files a

@@ -138,19 +138,15 @@ TEST_F(FolderOutputTest, OnlyAlbumCopiesRepeatBytes) {
             albumFiles.push_back(relative);
             continue;
         }
-        auto extension = fs::path(relative).extension().string();
-        if (extension == ".MOV" || extension == ".MP4" || relative[0] == '.') {
-            continue; // clips are reused on purpose
+        if (relative[0] == '.') {
+            continue; // the generator's own marker file
         }
         auto [it, inserted] = ownerOfBytes.emplace(bytes, relative);
         EXPECT_TRUE(inserted) << relative << " repeats " << it->second;
     }
     ASSERT_FALSE(albumFiles.empty());
     for (const auto& relative : albumFiles) {
-        auto extension = fs::path(relative).extension().string();
-        if (extension != ".MOV" && extension != ".MP4") {
-            EXPECT_TRUE(ownerOfBytes.contains(readBytes(root() / relative))) << relative;
-        }
+        EXPECT_TRUE(ownerOfBytes.contains(readBytes(root() / relative))) << relative;
     }
     EXPECT_TRUE(fs::is_directory(root() / "Albums" / "Family"));
     EXPECT_FALSE(fs::exists(root() / "Albums" / "Favourites")); // a smart album is no folder
