@@ -145,32 +145,51 @@ RRS=$(printf '%s\n' "${R_RS[@]}" | median)
 rm -rf "$WORK"/dst-*
 
 # --- folder library, first sync: how often each byte of the library is read ----------------
-log "generating a folder library of $FOLDER_ASSETS assets"
-FOLDER_LIB=$WORK/folder-library
-FOLDER_LOCATION=$("$LIBGEN" --format folder --assets "$FOLDER_ASSETS" \
-    --photo-size small=70,medium=30 --seed 3 --clips tools/libgen/clips --quiet --out "$FOLDER_LIB")
-FOLDER_BYTES=$(du -sb "$FOLDER_LIB" | cut -f1)
-FOLDER_FILES=$(find "$FOLDER_LIB" -type f | wc -l)
-rm -rf "$WORK/dst-folder" "$XDG_DATA_HOME"
-mkdir -p "$WORK/dst-folder"
-sync
-start=$(now)
-read -r F_RCHAR F_READ_BYTES < <(read_counters "$CLI" sync --library "$FOLDER_LOCATION" \
-    --destination "$WORK/dst-folder")
-F_TIME=$(elapsed "$start")
-if [ -z "${F_RCHAR:-}" ]; then
-    log "the folder library's first sync failed"
-    exit 1
-fi
-log "folder first sync ${F_TIME}s, rchar $F_RCHAR, read_bytes $F_READ_BYTES of $FOLDER_BYTES"
-rm -rf "$WORK/dst-folder"
-mkdir -p "$WORK/dst-folder"
-sync
-start=$(now)
-cp -r "$FOLDER_LIB/." "$WORK/dst-folder/"
-sync
-F_CPS=$(elapsed "$start")
-rm -rf "$WORK/dst-folder" "$FOLDER_LIB"
+# folder_first_sync LABEL LIBGEN-ARGS...: generates a folder library, syncs it into an empty
+# archive with the process's read counters, then copies it with cp -r + sync; appends a table row
+# to FOLDER_ROWS. A new file is read whole once, by its copy; files of a size another file shares
+# are read at listing too, to tell whether they are one photo (the generator's "Albums" folder
+# holds byte-identical copies, as a folder of album exports does).
+FOLDER_ROWS=""
+folder_first_sync() {
+    local label=$1 lib location bytes files rchar readBytes time cps
+    shift
+    lib=$WORK/folder-library
+    log "generating a folder library: $label"
+    location=$("$LIBGEN" --format folder "$@" --quiet --out "$lib")
+    if [ "${FOLDER_WITHOUT_ALBUMS:-0}" = 1 ]; then
+        rm -rf "$lib/Albums"
+    fi
+    bytes=$(du -sb "$lib" | cut -f1)
+    files=$(find "$lib" -type f | wc -l)
+    rm -rf "$WORK/dst-folder" "$XDG_DATA_HOME"
+    mkdir -p "$WORK/dst-folder"
+    sync
+    start=$(now)
+    read -r rchar readBytes < <(read_counters "$CLI" sync --library "$location" \
+        --destination "$WORK/dst-folder")
+    time=$(elapsed "$start")
+    if [ -z "${rchar:-}" ]; then
+        log "the folder library's first sync failed"
+        exit 1
+    fi
+    log "folder first sync ($label) ${time}s, rchar $rchar, read_bytes $readBytes of $bytes"
+    rm -rf "$WORK/dst-folder"
+    mkdir -p "$WORK/dst-folder"
+    sync
+    start=$(now)
+    cp -r "$lib/." "$WORK/dst-folder/"
+    sync
+    cps=$(elapsed "$start")
+    rm -rf "$WORK/dst-folder" "$lib"
+    FOLDER_ROWS+="| $label, $files files, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB | $time | $cps | $(ratio "$time" "$cps") | $(awk -v b="$rchar" 'BEGIN { printf "%.1f", b / 1e6 }') | $(awk -v b="$readBytes" 'BEGIN { printf "%.1f", b / 1e6 }') | $(ratio "$rchar" "$bytes") |
+"
+}
+folder_first_sync "$FOLDER_ASSETS assets, mixed" --assets "$FOLDER_ASSETS" \
+    --photo-size small=70,medium=30 --seed 3 --clips tools/libgen/clips
+folder_first_sync "300 large photos" --assets 300 --photo-size large --mix photos=100 --seed 4
+FOLDER_WITHOUT_ALBUMS=1 folder_first_sync "300 large photos, no album copies" --assets 300 \
+    --photo-size large --mix photos=100 --seed 4
 
 # --- scans and listings ---------------------------------------------------------------------
 # scan_row KIND SIZE: generates the library, then times each operation in its own process.
@@ -257,17 +276,19 @@ the ledger; the digest is computed from the bytes as they are written, not read 
 benchmarks' CPU times (digestOfWrittenFile's rate over the library's bytes, plus
 markDoneWithDigests − markDone per asset).
 
-## Folder library, first sync: $FOLDER_ASSETS assets, $FOLDER_FILES files, $(awk -v b="$FOLDER_BYTES" 'BEGIN { printf "%.1f", b / 1e6 }') MB
+## Folder library, first sync
 
 Bytes the sync process read (its \`/proc/PID/io\` at its end), against the library's size. rchar
-counts every byte passed through read(), from the page cache or not; read_bytes only what came
-from the disk (the library was just written, so most of it is cached). Reads through a memory
-map are not counted.
+counts every byte passed through read(), from the page cache or not (the checks of the written
+copies included); read_bytes only what came from the disk (the library was just written, so most
+of it is cached). Reads through a memory map are not counted. A new file is read whole once, by
+its copy; a file whose size another file shares is also read at listing, to tell whether the two
+are one photo: the generator's album folders hold byte-identical copies, and its 64×48 photos
+share sizes.
 
-| Harbory (s) | cp -r + \`sync\` (s) | ratio | rchar (MB) | read_bytes (MB) | rchar / library size |
-|---|---|---|---|---|---|
-| $F_TIME | $F_CPS | $(ratio "$F_TIME" "$F_CPS") | $(awk -v b="$F_RCHAR" 'BEGIN { printf "%.1f", b / 1e6 }') | $(awk -v b="$F_READ_BYTES" 'BEGIN { printf "%.1f", b / 1e6 }') | $(ratio "$F_RCHAR" "$FOLDER_BYTES") |
-
+| library | Harbory (s) | cp -r + \`sync\` (s) | ratio | rchar (MB) | read_bytes (MB) | rchar / library size |
+|---|---|---|---|---|---|---|
+$FOLDER_ROWS
 ## No-op sync (everything already archived)
 
 | Harbory | rsync -a | ratio | Harbory's peak resident memory (KiB) |
