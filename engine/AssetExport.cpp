@@ -799,9 +799,10 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             error = currentError();
         }
         if (verified && verified->settledIdentifier &&
-            job.ledger.isDone(*verified->settledIdentifier)) {
+            job.state.doneOnDiskIDs.contains(*verified->settledIdentifier)) {
             // Its contents were in the archive after all (none of its files' sizes was, when the
-            // run began): the copies just written are not needed.
+            // run began): the copies just written are not needed. (One recorded but missing on
+            // disk is recorded again with these.)
             removePlaced(verified->placed, false);
             return AssetOutcomes::Skipped{};
         }
