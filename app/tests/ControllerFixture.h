@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -81,6 +82,9 @@ protected:
         options.destinationPollInterval = pollInterval;
         options.disk = diskProbe;
         options.openLibrary = [this](const std::string& location) -> std::shared_ptr<PhotoLibrary> {
+            if (openOther) {
+                return openOther(location);
+            }
             auto library = std::make_shared<CatalogLibrary>(
                 location, CatalogLibrary::Options{std::chrono::milliseconds(50)});
             openedLibrary = library;
@@ -117,6 +121,8 @@ protected:
     }
 
     TempDir dir;
+    // Opens the library instead of a catalog, when set.
+    std::function<std::shared_ptr<PhotoLibrary>(const std::string&)> openOther;
     CatalogFolder catalog;
     std::filesystem::path destinationFolder = dir / "Archive";
     SettingsStore settingsStore{dir / "settings.json"};
