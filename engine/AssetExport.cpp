@@ -730,8 +730,22 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
 AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
     const PhotoAsset& asset = job.asset;
+    std::string identifier = asset.localIdentifier;
+    if (asset.provisionalIdentifier) {
+        // A failure that lasts is met by the next process under the identifier the asset's
+        // contents give (its copies told its library their digests): one row serves both runs.
+        try {
+            ReleasedLock released(job.lock);
+            identifier = job.library.settledIdentifier(asset);
+        } catch (const std::exception&) {
+            // Unreadable: the provisional identifier is all there is.
+        }
+        if (identifier != asset.localIdentifier && job.ledger.isDone(identifier)) {
+            identifier = asset.localIdentifier;
+        }
+    }
     try {
-        job.ledger.markFailed(asset.localIdentifier, name, asset.creationDate, expectedBytes,
+        job.ledger.markFailed(identifier, name, asset.creationDate, expectedBytes,
                               error.description, secondsSince1970(now()), asset.pixelWidth,
                               asset.pixelHeight, kindOf(asset), asset.isLivePhoto(),
                               AssetFacts{asset.dateSource, std::nullopt});

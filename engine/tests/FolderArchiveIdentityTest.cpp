@@ -15,6 +15,7 @@
 #include "engine/tests/ExportTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -72,6 +73,7 @@ protected:
         const RemainingWork remaining =
             estimateRemaining(*library, ResourcePolicy::both, done, ArchivedSizes(archive()));
         ExportEngine engine;
+        engine.setRetryBaseDelay(std::chrono::milliseconds(1));
         engine.prepareRun(library, ResourcePolicy::both, buildAlbumMap(*library, done), done);
         Run run;
         std::mutex mutex;
@@ -251,6 +253,26 @@ TEST_F(FolderArchiveIdentityTest, APhotoCutShortIsArchivedAsItIsWithItsNote) {
     const auto facts = SQLiteLedgerStore::openIn(archive(), true)->assetFacts();
     EXPECT_EQ(facts.at(rows.at("IMG_1.JPG").id).warning, std::string(incompleteImageNote));
     EXPECT_EQ(facts.at(rows.at("IMG_2.JPG").id).warning, std::nullopt);
+}
+
+// An asset that fails at every sync (its edited version is cut short) is one failure in the
+// ledger, whatever identifier it was listed under: the one before its files were read, or the
+// one its contents give once the next process knows them.
+TEST_F(FolderArchiveIdentityTest, AnAssetThatKeepsFailingIsOneFailureRow) {
+    test::ScopedTimeZone zone("UTC");
+    photo("IMG_1.JPG", "the original");
+    const fs::path edited = photo("IMG_E1.JPG", "its edited version");
+    const std::string bytes = test::readFile(edited);
+    test::writeFile(edited, bytes.substr(0, bytes.size() - 20));
+
+    EXPECT_EQ(sync(open()).finished.failed, 1);
+    EXPECT_EQ(sync(open()).finished.failed, 1);
+    const std::vector<LedgerRow> rows = SQLiteLedgerStore::openIn(archive(), true)->rows();
+    for (const LedgerRow& row : rows) {
+        SCOPED_TRACE(row.id + " " + row.filename + ": " + row.error.value_or(""));
+        EXPECT_EQ(row.status, "failed");
+    }
+    EXPECT_EQ(rows.size(), 1u);
 }
 
 } // namespace
