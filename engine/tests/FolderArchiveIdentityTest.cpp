@@ -211,9 +211,10 @@ TEST_F(FolderArchiveIdentityTest, APhotoWhoseNameCarriesItsTokenIsFoundAgainWith
     const std::vector<LedgerRow> rows = SQLiteLedgerStore::openIn(archive(), true)->rows();
     ASSERT_EQ(rows.size(), 2u);
     // The longer name is the one with the token.
-    const auto tokened = std::max_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.relativePath.size() < b.relativePath.size();
-    });
+    const auto tokened =
+        std::max_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.relativePath.size() < b.relativePath.size();
+        });
     const LedgerRow& plain = *(tokened == rows.begin() ? rows.begin() + 1 : rows.begin());
     ASSERT_LT(plain.relativePath.size(), tokened->relativePath.size());
     EXPECT_NE(tokened->relativePath.find(ArchiveLayout::stableToken(tokened->id)),
