@@ -67,7 +67,18 @@ struct AssetJob {
     const ResourceList& resources;
     const fs::path& root;
     LedgerStore& ledger;
+    // The lasting identifier of an asset still under a provisional one, settled once its names
+    // needed a token: a token is made of it, so that the next run, which knows the asset only by
+    // its contents, plans the same names and finds its files there.
+    std::optional<std::string> tokenIdentifier;
 };
+
+// Settles the identifier the asset's token is made of, without the mutex (its library may read
+// the files). Throws what PhotoLibrary::settledIdentifier throws.
+void settleForToken(AssetJob& job) {
+    ReleasedLock released(job.lock);
+    job.tokenIdentifier = job.library.settledIdentifier(job.asset);
+}
 
 // The error an attempt failed with: its description for the ledger and the activity log, and
 // the platform error (domain and code) when it carried one, for RunInterruption.
@@ -326,8 +337,13 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
     plan.needsRender = needsEditedVideoRender(asset, job.resources);
     plan.versions = selectVersions(job.state.policy, plan.edited != nullptr || plan.needsRender);
 
+    const bool provisional = asset.provisionalIdentifier && !job.tokenIdentifier;
+    if (provisional && !asset.creationDate) {
+        // Its names carry its token from the start. Nothing is claimed yet in this call.
+        settleForToken(job);
+    }
     const Timestamp date = ArchiveLayout::archivalDate(creationDateOf(asset), now());
-    const std::string token = ArchiveLayout::stableToken(identifier);
+    const std::string token = ArchiveLayout::stableToken(job.tokenIdentifier.value_or(identifier));
     const std::string nameSeed = asset.creationDate ? plan.primary->originalFilename
                                                     : token + "_" + plan.primary->originalFilename;
 
@@ -379,6 +395,11 @@ AssetFiles writeAssetFilesOnce(AssetJob& job, bool forceToken) {
             spellsAnotherFile(folderPath / name, foundInFolder(name))) {
             collides = true;
         }
+    }
+    if (collides && provisional && asset.creationDate) {
+        // The mutex is released while the files are read: the names are planned again after.
+        settleForToken(job);
+        return writeAssetFilesOnce(job, forceToken);
     }
     if (collides) {
         primaryName = ArchiveLayout::disambiguated(primaryName, token);
@@ -709,8 +730,22 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
 AssetOutcome recordFailure(AssetJob& job, const AttemptError& error, long long itemId,
                            const std::string& name, std::int64_t expectedBytes) {
     const PhotoAsset& asset = job.asset;
+    std::string identifier = asset.localIdentifier;
+    if (asset.provisionalIdentifier) {
+        // A failure that lasts is met by the next process under the identifier the asset's
+        // contents give (its copies told its library their digests): one row serves both runs.
+        try {
+            ReleasedLock released(job.lock);
+            identifier = job.library.settledIdentifier(asset);
+        } catch (const std::exception&) {
+            // Unreadable: the provisional identifier is all there is.
+        }
+        if (identifier != asset.localIdentifier && job.ledger.isDone(identifier)) {
+            identifier = asset.localIdentifier;
+        }
+    }
     try {
-        job.ledger.markFailed(asset.localIdentifier, name, asset.creationDate, expectedBytes,
+        job.ledger.markFailed(identifier, name, asset.creationDate, expectedBytes,
                               error.description, secondsSince1970(now()), asset.pixelWidth,
                               asset.pixelHeight, kindOf(asset), asset.isLivePhoto(),
                               AssetFacts{asset.dateSource, std::nullopt});
@@ -888,7 +923,7 @@ AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
     const std::string name = primary ? primary->originalFilename : std::string();
 
     ClaimRelease claims(state, asset.localIdentifier);
-    AssetJob job{state, lock, library, listed, asset, resources, root, ledger};
+    AssetJob job{state, lock, library, listed, asset, resources, root, ledger, std::nullopt};
     AssetOutcome outcome = attemptExport(job, generation, itemId, name, expectedBytes);
     if (const auto* processed = std::get_if<AssetOutcomes::Processed>(&outcome);
         processed && processed->toRecord) {

@@ -27,10 +27,12 @@ namespace harbory {
 // `listed` is the asset as the run's listing gave it (the album map knows it by its identifier);
 // `asset` is the same one under its lasting identifier when the engine settled a provisional one
 // before the copy, else `listed` itself. An asset whose identifier is still provisional is
-// recorded under the one its library settles once its files are copied. An original its library
-// has not read whole (PhotoAsset::originalUnchecked) is judged by the check of its copy, which
-// holds the very bytes the library read: an image that is not complete is a damaged original,
-// archived as it is with a note saying so.
+// recorded under the one its library settles once its files are copied; a failure too, when its
+// files can be read for it. One whose names turn out to need a token (a name another asset of
+// the run claims) is settled then, and the token made of its lasting identifier. An original
+// its library has not read whole (PhotoAsset::originalUnchecked) is judged by the check of its
+// copy, which holds the very bytes the library read: an image that is not complete is a damaged
+// original, archived as it is with a note saying so.
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
                          PhotoLibrary& library, long long generation, const PhotoAsset& listed,
                          const PhotoAsset& asset, const ResourceList& resources,

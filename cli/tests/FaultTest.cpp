@@ -183,7 +183,8 @@ std::vector<std::string> syncArguments(const fs::path& catalog, const fs::path& 
 }
 
 // Checks the archive after a clean run: every library asset recorded done once, every recorded
-// file present with the recorded size, no file outside the ledger's records, no ".part" left.
+// file present with the recorded size, no file outside the ledger's records (its assets' files
+// and sidecar copies), no ".part" left.
 void expectCompleteArchive(const fs::path& archive, std::size_t assets) {
     auto ledger = SQLiteLedgerStore::openIn(archive, true);
     const auto done = ledger->donePaths();
@@ -201,6 +202,10 @@ void expectCompleteArchive(const fs::path& archive, std::size_t assets) {
         EXPECT_EQ(sum, entry.bytes) << entry.id;
     }
     EXPECT_EQ(ledger->counts().failed, 0);
+    // Sidecar copies (adjustment data, XMP) are recorded beside the assets' own paths.
+    for (const ArchivedFile& file : ledger->archivedFiles()) {
+        recorded.insert(archive / file.relativePath);
+    }
     for (const fs::path& file : archiveFiles(archive)) {
         EXPECT_FALSE(file.filename().string().ends_with(".part")) << file;
         EXPECT_TRUE(recorded.contains(file)) << "not in the ledger: " << file;
@@ -368,6 +373,55 @@ TEST(Fault, RandomSigkillsLoseNothingAndNeverTouchTheLibrary) {
         }
     }
     EXPECT_TRUE(after == source) << "the library changed";
+}
+
+// The same with a photo folder, whose new files the listing does not read whole: each asset is
+// known by a provisional identifier until its copy, and half of them share their names and dates
+// with a photo of other bytes (two cameras, one counter), so their names carry tokens. However
+// often a run is killed between a copy and its ledger rows, the next run takes the files it
+// finds, and the archive ends with each asset once.
+TEST(Fault, RandomSigkillsOfAPhotoFolderSyncCopyNothingTwice) {
+    test::TempDir home;
+    const fs::path library = home / "Pictures";
+    // One plan, two renderings: the same names and dates, other pixels.
+    for (const auto& [folder, size] : {std::pair{"a", "small"}, std::pair{"b", "64x48"}}) {
+        test::CliProcess generate({"--format", "folder", "--assets", "40", "--seed", "7",
+                                   "--photo-size", size, "--clips", HARBORY_CLIPS_DIR, "--quiet",
+                                   "--out", (library / folder).string()},
+                                  home.path(), HARBORY_LIBGEN_PATH);
+        ASSERT_EQ(generate.wait(), 0) << generate.err();
+    }
+    // How many assets the folder holds, counted by a clean sync elsewhere (its own index).
+    std::size_t assetCount = 0;
+    {
+        test::TempDir other;
+        const fs::path reference = other / "archive";
+        fs::create_directories(reference);
+        test::CliProcess clean(syncArguments(library, reference, other / "events.jsonl"),
+                               other.path());
+        ASSERT_EQ(clean.wait(), ExitStatus::ended) << clean.err();
+        assetCount = SQLiteLedgerStore::openIn(reference, true)->donePaths().size();
+    }
+    ASSERT_GT(assetCount, 40u);
+
+    const fs::path archive = home / "archive";
+    fs::create_directories(archive);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("kill seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> killAfterMs(5, 400);
+    for (int run = 0; run < 8; ++run) {
+        test::CliProcess sync(syncArguments(library, archive, home / "events.jsonl"), home.path());
+        ASSERT_TRUE(sync.started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+        sync.signal(SIGKILL);
+        const int status = sync.wait();
+        EXPECT_TRUE(status == 128 + SIGKILL || status == ExitStatus::ended) << status;
+    }
+
+    test::CliProcess final(syncArguments(library, archive, home / "events.jsonl"), home.path());
+    ASSERT_EQ(final.wait(), ExitStatus::ended) << final.err();
+    expectCompleteArchive(archive, assetCount);
 }
 
 TEST(Fault, HostileOriginalFileNamesStayInsideTheArchive) {

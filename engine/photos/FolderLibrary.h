@@ -38,8 +38,8 @@
 // byte instead. A file is taken as changed when its size, modification time or inode change
 // time moved (FolderIndex; renaming a file moves the latter too); it is then read again, and
 // only a new digest makes a new asset.
-// A movie (or an image too large for memory) the index does not know is not read whole by the
-// listing (below), so its digest is not known yet: its asset gets a provisional identifier
+// A movie or an image the index does not know is not read whole by the listing (below), so its
+// digest is not known yet: its asset gets a provisional identifier
 // (PhotoAsset::provisionalIdentifier), made by a recipe of its own from its files' roles, paths
 // below the root and stamps, which stays the same while they do. Files of equal contents have equal
 // sizes, so such a file whose size another media file of the listing shares is read whole after
@@ -51,15 +51,14 @@
 // reads directory entries and file attributes only; the tree is walked on a thread of its own
 // while the assets are built from the folders already walked. An asset keeps a small record of
 // its files, and its resource and sidecar objects are made when first asked for (an archived
-// asset's never are, in a sync that finds nothing to do). A new or changed image is read once:
-// both digests come from the bytes the metadata readers then work on in memory (the proof that
-// it is complete walks all of its data anyway); one too large for memory has its facts read
-// from the file and is left undigested. Of a new movie libavformat reads only its container's
-// header and index; the copy reads it whole, once. The assets of groups with an undigested file
-// are made when the walk ends; the others as their folders are walked, so listing an unchanged
-// library waits for nothing. A listing holds a few folders' file lists at a time (the walk runs
-// at most two folders ahead) besides the assets themselves and the groups that wait, and at
-// most one file's contents (an image being read), never decoders.
+// asset's never are, in a sync that finds nothing to do). Of a new or changed image the
+// listing reads its header and metadata blocks only, and of a new movie libavformat reads only
+// its container's header and index; the copy reads the file whole, once, and the check of that
+// copy tells whether an image is complete (PhotoAsset::originalUnchecked). The assets of groups
+// with an undigested file are made when the walk ends; the others as their folders are walked,
+// so listing an unchanged library waits for nothing. A listing holds a few folders' file lists
+// at a time (the walk runs at most two folders ahead) besides the assets themselves and the
+// groups that wait, never a file's contents or decoders.
 //
 // Unreadable parts. A folder that cannot be listed or entered and a media file that cannot be
 // read (permission denied, a disk error) leave the listing, and unreadableItems names each with

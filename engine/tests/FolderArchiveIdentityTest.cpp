@@ -2,6 +2,7 @@
 // only by provisional identifiers, and the archive must still end up with each asset once, under
 // the identifier its contents give, however the files are found again later (a lost index, a
 // copy of an archived photo under another name).
+#include "core/ArchiveLayout.h"
 #include "core/SQLiteLedgerStore.h"
 #include "core/tests/MediaTestSupport.h"
 #include "core/tests/ScopedEnvironment.h"
@@ -13,6 +14,8 @@
 #include "engine/photos/FolderLibrary.h"
 #include "engine/tests/ExportTestSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -70,6 +73,7 @@ protected:
         const RemainingWork remaining =
             estimateRemaining(*library, ResourcePolicy::both, done, ArchivedSizes(archive()));
         ExportEngine engine;
+        engine.setRetryBaseDelay(std::chrono::milliseconds(1));
         engine.prepareRun(library, ResourcePolicy::both, buildAlbumMap(*library, done), done);
         Run run;
         std::mutex mutex;
@@ -194,6 +198,42 @@ TEST_F(FolderArchiveIdentityTest, ArchivedContentsFoundUnderNewNamesAreNotCopied
     EXPECT_EQ(rows.at("IMG_1.JPG").id, lasting.at("copy of IMG_1.JPG"));
 }
 
+// Two new photos of one name and one day: the second one's name carries its token. The token
+// must be the one its contents give, for a run that ended before its ledger rows were written
+// leaves the files without rows, and the next run finds a file with a token made of a
+// provisional identifier nowhere: it would copy the photo a second time.
+TEST_F(FolderArchiveIdentityTest, APhotoWhoseNameCarriesItsTokenIsFoundAgainWithoutItsLedgerRow) {
+    test::ScopedTimeZone zone("UTC");
+    photo("A/IMG_1.JPG", "first photo");
+    photo("B/IMG_1.JPG", "another photo of the same name");
+    const Run first = sync(open());
+    ASSERT_EQ(first.finished.failed, 0);
+    const std::vector<LedgerRow> rows = SQLiteLedgerStore::openIn(archive(), true)->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    // The longer name is the one with the token.
+    const auto tokened =
+        std::max_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.relativePath.size() < b.relativePath.size();
+        });
+    const LedgerRow& plain = *(tokened == rows.begin() ? rows.begin() + 1 : rows.begin());
+    ASSERT_LT(plain.relativePath.size(), tokened->relativePath.size());
+    EXPECT_NE(tokened->relativePath.find(ArchiveLayout::stableToken(tokened->id)),
+              std::string::npos)
+        << tokened->relativePath;
+
+    // The rows are lost (the run was stopped before it wrote them); the photo that holds the
+    // plain name is gone from the library, so nothing else races for that name.
+    ASSERT_EQ(plain.albums.size(), 1u);
+    fs::remove_all(root() / plain.albums.front());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(archive() / (std::string(SQLiteLedgerStore::fileName) + suffix));
+    }
+    const std::vector<std::string> files = test::archiveFiles(archive());
+    const Run again = sync(open());
+    EXPECT_EQ(again.finished.failed, 0);
+    EXPECT_EQ(test::archiveFiles(archive()), files) << "the archived copy is taken, not made again";
+}
+
 // A photo cut short (a card pulled out while it was written): the listing read its header only,
 // so the check of its copy, the very bytes the library holds, finds it damaged; it is archived
 // as it is, byte for byte, with the note saying so, instead of failing at every sync.
@@ -214,6 +254,26 @@ TEST_F(FolderArchiveIdentityTest, APhotoCutShortIsArchivedAsItIsWithItsNote) {
     const auto facts = SQLiteLedgerStore::openIn(archive(), true)->assetFacts();
     EXPECT_EQ(facts.at(rows.at("IMG_1.JPG").id).warning, std::string(incompleteImageNote));
     EXPECT_EQ(facts.at(rows.at("IMG_2.JPG").id).warning, std::nullopt);
+}
+
+// An asset that fails at every sync (its edited version is cut short) is one failure in the
+// ledger, whatever identifier it was listed under: the one before its files were read, or the
+// one its contents give once the next process knows them.
+TEST_F(FolderArchiveIdentityTest, AnAssetThatKeepsFailingIsOneFailureRow) {
+    test::ScopedTimeZone zone("UTC");
+    photo("IMG_1.JPG", "the original");
+    const fs::path edited = photo("IMG_E1.JPG", "its edited version");
+    const std::string bytes = test::readFile(edited);
+    test::writeFile(edited, bytes.substr(0, bytes.size() - 20));
+
+    EXPECT_EQ(sync(open()).finished.failed, 1);
+    EXPECT_EQ(sync(open()).finished.failed, 1);
+    const std::vector<LedgerRow> rows = SQLiteLedgerStore::openIn(archive(), true)->rows();
+    for (const LedgerRow& row : rows) {
+        SCOPED_TRACE(row.id + " " + row.filename + ": " + row.error.value_or(""));
+        EXPECT_EQ(row.status, "failed");
+    }
+    EXPECT_EQ(rows.size(), 1u);
 }
 
 } // namespace
