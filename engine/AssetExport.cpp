@@ -891,18 +891,6 @@ private:
 
 } // namespace
 
-bool namesNeedToken(const PhotoAsset& asset, const ResourceList& resources,
-                    const std::filesystem::path& root) {
-    const AssetResource* primary = primaryResource(resources);
-    if (!asset.creationDate || primary == nullptr) {
-        return true;
-    }
-    const fs::path original = ArchiveLayout::destinationURL(
-        root, ArchiveLayout::archivalDate(creationDateOf(asset), now()), primary->originalFilename);
-    struct stat info {};
-    return ::lstat(original.c_str(), &info) == 0 || errno != ENOENT;
-}
-
 void releaseClaims(EngineState& state, const std::string& assetId) {
     std::erase_if(state.inFlightPaths, [&](const auto& claim) {
         if (claim.second != assetId) {

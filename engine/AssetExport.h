@@ -39,13 +39,6 @@ AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,
                          std::int64_t expectedBytes, const std::filesystem::path& root,
                          LedgerStore& ledger);
 
-// True when the asset's names will carry its token (ArchiveLayout::stableToken of its identifier):
-// it has no date, or the archive already holds a file where its original would go. A token made
-// of a provisional identifier would not be the asset's next time, once its files have been read,
-// so such an asset is settled before its names are planned. Looks at one directory entry.
-bool namesNeedToken(const PhotoAsset& asset, const ResourceList& resources,
-                    const std::filesystem::path& root);
-
 // Drops the name claims of the asset: when its export ends, or once its batch is recorded.
 void releaseClaims(EngineState& state, const std::string& assetId);
 

@@ -254,7 +254,7 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
         // ledger will know it by.
         const AssetPtr listed = asset;
         if (asset && asset->provisionalIdentifier && library_) {
-            asset = settledIfArchivable(lock, asset, root);
+            asset = settledIfArchivable(lock, asset);
         }
         if (asset && state_.doneOnDiskIDs.contains(asset->localIdentifier) && state_.ledger &&
             library_) {
@@ -293,8 +293,7 @@ void ExportEngine::workerLoop(long long generation, const std::filesystem::path&
     }
 }
 
-AssetPtr ExportEngine::settledIfArchivable(std::unique_lock<std::mutex>& lock, AssetPtr asset,
-                                           const std::filesystem::path& root) {
+AssetPtr ExportEngine::settledIfArchivable(std::unique_lock<std::mutex>& lock, AssetPtr asset) {
     std::shared_ptr<PhotoLibrary> library = library_;
     const ResourceList resources = library->resources(*asset);
     // The sizes come from the run's ledger, which only the mutex's holder asks.
@@ -302,7 +301,7 @@ AssetPtr ExportEngine::settledIfArchivable(std::unique_lock<std::mutex>& lock, A
     std::string settled;
     try {
         ReleasedLock released(lock);
-        if (!mayBeArchived && !namesNeedToken(*asset, resources, root)) {
+        if (!mayBeArchived) {
             // New for certain: its copy reads its files once and settles its identifier then.
             return asset;
         }

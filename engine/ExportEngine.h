@@ -60,11 +60,9 @@ public:
 private:
     void workerLoop(long long generation, const std::filesystem::path& root);
     // The asset under its lasting identifier when it was listed under a provisional one and may
-    // already be in the archive, or its names need its token (its library reads its files,
-    // without the mutex), so that the done check finds it and its names stay its own; otherwise
-    // the asset itself, whose copy settles its identifier.
-    AssetPtr settledIfArchivable(std::unique_lock<std::mutex>& lock, AssetPtr asset,
-                                 const std::filesystem::path& root);
+    // already be in the archive (its library reads its files, without the mutex), so that the
+    // done check finds it; otherwise the asset itself, whose copy settles its identifier.
+    AssetPtr settledIfArchivable(std::unique_lock<std::mutex>& lock, AssetPtr asset);
     // Makes the pending batch durable (without the mutex) and records it, then reports its
     // assets; a failure stops the run and leaves the batch unrecorded.
     void flushBatch(std::unique_lock<std::mutex>& lock, const std::filesystem::path& root);
