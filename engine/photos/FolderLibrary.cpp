@@ -468,9 +468,11 @@ std::string identifierOf(const GroupedAsset& group, const std::vector<ListedFile
 }
 
 // The identifier of a grouped asset some of whose files are not digested yet: from their roles,
-// their paths below the root and their stamps, which no two files of a listing share, by a
-// recipe of its own (so it never equals a content identifier). It stays the same while the files
-// do; the device is left out, since remounting a disk may give it another number.
+// their paths below the root, which no two files of a listing share, and their sizes, by a recipe
+// of its own (so it never equals a content identifier). It stays the same while the files keep
+// their paths and sizes: a file touched, or rewritten in place at its size, keeps it, so a
+// failure recorded under it is the one the asset's copy drops once it succeeds (a failure under
+// a provisional identifier of the file's earlier version would stay for good).
 std::string provisionalIdentifierOf(const GroupedAsset& group, const std::vector<ListedFile>& files,
                                     std::string_view folderPart) {
     std::string recipe = "harbory folder asset before its contents are read\n";
@@ -483,12 +485,8 @@ std::string provisionalIdentifierOf(const GroupedAsset& group, const std::vector
         recipe += ' ';
         recipe += folderPart;
         recipe += file.name;
-        for (const std::int64_t value :
-             {static_cast<std::int64_t>(file.stamp.inode), file.stamp.size, file.stamp.modifiedNs,
-              file.stamp.changedNs}) {
-            recipe += ' ';
-            recipe += std::to_string(value);
-        }
+        recipe += ' ';
+        recipe += std::to_string(file.stamp.size);
         recipe += '\n';
     }
     return identifierFromRecipe(recipe);

@@ -234,6 +234,25 @@ TEST_F(FolderArchiveIdentityTest, APhotoWhoseNameCarriesItsTokenIsFoundAgainWith
     EXPECT_EQ(test::archiveFiles(archive()), files) << "the archived copy is taken, not made again";
 }
 
+// A photo touched between its listing and its copy fails that sync ("changed after the photo
+// folder was read"); the next sync copies it, and the failure goes with it rather than being
+// counted at every later sync.
+TEST_F(FolderArchiveIdentityTest, APhotoTouchedAfterItsListingFailsOnceAndIsThenArchived) {
+    test::ScopedTimeZone zone("UTC");
+    const fs::path file = photo("IMG_1.JPG", "a photo touched");
+    {
+        const std::shared_ptr<FolderLibrary> library = open();
+        ASSERT_EQ(library->fetchAssets(AssetSortOrder::creationDateAscending).count(), 1u);
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+        EXPECT_EQ(sync(library).finished.failed, 1);
+    }
+    const Run again = sync(open());
+    EXPECT_EQ(again.finished.failed, 0);
+    const std::map<std::string, LedgerRow> rows = rowsByFilename();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.at("IMG_1.JPG").status, "done");
+}
+
 // A photo cut short (a card pulled out while it was written): the listing read its header only,
 // so the check of its copy, the very bytes the library holds, finds it damaged; it is archived
 // as it is, byte for byte, with the note saying so, instead of failing at every sync.
