@@ -41,7 +41,7 @@
 // A movie or an image the index does not know is not read whole by the listing (below), so its
 // digest is not known yet: its asset gets a provisional identifier
 // (PhotoAsset::provisionalIdentifier), made by a recipe of its own from its files' roles, paths
-// below the root and stamps, which stays the same while they do. Files of equal contents have equal
+// below the root and sizes, which stays the same while they do. Files of equal contents have equal
 // sizes, so such a file whose size another media file of the listing shares is read whole after
 // all, before the assets are made: byte-identical files stay one asset. A copy of an undigested
 // file (writeDigestedResourceData) digests it as it writes it, and settledIdentifier gives the

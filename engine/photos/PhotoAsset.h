@@ -93,8 +93,9 @@ struct PhotoAsset {
     bool isFavorite = false;
     // localIdentifier is provisional: the library has not read the asset's files whole yet and
     // identifies assets by their contents. It is unique among the listing's assets and stays the
-    // same while the files do, so it serves for claims and failure rows, but it is not what the
-    // ledger keeps of an archived asset: PhotoLibrary::settledIdentifier gives that one.
+    // same while its files keep their places, so it serves for claims and failure rows, but it is
+    // not what the ledger keeps of an archived asset: PhotoLibrary::settledIdentifier gives that
+    // one.
     bool provisionalIdentifier = false;
     // The library listed the original without reading it whole, so originalDamage cannot tell
     // whether it is complete: the check of its copy, which holds the very bytes the library
