@@ -20,11 +20,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -958,12 +961,18 @@ struct FolderLibrary::LearnedDigests {
         bool written = false;
     };
 
-    // Written after this many new entries, so a process that is killed loses little.
+    // Written by the copying thread after this many new entries, and by the library's writer
+    // once the oldest unwritten one is this old (or again this long after a write that could not
+    // run), so a process that is killed loses little: the desktop session ends a program with
+    // SIGTERM, and a sync of a few hundred photos learns fewer than `perWrite`.
     static constexpr std::size_t perWrite = 2000;
+    static constexpr std::chrono::seconds longestUnwritten{2};
 
     std::mutex mutex;
-    std::unordered_map<std::string, Entry> byPath; // guarded by mutex
-    std::size_t unwritten = 0;                     // guarded by mutex
+    std::condition_variable_any learnedSome;
+    std::unordered_map<std::string, Entry> byPath;         // guarded by mutex
+    std::size_t unwritten = 0;                             // guarded by mutex
+    std::chrono::steady_clock::time_point oldestUnwritten; // guarded by mutex
 
     std::optional<ContentDigest::Digests> find(const std::string& relativePath,
                                                const FileStamp& stamp) {
@@ -999,8 +1008,9 @@ struct FolderLibrary::LearnedDigests {
             unwritten -= std::min<std::size_t>(unwritten, 1);
         }
         entry = Entry{stamp, digests, written};
-        if (!written) {
-            ++unwritten;
+        if (!written && unwritten++ == 0) {
+            oldestUnwritten = std::chrono::steady_clock::now();
+            learnedSome.notify_all();
         }
         return unwritten >= perWrite;
     }
@@ -1026,10 +1036,15 @@ FolderLibrary::FolderLibrary(std::filesystem::path root, Options options)
     if (options.watchChanges) {
         watcher_ = std::make_unique<FolderWatcher>(root_, options.watcher, [this] { changed(); });
     }
+    learnedWriter_ = std::jthread([this](std::stop_token stop) { writeLearnedSoon(stop); });
 }
 
 FolderLibrary::~FolderLibrary() {
     watcher_.reset();
+    learnedWriter_.request_stop();
+    if (learnedWriter_.joinable()) {
+        learnedWriter_.join();
+    }
     try {
         writeLearned(true);
     } catch (const std::exception&) {
@@ -1053,6 +1068,31 @@ std::string FolderLibrary::relativePathOf(const std::string& file) const {
 void FolderLibrary::afterLearning(bool writeDue) {
     if (writeDue) {
         writeLearned(false);
+    }
+}
+
+void FolderLibrary::writeLearnedSoon(std::stop_token stop) const {
+    LearnedDigests& learned = *learned_;
+    std::unique_lock lock(learned.mutex);
+    while (!stop.stop_requested()) {
+        if (!learned.learnedSome.wait(lock, stop, [&] { return learned.unwritten > 0; })) {
+            return;
+        }
+        const auto due = learned.oldestUnwritten + LearnedDigests::longestUnwritten;
+        learned.learnedSome.wait_until(lock, stop, due, [] { return false; });
+        if (stop.stop_requested()) {
+            return;
+        }
+        lock.unlock();
+        try {
+            writeLearned(false);
+        } catch (const std::exception&) {
+            // Out of memory: tried again below, and the destructor tries too.
+        }
+        lock.lock();
+        // Whatever is still unwritten (a listing held the index, or more was learned meanwhile)
+        // waits its turn again.
+        learned.oldestUnwritten = std::chrono::steady_clock::now();
     }
 }
 

@@ -86,6 +86,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace harbory {
@@ -184,6 +185,8 @@ private:
     // Writes the learned digests not written yet into the index. Unless `closing`, only when no
     // listing runs (a listing takes them itself).
     void writeLearned(bool closing) const;
+    // The loop of learnedWriter_.
+    void writeLearnedSoon(std::stop_token stop) const;
     // The root's path with a trailing "/"; the path of a file of the library below the root.
     std::string rootPrefix() const;
     std::string relativePathOf(const std::string& file) const;
@@ -206,6 +209,9 @@ private:
 
     // Last: stopped first, before anything it calls into goes away.
     std::unique_ptr<FolderWatcher> watcher_;
+    // Writes learned digests into the index a moment after they were learned, so that a process
+    // ended without its destructors (the desktop session's SIGTERM) loses little of them.
+    std::jthread learnedWriter_;
 };
 
 } // namespace harbory

@@ -10,11 +10,13 @@
 #include "engine/photos/FolderLibrary.h"
 #include "engine/photos/LibraryLocation.h"
 
+#include <chrono>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace harbory {
 namespace {
@@ -351,6 +353,30 @@ TEST(FolderLibraryReadingTest, TheCopyOfAnImageListedByItsHeaderSaysWhetherItIsW
     }
     EXPECT_EQ(whole, (std::map<std::string, bool>{
                          {"clip.mov", false}, {"cut.jpg", false}, {"whole.jpg", true}}));
+}
+
+// A sync of a few photos learns fewer digests than make a write: they reach the index within
+// seconds all the same, with the library still open and nothing more asked of it, for a desktop
+// session ends the program with a signal that runs no destructor.
+TEST(FolderLibraryReadingTest, AFewLearnedDigestsReachTheIndexWithinSeconds) {
+    Folder folder;
+    folder.boxed("a.mov", "h264-faststart.mov", 64);
+    folder.boxed("b.mov", "h264-faststart.mov", 65);
+    auto library = folder.open(true);
+    const auto assets = library->fetchAssets(AssetSortOrder::creationDateAscending);
+    ASSERT_EQ(assets.count(), 2u);
+    test::TempDir out;
+    const auto digested = [&] {
+        return test::RawDatabase(folder.indexFile())
+            .query("SELECT count(*) FROM files WHERE digest <> '';");
+    };
+    copyAll(*library, *assets.at(0), out.path());
+    copyAll(*library, *assets.at(1), out.path());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (digested() != "2" && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(digested(), "2");
 }
 
 TEST(FolderLibraryReadingTest, AFileChangedSinceTheListingIsNotSettledNorLearned) {
