@@ -169,11 +169,12 @@ UniqueFd createTarget(const std::filesystem::path& target) {
 
 void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& target,
                const std::filesystem::path& targetPath, std::int64_t offset, std::int64_t length,
-               ContentHash* digest) {
+               ContentHash* digest,
+               const std::function<void(const char* data, std::size_t size)>& alsoSee, char* keep) {
     std::int64_t done = 0;
     // The kernel's copy never shows the bytes, and reading them back afterwards is the second
     // pass over every file that the digest is here to spare.
-    bool useKernel = digest == nullptr;
+    bool useKernel = digest == nullptr && !alsoSee && keep == nullptr;
     // Not zeroed, and no larger than the range: most photos are far smaller than the buffer,
     // and every one of them now passes through it.
     std::unique_ptr<char[]> buffer;
@@ -200,11 +201,12 @@ void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& 
             useKernel = false;
             continue;
         }
-        if (!buffer) {
+        if (!buffer && keep == nullptr) {
             buffer = std::make_unique_for_overwrite<char[]>(bufferLength);
         }
+        char* const bytes = keep != nullptr ? keep + done : buffer.get();
         auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(want, bufferLength));
-        ssize_t got = ::pread(source.get(), buffer.get(), chunk, offset + done);
+        ssize_t got = ::pread(source.get(), bytes, chunk, offset + done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -217,11 +219,13 @@ void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& 
                                              std::to_string(offset + length) + " bytes.",
                                          EIO);
         }
-        writeAll(target.get(), targetPath, buffer.get(), static_cast<std::size_t>(got),
-                 offset + done);
+        writeAll(target.get(), targetPath, bytes, static_cast<std::size_t>(got), offset + done);
         // Only once written: a failed write throws before its bytes count.
         if (digest != nullptr) {
-            digest->update(buffer.get(), static_cast<std::size_t>(got));
+            digest->update(bytes, static_cast<std::size_t>(got));
+        }
+        if (alsoSee) {
+            alsoSee(bytes, static_cast<std::size_t>(got));
         }
         done += got;
     }

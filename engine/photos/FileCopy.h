@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace harbory::FileCopy {
 
@@ -41,11 +42,15 @@ UniqueFd createTarget(const std::filesystem::path& target);
 // Copies exactly `length` bytes at `offset` of the source to the same offset of the target.
 // Throws a library error naming `what` when the source fails or ends early, a POSIX error
 // naming `targetPath` when the target fails. With `digest`, every byte written is also given to
-// it, in file order when the calls cover the file from its start in order; the bytes then pass
-// through this process instead of being copied inside the kernel.
+// it, in file order when the calls cover the file from its start in order, and to `alsoSee` as
+// well when given (a second digest of the same bytes); the bytes then pass through this process
+// instead of being copied inside the kernel. With `keep`, they are read into keep[0, length)
+// instead of a buffer of the copy's own, so the caller holds them afterwards.
 void copyRange(const UniqueFd& source, const std::string& what, const UniqueFd& target,
                const std::filesystem::path& targetPath, std::int64_t offset, std::int64_t length,
-               ContentHash* digest = nullptr);
+               ContentHash* digest = nullptr,
+               const std::function<void(const char* data, std::size_t size)>& alsoSee = {},
+               char* keep = nullptr);
 
 // Closes the target and checks that it holds exactly `expectedSize` bytes; POSIX error when the
 // close fails, library error when the size differs.

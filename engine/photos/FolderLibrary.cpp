@@ -898,58 +898,6 @@ std::vector<KnownDigest> makeDeferred(std::vector<DeferredAsset>& deferred,
     return known;
 }
 
-// Copies `length` bytes at `offset` of the source to the same offset of the target, handing
-// every byte to both digests: the one read serves the copy, the ledger's digest and the identity
-// digest alike. Fails as FileCopy::copyRange does.
-void copyDigesting(const UniqueFd& source, const std::string& what, const UniqueFd& target,
-                   const std::filesystem::path& targetPath, std::int64_t offset,
-                   std::int64_t length, ContentHash& content, ContentDigest::Stream& identity,
-                   char* keep) {
-    constexpr std::int64_t bufferSize = 1024 * 1024;
-    // Not zeroed, and no larger than the range: most photos are far smaller than the buffer.
-    std::unique_ptr<char[]> own;
-    if (keep == nullptr) {
-        own = std::make_unique_for_overwrite<char[]>(
-            static_cast<std::size_t>(std::min(length, bufferSize)));
-    }
-    for (std::int64_t done = 0; done < length;) {
-        char* const buffer = keep != nullptr ? keep + done : own.get();
-        const auto want = static_cast<std::size_t>(std::min(length - done, bufferSize));
-        const ssize_t got = ::pread(source.get(), buffer, want, offset + done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int code = errno;
-            throw PlatformError::library("Couldn't read the " + what + ": " + reasonOf(code), code);
-        }
-        if (got == 0) {
-            throw PlatformError::library("The " + what + " ended after " +
-                                             std::to_string(offset + done) + " of " +
-                                             std::to_string(offset + length) + " bytes.",
-                                         EIO);
-        }
-        for (std::size_t written = 0; written < static_cast<std::size_t>(got);) {
-            const ssize_t put =
-                ::pwrite(target.get(), buffer + written, static_cast<std::size_t>(got) - written,
-                         offset + done + static_cast<std::int64_t>(written));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                // A regular file never accepts zero bytes of a non-empty write.
-                throw PlatformError::posix(put < 0 ? errno : EIO,
-                                           "Couldn't write " + targetPath.string());
-            }
-            written += static_cast<std::size_t>(put);
-        }
-        // Only once written: a failed write throws before its bytes count.
-        content.update(buffer, static_cast<std::size_t>(got));
-        identity.update(buffer, static_cast<std::size_t>(got));
-        done += got;
-    }
-}
-
 } // namespace
 
 // Any thread learns; a listing takes what it finds undigested in the index.
@@ -1484,8 +1432,11 @@ WrittenResource FolderLibrary::writeDigestedResourceData(const AssetResource& re
     for (std::int64_t offset = 0; offset < size;) {
         const std::int64_t length = std::min(progressChunk, size - offset);
         if (identity) {
-            copyDigesting(in, what, out, target, offset, length, digest, *identity,
-                          whole ? whole.get() + offset : nullptr);
+            // One read serves the copy, the ledger's digest and the identity digest alike.
+            FileCopy::copyRange(
+                in, what, out, target, offset, length, &digest,
+                [&](const char* data, std::size_t bytes) { identity->update(data, bytes); },
+                whole ? whole.get() + offset : nullptr);
         } else {
             FileCopy::copyRange(in, what, out, target, offset, length, &digest);
         }
