@@ -212,6 +212,30 @@ void expectCompleteArchive(const fs::path& archive, std::size_t assets) {
     }
 }
 
+// Syncs `library` into home/archive eight times, each run killed (SIGKILL) at a random moment,
+// then once to its end, and checks the archive holds each of its `assets` once.
+void syncKilledAtRandomThenToItsEnd(const fs::path& library, const fs::path& home,
+                                    std::size_t assets) {
+    const fs::path archive = home / "archive";
+    fs::create_directories(archive);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("kill seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> killAfterMs(5, 400);
+    for (int run = 0; run < 8; ++run) {
+        test::CliProcess sync(syncArguments(library, archive, home / "events.jsonl"), home);
+        ASSERT_TRUE(sync.started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+        sync.signal(SIGKILL);
+        const int status = sync.wait();
+        EXPECT_TRUE(status == 128 + SIGKILL || status == ExitStatus::ended) << status;
+    }
+
+    test::CliProcess final(syncArguments(library, archive, home / "events.jsonl"), home);
+    ASSERT_EQ(final.wait(), ExitStatus::ended) << final.err();
+    expectCompleteArchive(archive, assets);
+}
+
 TEST(Fault, ADestinationFolderRemovedMidRunEndsTheRunAsUnavailable) {
     test::TempDir home;
     const auto catalog = test::writeCatalog(home / "library", 40, 0, 4000);
@@ -347,24 +371,7 @@ TEST(Fault, RandomSigkillsLoseNothingAndNeverTouchTheLibrary) {
         }
     }
 
-    const fs::path archive = home / "archive";
-    fs::create_directories(archive);
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("kill seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> killAfterMs(5, 400);
-    for (int run = 0; run < 8; ++run) {
-        test::CliProcess sync(syncArguments(catalog, archive, home / "events.jsonl"), home.path());
-        ASSERT_TRUE(sync.started());
-        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
-        sync.signal(SIGKILL);
-        const int status = sync.wait();
-        EXPECT_TRUE(status == 128 + SIGKILL || status == ExitStatus::ended) << status;
-    }
-
-    test::CliProcess final(syncArguments(catalog, archive, home / "events.jsonl"), home.path());
-    ASSERT_EQ(final.wait(), ExitStatus::ended) << final.err();
-    expectCompleteArchive(archive, assetCount);
+    syncKilledAtRandomThenToItsEnd(catalog, home.path(), assetCount);
 
     std::map<fs::path, std::string> after;
     for (const auto& entry : fs::recursive_directory_iterator(library)) {
@@ -404,24 +411,7 @@ TEST(Fault, RandomSigkillsOfAPhotoFolderSyncCopyNothingTwice) {
     }
     ASSERT_GT(assetCount, 40u);
 
-    const fs::path archive = home / "archive";
-    fs::create_directories(archive);
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("kill seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> killAfterMs(5, 400);
-    for (int run = 0; run < 8; ++run) {
-        test::CliProcess sync(syncArguments(library, archive, home / "events.jsonl"), home.path());
-        ASSERT_TRUE(sync.started());
-        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
-        sync.signal(SIGKILL);
-        const int status = sync.wait();
-        EXPECT_TRUE(status == 128 + SIGKILL || status == ExitStatus::ended) << status;
-    }
-
-    test::CliProcess final(syncArguments(library, archive, home / "events.jsonl"), home.path());
-    ASSERT_EQ(final.wait(), ExitStatus::ended) << final.err();
-    expectCompleteArchive(archive, assetCount);
+    syncKilledAtRandomThenToItsEnd(library, home.path(), assetCount);
 }
 
 TEST(Fault, HostileOriginalFileNamesStayInsideTheArchive) {
