@@ -922,25 +922,16 @@ struct FolderLibrary::LearnedDigests {
     std::size_t unwritten = 0;                             // guarded by mutex
     std::chrono::steady_clock::time_point oldestUnwritten; // guarded by mutex
 
+    // The digests learned of that version of the file; `forIndex` (a listing that writes them
+    // into its index) also counts them as written.
     std::optional<ContentDigest::Digests> find(const std::string& relativePath,
-                                               const FileStamp& stamp) {
+                                               const FileStamp& stamp, bool forIndex = false) {
         std::lock_guard lock(mutex);
         const auto found = byPath.find(relativePath);
         if (found == byPath.end() || !sameVersion(found->second.stamp, stamp)) {
             return std::nullopt;
         }
-        return found->second.digests;
-    }
-
-    // For a listing that writes them into its index.
-    std::optional<ContentDigest::Digests> take(const std::string& relativePath,
-                                               const FileStamp& stamp) {
-        std::lock_guard lock(mutex);
-        const auto found = byPath.find(relativePath);
-        if (found == byPath.end() || !sameVersion(found->second.stamp, stamp)) {
-            return std::nullopt;
-        }
-        if (!found->second.written) {
+        if (forIndex && !found->second.written) {
             found->second.written = true;
             unwritten -= std::min<std::size_t>(unwritten, 1);
         }
@@ -1216,7 +1207,7 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             if (auto known = index.find(relativePath, file.stamp)) {
                 file.indexed = std::move(*known);
                 if (file.indexed.digest.empty()) {
-                    if (auto learned = learned_->take(relativePath, file.stamp)) {
+                    if (auto learned = learned_->find(relativePath, file.stamp, true)) {
                         file.indexed.digest = std::move(learned->identity);
                         file.indexed.contentHash = std::move(learned->content);
                         index.remember(relativePath, file.stamp, file.indexed);
