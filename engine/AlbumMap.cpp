@@ -89,8 +89,6 @@ bool AlbumMap::contains(std::string_view identifier) const {
 
 AlbumMap buildAlbumMap(const PhotoLibrary& library, const IdentifierSet& archived) {
     AlbumMap map;
-    // The fetch results keep the assets, and so the identifiers the memberships point at, alive
-    // until the map holds its own copies.
     std::vector<AssetFetchResult> members;
     std::vector<std::uint32_t> titleOfAlbum;
     std::unordered_map<std::string_view, std::uint32_t> titleIndex;
@@ -115,11 +113,15 @@ AlbumMap buildAlbumMap(const PhotoLibrary& library, const IdentifierSet& archive
     }
     std::vector<AlbumMap::Membership> memberships;
     memberships.reserve(count);
+    // The assets whose identifiers the memberships point at, alive until the map holds its own
+    // copies: a fetch result may make each asset anew when asked for it.
+    std::vector<AssetPtr> held;
     std::uint32_t order = 0;
     for (std::size_t album = 0; album < members.size(); ++album) {
         for (const AssetPtr& asset : members[album]) {
             if (asset && !archived.contains(asset->localIdentifier)) {
                 memberships.push_back({asset->localIdentifier, titleOfAlbum[album], order++});
+                held.push_back(asset);
             }
         }
     }

@@ -5,16 +5,13 @@
 namespace harbory {
 
 AssetFetchResult sortedAssets(std::vector<AssetPtr> assets, AssetSortOrder order) {
-    // An absent date compares below every date, which gives both rules for missing dates.
-    if (order == AssetSortOrder::creationDateAscending) {
-        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
-            return a->creationDate < b->creationDate;
-        });
-    } else {
-        std::stable_sort(assets.begin(), assets.end(), [](const AssetPtr& a, const AssetPtr& b) {
-            return a->modificationDate > b->modificationDate;
-        });
-    }
+    const auto dateOf = [order](const PhotoAsset& asset) {
+        return order == AssetSortOrder::creationDateAscending ? asset.creationDate
+                                                              : asset.modificationDate;
+    };
+    std::stable_sort(assets.begin(), assets.end(), [&](const AssetPtr& a, const AssetPtr& b) {
+        return sortsBefore(dateOf(*a), dateOf(*b), order);
+    });
     return AssetFetchResult(std::move(assets));
 }
 

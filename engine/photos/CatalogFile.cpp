@@ -31,7 +31,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-const std::string defaultDownloadError = "The network connection was lost.";
+const std::string defaultDownloadError(catalogDownloadError);
 const std::string defaultRenderError = "The video could not be rendered.";
 
 // Seconds since 1970 between the years 1 and 9999, the dates an archive folder can name.
@@ -40,19 +40,14 @@ constexpr double latestDate = 253402300799.0;   // 9999-12-31T23:59:59Z
 // Sizes beyond what a double holds exactly are no file's; the sums stay meaningful.
 constexpr std::int64_t largestFileSize = std::int64_t{1} << 53;
 
-// The records behind the handles of every catalog's objects.
-const HandleIssuer<CatalogResource> resourceRecords;
-const HandleIssuer<CatalogAsset> assetRecords;
+// The records behind the handles of every catalog's albums.
 const HandleIssuer<CatalogAlbum> albumRecords;
 
-// A resource being read and what its record will hold, until the asset's identifier is known
-// and the record's handle issued.
-struct ResourceBeingRead {
-    std::shared_ptr<AssetResource> resource;
-    std::string file;
-    std::string catalogPath;
-    std::size_t index = 0;
-    std::shared_ptr<const TransferBehaviour> download;
+// An asset being read, until it is added to its catalog's assets.
+struct AssetBeingRead {
+    PhotoAsset asset;
+    std::vector<CatalogResourceInput> resources;
+    std::shared_ptr<const RenderSource> render;
 };
 
 std::string inQuotes(const std::string& text) {
@@ -179,7 +174,7 @@ private:
         } catch (const simdjson::simdjson_error&) {
         } catch (const CatalogError&) {
         }
-        streamed_.reset();
+        streamed_.reset(folder_.native());
         resolvedFolders_.clear();
         openFolder_.clear();
         openFolderFd_ = UniqueFd();
@@ -473,23 +468,20 @@ private:
         // identifier is left to the full reader, which names both assets, and the albums find
         // their members here. Sorting numbers costs a fraction of a hash table per asset, and of
         // sorting the identifiers themselves, whose comparisons reach into every asset.
-        // Its spare room let go of before the look-up table below is made, so that the two
-        // never coexist with the copy this makes.
-        streamed_.assets.shrink_to_fit();
-        const std::vector<AssetPtr>& assets = streamed_.assets;
+        const CatalogAssets& assets = *streamed_.assets;
         const std::hash<std::string_view> hashOf;
-        std::vector<std::pair<std::size_t, std::size_t>> byIdentifier;
-        byIdentifier.reserve(assets.size());
-        for (std::size_t i = 0; i < assets.size(); ++i) {
-            byIdentifier.emplace_back(hashOf(assets[i]->localIdentifier), i);
+        std::vector<std::pair<std::size_t, std::uint32_t>> byIdentifier;
+        byIdentifier.reserve(assets.count());
+        for (std::size_t i = 0; i < assets.count(); ++i) {
+            byIdentifier.emplace_back(hashOf(assets.identifier(i)), static_cast<std::uint32_t>(i));
         }
         std::sort(byIdentifier.begin(), byIdentifier.end());
         // Only identifiers of equal hashes, next to each other now, can be equal.
         for (std::size_t i = 0; i < byIdentifier.size(); ++i) {
             for (std::size_t j = i + 1;
                  j < byIdentifier.size() && byIdentifier[j].first == byIdentifier[i].first; ++j) {
-                if (assets[byIdentifier[i].second]->localIdentifier ==
-                    assets[byIdentifier[j].second]->localIdentifier) {
+                if (assets.identifier(byIdentifier[i].second) ==
+                    assets.identifier(byIdentifier[j].second)) {
                     throw LeaveToFullReader{};
                 }
             }
@@ -498,15 +490,16 @@ private:
             for (FastAlbum& fast : *albums) {
                 auto album = std::make_shared<AssetCollection>();
                 auto record = std::make_shared<CatalogAlbum>();
+                record->assets = streamed_.assets;
                 album->localizedTitle = std::move(fast.title);
                 album->subtype = CatalogNumbers::albumSubtype(fast.subtype);
                 for (const std::string& identifier : fast.members) {
                     const std::size_t wanted = hashOf(identifier);
                     for (auto it = std::lower_bound(byIdentifier.begin(), byIdentifier.end(),
-                                                    std::pair{wanted, std::size_t{0}});
+                                                    std::pair{wanted, std::uint32_t{0}});
                          it != byIdentifier.end() && it->first == wanted; ++it) {
-                        if (assets[it->second]->localIdentifier == identifier) {
-                            record->assets.push_back(assets[it->second]);
+                        if (assets.identifier(it->second) == identifier) {
+                            record->members.push_back(it->second);
                             break;
                         }
                     }
@@ -522,7 +515,7 @@ private:
     // Reads the elements of the "assets" array starting at `at` (its "["), one asset at a time;
     // answers the position just past its "]".
     std::size_t readAssets(BlockReader& in, std::size_t at) {
-        streamed_.reset();
+        streamed_.reset(folder_.native());
         return readElements(in, at, [&](simdjson::ondemand::value value) { takeFastAsset(value); });
     }
 
@@ -679,12 +672,10 @@ private:
     };
 
     void takeFastAsset(simdjson::ondemand::value value) {
-        auto asset = std::make_shared<PhotoAsset>();
-        auto record = std::make_shared<CatalogAsset>();
+        AssetBeingRead read;
+        PhotoAsset* const asset = &read.asset;
         SeenKeys seen;
         bool hasIdentifier = false;
-        // The identifier may come after the resources; they learn it at the end.
-        std::vector<ResourceBeingRead> resources;
         for (simdjson::ondemand::field field : value.get_object()) {
             const simdjson::ondemand::raw_json_string key = plainKey(field);
             simdjson::ondemand::value member = field.value();
@@ -725,12 +716,12 @@ private:
             } else if (key == "resources") {
                 seen.mark(10);
                 for (auto element : member.get_array()) {
-                    resources.push_back(fastResource(element.value(), resources.size()));
+                    read.resources.push_back(fastResource(element.value()));
                 }
             } else if (key == "render") {
                 seen.mark(11);
                 if (!isNull(member)) {
-                    record->render = fastRender(member);
+                    read.render = fastRender(member);
                 }
             } else {
                 validate(member);
@@ -739,16 +730,8 @@ private:
         if (!hasIdentifier || asset->localIdentifier.empty()) {
             throw LeaveToFullReader{};
         }
-        record->resources.reserve(resources.size());
-        for (ResourceBeingRead& read : resources) {
-            read.resource->handle = resourceRecords.issue(std::make_shared<const CatalogResource>(
-                sharedFolder(), read.file, read.catalogPath, asset->localIdentifier, read.index,
-                std::move(read.download)));
-            record->resources.push_back(std::move(read.resource));
-        }
-        asset->handle = assetRecords.issue(std::move(record));
         // Repeated identifiers are looked for once every asset is read.
-        streamed_.assets.push_back(std::move(asset));
+        streamed_.assets->add(read.asset, read.resources, std::move(read.render));
     }
 
     static GeoLocation fastLocation(simdjson::ondemand::value value) {
@@ -773,11 +756,9 @@ private:
         return GeoLocation{*latitude, *longitude};
     }
 
-    ResourceBeingRead fastResource(simdjson::ondemand::value value, std::size_t index) {
-        ResourceBeingRead read;
-        auto& resource = read.resource;
-        resource = std::make_shared<AssetResource>();
-        read.index = index;
+    CatalogResourceInput fastResource(simdjson::ondemand::value value) {
+        CatalogResourceInput read;
+        AssetResource* const resource = &read.facts;
         SeenKeys seen;
         for (simdjson::ondemand::field field : value.get_object()) {
             const simdjson::ondemand::raw_json_string key = plainKey(field);
@@ -914,14 +895,18 @@ private:
     // raised after the JSON as a whole has been found valid, so errors come in the same order
     // as when checking a fully parsed document.
     struct StreamedAssets {
-        std::vector<AssetPtr> assets;
+        std::shared_ptr<CatalogAssets> assets;
         // Each identifier to its asset's position; the keys view the assets' own identifiers.
-        std::unordered_map<std::string_view, std::size_t> byIdentifier;
+        std::unordered_map<std::string_view, std::uint32_t> byIdentifier;
         std::optional<CatalogError> problem;
         std::size_t next = 0;
         bool inside = false;
 
-        void reset() { *this = StreamedAssets{}; }
+        // Empty again, for a catalog in `folder`.
+        void reset(const std::string& folder) {
+            *this = StreamedAssets{};
+            assets = std::make_shared<CatalogAssets>(folder);
+        }
     };
 
     void takeAsset(const json& value) {
@@ -931,17 +916,20 @@ private:
         }
         const std::string where = "assets[" + std::to_string(i) + "]";
         try {
-            auto asset = readAsset(value, where);
-            auto [it, inserted] = streamed_.byIdentifier.try_emplace(asset->localIdentifier, i);
+            AssetBeingRead read = readAsset(value, where);
+            CatalogAssets& assets = *streamed_.assets;
+            const auto position = static_cast<std::uint32_t>(assets.count());
+            assets.add(read.asset, read.resources, std::move(read.render));
+            auto [it, inserted] =
+                streamed_.byIdentifier.try_emplace(assets.identifier(position), position);
             if (!inserted) {
-                fail(where + ".id " + inQuotes(asset->localIdentifier) +
+                fail(where + ".id " + inQuotes(read.asset.localIdentifier) +
                      " is already used by assets[" + std::to_string(it->second) + "]");
             }
-            streamed_.assets.push_back(std::move(asset));
         } catch (const CatalogError& error) {
             streamed_.problem = error;
             streamed_.byIdentifier.clear();
-            streamed_.assets.clear();
+            streamed_.assets = std::make_shared<CatalogAssets>(folder_.native());
         }
     }
 
@@ -954,7 +942,7 @@ private:
             if (event == Event::key) {
                 topLevelKey_ = parsed.get<std::string>();
             } else if (event == Event::array_start && topLevelKey_ == "assets") {
-                streamed_.reset();
+                streamed_.reset(folder_.native());
                 streamed_.inside = true;
             } else if (event == Event::array_end) {
                 streamed_.inside = false;
@@ -1287,10 +1275,10 @@ private:
         return value;
     }
 
-    ResourcePtr readResource(const json& value, const std::string& where,
-                             const std::string& assetIdentifier, std::size_t index) {
+    CatalogResourceInput readResource(const json& value, const std::string& where) {
         requireObject(value, where);
-        auto resource = std::make_shared<AssetResource>();
+        CatalogResourceInput read;
+        AssetResource* const resource = &read.facts;
         auto type = integer(value, "type", where);
         if (!type) {
             fail(where + ".type is missing");
@@ -1308,23 +1296,20 @@ private:
             fail(where + ".fileSize is out of range (0 to " + std::to_string(largestFileSize) +
                  ")");
         }
-        const std::string catalogPath = requiredText(value, "file", where);
-        const std::string file = resolveFile(catalogPath, where + ".file");
-        std::shared_ptr<const TransferBehaviour> behaviour;
+        read.catalogPath = requiredText(value, "file", where);
+        read.file = resolveFile(read.catalogPath, where + ".file");
         if (const json* download = member(value, "download")) {
             requireObject(*download, where + ".download");
-            behaviour = std::make_shared<const TransferBehaviour>(
+            read.download = std::make_shared<const TransferBehaviour>(
                 readBehaviour(*download, where + ".download", defaultDownloadError, true));
         }
-        resource->handle = resourceRecords.issue(std::make_shared<const CatalogResource>(
-            sharedFolder(), file, catalogPath, assetIdentifier, index, std::move(behaviour)));
-        return resource;
+        return read;
     }
 
-    AssetPtr readAsset(const json& value, const std::string& where) {
+    AssetBeingRead readAsset(const json& value, const std::string& where) {
         requireObject(value, where);
-        auto asset = std::make_shared<PhotoAsset>();
-        auto record = std::make_shared<CatalogAsset>();
+        AssetBeingRead read;
+        PhotoAsset* const asset = &read.asset;
         asset->localIdentifier = requiredText(value, "id", where);
         if (asset->localIdentifier.empty()) {
             fail(where + ".id is empty");
@@ -1363,9 +1348,8 @@ private:
                 fail(where + ".resources must be an array");
             }
             for (std::size_t i = 0; i < resources->size(); ++i) {
-                record->resources.push_back(
-                    readResource((*resources)[i], where + ".resources[" + std::to_string(i) + "]",
-                                 asset->localIdentifier, i));
+                read.resources.push_back(
+                    readResource((*resources)[i], where + ".resources[" + std::to_string(i) + "]"));
             }
         }
 
@@ -1378,10 +1362,9 @@ private:
             source.catalogPath = requiredText(*render, "file", at);
             source.file = resolveFile(source.catalogPath, at + ".file");
             source.behaviour = readBehaviour(*render, at, defaultRenderError, false);
-            record->render = std::make_shared<const RenderSource>(std::move(source));
+            read.render = std::make_shared<const RenderSource>(std::move(source));
         }
-        asset->handle = assetRecords.issue(std::move(record));
-        return asset;
+        return read;
     }
 
     CollectionPtr readAlbum(const json& value, const std::string& where,
@@ -1389,6 +1372,7 @@ private:
         requireObject(value, where);
         auto album = std::make_shared<AssetCollection>();
         auto record = std::make_shared<CatalogAlbum>();
+        record->assets = assets.assets;
         if (const json* title = member(value, "title"); title && !title->is_null()) {
             if (!title->is_string()) {
                 fail(where + ".title must be text or null");
@@ -1409,7 +1393,7 @@ private:
                 // Albums may name assets the catalog no longer holds; they are skipped.
                 const auto it = assets.byIdentifier.find(identifier.get_ref<const std::string&>());
                 if (it != assets.byIdentifier.end()) {
-                    record->assets.push_back(assets.assets[it->second]);
+                    record->members.push_back(it->second);
                 }
             }
         }
@@ -1417,17 +1401,8 @@ private:
         return album;
     }
 
-    // The catalog's folder as every resource record shares it.
-    const std::shared_ptr<const std::string>& sharedFolder() {
-        if (!sharedFolder_ || *sharedFolder_ != folder_.native()) {
-            sharedFolder_ = std::make_shared<const std::string>(folder_.native());
-        }
-        return sharedFolder_;
-    }
-
     fs::path path_;
     fs::path folder_;
-    std::shared_ptr<const std::string> sharedFolder_;
     std::string topLevelKey_;
     std::unordered_map<std::string, std::optional<std::string>> resolvedFolders_;
     std::string openFolder_;
@@ -1444,66 +1419,15 @@ private:
 } // namespace
 
 const CatalogResource* CatalogFile::recordOf(const AssetResource& resource) {
-    return resourceRecords.find(resource.handle);
+    return CatalogAssets::recordOf(resource);
 }
 
 const CatalogAsset* CatalogFile::recordOf(const PhotoAsset& asset) {
-    return assetRecords.find(asset.handle);
+    return CatalogAssets::recordOf(asset);
 }
 
 const CatalogAlbum* CatalogFile::recordOf(const AssetCollection& album) {
     return albumRecords.find(album.handle);
-}
-
-CatalogResource::CatalogResource(std::shared_ptr<const std::string> folder, std::string_view file,
-                                 std::string_view catalogPath, std::string_view assetIdentifier,
-                                 std::size_t index,
-                                 std::shared_ptr<const TransferBehaviour> download)
-    : index_(static_cast<std::uint32_t>(index)), download_(std::move(download)) {
-    bool joined = false;
-    if (folder && file.starts_with(*folder)) {
-        std::string_view rest = file.substr(folder->size());
-        if (!folder->ends_with('/') && rest.starts_with('/')) {
-            rest.remove_prefix(1);
-            joined = rest == catalogPath;
-        } else if (folder->ends_with('/')) {
-            joined = rest == catalogPath;
-        }
-    }
-    if (joined) {
-        folder_ = std::move(folder);
-    }
-    const std::string_view kept = joined ? std::string_view() : file;
-    const std::size_t size = kept.size() + catalogPath.size() + assetIdentifier.size();
-    if (size > UINT32_MAX) {
-        throw std::length_error("a catalog resource's paths are too long");
-    }
-    text_ = std::make_unique_for_overwrite<char[]>(size);
-    char* end = std::copy(kept.begin(), kept.end(), text_.get());
-    end = std::copy(catalogPath.begin(), catalogPath.end(), end);
-    std::copy(assetIdentifier.begin(), assetIdentifier.end(), end);
-    pathStart_ = static_cast<std::uint32_t>(kept.size());
-    pathEnd_ = static_cast<std::uint32_t>(kept.size() + catalogPath.size());
-    textSize_ = static_cast<std::uint32_t>(size);
-}
-
-std::string CatalogResource::file() const {
-    if (!folder_) {
-        return std::string(part(0, pathStart_));
-    }
-    std::string file;
-    file.reserve(folder_->size() + 1 + (pathEnd_ - pathStart_));
-    file.append(*folder_);
-    if (!file.ends_with('/')) {
-        file += '/';
-    }
-    file.append(catalogPath());
-    return file;
-}
-
-const TransferBehaviour& CatalogResource::downloadBehaviour() const {
-    static const TransferBehaviour localFile{0, 0, 0, false, defaultDownloadError};
-    return download_ ? *download_ : localFile;
 }
 
 CatalogFile CatalogFile::load(const std::filesystem::path& path) {

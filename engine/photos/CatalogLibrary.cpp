@@ -1,7 +1,6 @@
 #include "engine/photos/CatalogLibrary.h"
 
 #include "core/ContentHash.h"
-#include "engine/photos/AssetSorting.h"
 #include "engine/photos/FileCopy.h"
 
 #include <algorithm>
@@ -224,7 +223,7 @@ void CatalogLibrary::registerChangeObserver(std::function<void()> onChange) {
 }
 
 AssetFetchResult CatalogLibrary::fetchAssets(AssetSortOrder order) const {
-    return sortedAssets(current()->assets, order);
+    return current()->assets->sorted(order);
 }
 
 std::vector<CollectionPtr> CatalogLibrary::fetchAlbums() const {
@@ -233,14 +232,14 @@ std::vector<CollectionPtr> CatalogLibrary::fetchAlbums() const {
 
 AssetFetchResult CatalogLibrary::fetchAssets(const AssetCollection& collection) const {
     if (const CatalogAlbum* album = CatalogFile::recordOf(collection)) {
-        return AssetFetchResult(album->assets);
+        return album->assets->listOf(album->members);
     }
     return {};
 }
 
 ResourceList CatalogLibrary::resources(const PhotoAsset& asset) const {
     if (const CatalogAsset* catalogAsset = CatalogFile::recordOf(asset)) {
-        return catalogAsset->resources;
+        return catalogAsset->resources();
     }
     return {};
 }
@@ -284,13 +283,14 @@ void CatalogLibrary::requestExportSession(const PhotoAsset& asset,
         return;
     }
     const CatalogAsset* catalogAsset = CatalogFile::recordOf(asset);
-    if (catalogAsset == nullptr || !catalogAsset->render) {
+    const RenderSource* render = catalogAsset ? catalogAsset->render() : nullptr;
+    if (render == nullptr) {
         handler(nullptr, std::nullopt);
         return;
     }
-    handler(std::make_shared<CatalogExportSession>(current()->folder, *catalogAsset->render,
-                                                   asset.localIdentifier),
-            std::nullopt);
+    handler(
+        std::make_shared<CatalogExportSession>(current()->folder, *render, asset.localIdentifier),
+        std::nullopt);
 }
 
 } // namespace harbory

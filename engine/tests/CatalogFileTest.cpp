@@ -84,9 +84,10 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     EXPECT_EQ(catalog.name, "Family");
     EXPECT_EQ(catalog.authorization, 4);
     EXPECT_EQ(catalog.authorizationAfterRequest, 2);
-    ASSERT_EQ(catalog.assets.size(), 2u);
+    ASSERT_EQ(catalog.assets->count(), 2u);
 
-    const PhotoAsset& full = *catalog.assets[0];
+    const AssetPtr fullAsset = catalog.assets->at(0);
+    const PhotoAsset& full = *fullAsset;
     EXPECT_EQ(full.localIdentifier, "full");
     EXPECT_EQ(full.creationDate, 1689431412.5);
     EXPECT_EQ(full.modificationDate, std::nullopt);
@@ -97,8 +98,8 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     EXPECT_TRUE(full.isHidden);
     EXPECT_TRUE(full.isFavorite);
     EXPECT_EQ(full.location, (GeoLocation{48.8584, 2.2945}));
-    ASSERT_EQ(record(full).resources.size(), 1u);
-    const AssetResource& resource = *record(full).resources[0];
+    ASSERT_EQ(record(full).resources().size(), 1u);
+    const AssetResource& resource = *record(full).resources()[0];
     EXPECT_EQ(resource.type, ResourceType::photo);
     EXPECT_EQ(resource.originalFilename, "IMG_1.HEIC");
     EXPECT_EQ(resource.uniformTypeIdentifier, "public.heic");
@@ -108,18 +109,19 @@ TEST(CatalogFileTest, ReadsEveryFieldAndItsDefaults) {
     EXPECT_EQ(record(resource).downloadBehaviour().failTimes, 2);
     EXPECT_EQ(record(resource).downloadBehaviour().errorMessage,
               "The network connection was lost.");
-    ASSERT_TRUE(record(full).render);
-    EXPECT_TRUE(record(full).render->behaviour.failAlways);
-    EXPECT_EQ(record(full).render->behaviour.errorMessage, "The video could not be rendered.");
+    ASSERT_TRUE(record(full).render());
+    EXPECT_TRUE(record(full).render()->behaviour.failAlways);
+    EXPECT_EQ(record(full).render()->behaviour.errorMessage, "The video could not be rendered.");
 
-    const PhotoAsset& bare = *catalog.assets[1];
+    const AssetPtr bareAsset = catalog.assets->at(1);
+    const PhotoAsset& bare = *bareAsset;
     EXPECT_EQ(bare.creationDate, std::nullopt);
     EXPECT_EQ(bare.mediaType, MediaType::image);
     EXPECT_TRUE(bare.mediaSubtypes.empty());
     EXPECT_FALSE(bare.isHidden);
     EXPECT_FALSE(bare.location);
-    EXPECT_TRUE(record(bare).resources.empty());
-    EXPECT_FALSE(record(bare).render);
+    EXPECT_TRUE(record(bare).resources().empty());
+    EXPECT_FALSE(record(bare).render());
 }
 
 // The catalog's numbers become the engine's kinds in both of the reader's ways through a file:
@@ -193,15 +195,17 @@ TEST(CatalogFileTest, NumbersBecomeKindsAndUnknownNumbersAreOtherKinds) {
         folder.writeCatalogText(repeatedKey ? R"({"name": "a", "name": "b", )" + body.substr(1)
                                             : body);
         CatalogFile catalog = CatalogFile::load(folder.catalogPath());
-        ASSERT_EQ(catalog.assets.size(), assetCases.size());
+        ASSERT_EQ(catalog.assets->count(), assetCases.size());
         for (std::size_t i = 0; i < assetCases.size(); ++i) {
-            EXPECT_EQ(catalog.assets[i]->mediaType, assetCases[i].expectedType) << i;
-            EXPECT_EQ(catalog.assets[i]->isLivePhoto(), assetCases[i].live) << i;
+            EXPECT_EQ(catalog.assets->at(i)->mediaType, assetCases[i].expectedType) << i;
+            EXPECT_EQ(catalog.assets->at(i)->isLivePhoto(), assetCases[i].live) << i;
         }
-        const CatalogAsset& first = record(*catalog.assets[0]);
-        ASSERT_EQ(first.resources.size(), resourceTypes.size());
+        const AssetPtr firstAsset = catalog.assets->at(0);
+        const CatalogAsset& first = record(*firstAsset);
+        ASSERT_EQ(first.resources().size(), resourceTypes.size());
         for (std::size_t i = 0; i < resourceTypes.size(); ++i) {
-            EXPECT_EQ(first.resources[i]->type, resourceTypes[i].second) << resourceTypes[i].first;
+            EXPECT_EQ(first.resources()[i]->type, resourceTypes[i].second)
+                << resourceTypes[i].first;
         }
         ASSERT_EQ(catalog.albums.size(), albumCases.size());
         for (std::size_t i = 0; i < albumCases.size(); ++i) {
@@ -236,7 +240,7 @@ TEST(CatalogFileTest, MissingCatalogNamesTheFile) {
     EXPECT_THAT(message, HasSubstr("No such file or directory"));
 }
 
-TEST(CatalogFileTest, AlbumsMayComeBeforeTheAssetsAndShareTheirObjects) {
+TEST(CatalogFileTest, AlbumsMayComeBeforeTheAssetsTheyName) {
     CatalogFolder folder;
     const std::string file = folder.blob("a.jpg", "a");
     // Written by hand so that "albums" precedes "assets" in the text.
@@ -247,26 +251,26 @@ TEST(CatalogFileTest, AlbumsMayComeBeforeTheAssetsAndShareTheirObjects) {
         file + R"("}]}, {"id": "b", "creationDate": 5}, {"id": "c"}]})");
     CatalogFile catalog = CatalogFile::load(folder.catalogPath());
     EXPECT_EQ(catalog.name, "Ordered");
-    ASSERT_EQ(catalog.assets.size(), 3u);
-    EXPECT_EQ(catalog.assets[0]->localIdentifier, "a");
-    EXPECT_EQ(catalog.assets[1]->localIdentifier, "b");
-    EXPECT_EQ(catalog.assets[2]->localIdentifier, "c");
+    ASSERT_EQ(catalog.assets->count(), 3u);
+    EXPECT_EQ(catalog.assets->at(0)->localIdentifier, "a");
+    EXPECT_EQ(catalog.assets->at(1)->localIdentifier, "b");
+    EXPECT_EQ(catalog.assets->at(2)->localIdentifier, "c");
     ASSERT_EQ(catalog.albums.size(), 2u);
     EXPECT_EQ(catalog.albums[0]->localizedTitle, "Trip");
     const CatalogAlbum& trip = record(*catalog.albums[0]);
-    ASSERT_EQ(trip.assets.size(), 3u);
-    EXPECT_EQ(trip.assets[0], catalog.assets[1]);
-    EXPECT_EQ(trip.assets[1], catalog.assets[0]);
-    EXPECT_EQ(trip.assets[2], catalog.assets[1]);
-    EXPECT_TRUE(record(*catalog.albums[1]).assets.empty());
+    ASSERT_EQ(trip.members.size(), 3u);
+    EXPECT_EQ(trip.members[0], 1u);
+    EXPECT_EQ(trip.members[1], 0u);
+    EXPECT_EQ(trip.members[2], 1u);
+    EXPECT_TRUE(record(*catalog.albums[1]).members.empty());
 }
 
 TEST(CatalogFileTest, ARepeatedAssetsKeyReplacesTheEarlierList) {
     CatalogFolder folder;
     folder.writeCatalogText(R"({"assets": [{"id": "old"}, {"id": 7}], "assets": [{"id": "new"}]})");
     CatalogFile catalog = CatalogFile::load(folder.catalogPath());
-    ASSERT_EQ(catalog.assets.size(), 1u);
-    EXPECT_EQ(catalog.assets[0]->localIdentifier, "new");
+    ASSERT_EQ(catalog.assets->count(), 1u);
+    EXPECT_EQ(catalog.assets->at(0)->localIdentifier, "new");
 }
 
 // Assets are checked while the file is read; the errors must still come in the order of a
@@ -349,18 +353,19 @@ TEST(CatalogFileTest, TextWithBracketsAndValuesAcrossBlocksReadWhole) {
                          {"zz", {tricky, 1, nullptr}}});
     const CatalogFile catalog = CatalogFile::load(folder.catalogPath());
     EXPECT_EQ(catalog.name, tricky);
-    ASSERT_EQ(catalog.assets.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(catalog.assets->count(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(catalog.assets[i]->localIdentifier, tricky + std::to_string(i));
-        const CatalogAsset& asset = record(*catalog.assets[i]);
-        ASSERT_EQ(asset.resources.size(), 2u) << i;
-        EXPECT_EQ(asset.resources[1]->originalFilename,
+        ASSERT_EQ(catalog.assets->at(i)->localIdentifier, tricky + std::to_string(i));
+        const AssetPtr held = catalog.assets->at(i);
+        const CatalogAsset& asset = record(*held);
+        ASSERT_EQ(asset.resources().size(), 2u) << i;
+        EXPECT_EQ(asset.resources()[1]->originalFilename,
                   tricky + std::to_string(i) + std::string(700, 'n'));
     }
     ASSERT_EQ(catalog.albums.size(), 1u);
     const CatalogAlbum& album = record(*catalog.albums[0]);
-    ASSERT_EQ(album.assets.size(), 1u);
-    EXPECT_EQ(album.assets[0], catalog.assets[7]);
+    ASSERT_EQ(album.members.size(), 1u);
+    EXPECT_EQ(album.members[0], 7u);
 }
 
 // Forms a catalog rarely takes read as a parsed document reads them: escaped names name the
@@ -375,19 +380,21 @@ TEST(CatalogFileTest, RareFormsReadLikeAParsedDocument) {
         R"( "resources": [{"type": 1, "originalFilename": "a.jpg", "file": "./blobs/a.jpg"}]}]})");
     CatalogFile catalog = CatalogFile::load(folder.catalogPath());
     EXPECT_EQ(catalog.name, "N");
-    ASSERT_EQ(catalog.assets.size(), 1u);
-    const PhotoAsset& asset = *catalog.assets[0];
+    ASSERT_EQ(catalog.assets->count(), 1u);
+    const AssetPtr held = catalog.assets->at(0);
+    const PhotoAsset& asset = *held;
     EXPECT_EQ(asset.localIdentifier, "x");
     EXPECT_EQ(asset.pixelWidth, 0);
     EXPECT_TRUE(asset.isHidden);
-    ASSERT_EQ(record(asset).resources.size(), 1u);
-    const CatalogResource& resource = record(*record(asset).resources[0]);
+    ASSERT_EQ(record(asset).resources().size(), 1u);
+    const CatalogResource& resource = record(*record(asset).resources()[0]);
     EXPECT_EQ(resource.assetIdentifier(), "x");
-    EXPECT_EQ(resource.file(), (std::filesystem::canonical(folder.path()) / "blobs/a.jpg").string());
+    EXPECT_EQ(resource.file(),
+              (std::filesystem::canonical(folder.path()) / "blobs/a.jpg").string());
     ASSERT_EQ(catalog.albums.size(), 1u);
     const CatalogAlbum& album = record(*catalog.albums[0]);
-    ASSERT_EQ(album.assets.size(), 1u);
-    EXPECT_EQ(album.assets[0], catalog.assets[0]);
+    ASSERT_EQ(album.members.size(), 1u);
+    EXPECT_EQ(album.members[0], 0u);
 }
 
 TEST(CatalogFileTest, ResourceFilesResolveToTheirRealPathInsideTheFolder) {
@@ -411,10 +418,11 @@ TEST(CatalogFileTest, ResourceFilesResolveToTheirRealPathInsideTheFolder) {
     const std::vector<std::filesystem::path> expected = {
         root / "blobs/a.jpg", root / "real/deeper/b.jpg", root / "top.jpg",
         root / "blobs/a.jpg", root / "blobs/a.jpg",       root / "top.jpg"};
-    const CatalogAsset& asset = record(*catalog.assets.at(0));
-    ASSERT_EQ(asset.resources.size(), expected.size());
+    const AssetPtr held = catalog.assets->at(0);
+    const CatalogAsset& asset = record(*held);
+    ASSERT_EQ(asset.resources().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const CatalogResource& resource = record(*asset.resources[i]);
+        const CatalogResource& resource = record(*asset.resources()[i]);
         EXPECT_EQ(resource.file(), expected[i].string()) << files[i];
         EXPECT_EQ(resource.catalogPath(), files[i]);
     }
@@ -451,9 +459,10 @@ TEST(CatalogFileTest, ManyFilesInOneFolderKeepEveryFileCheck) {
     }
     folder.writeCatalog({{"assets", {{{"id", "a"}, {"resources", resources}}}}});
     const CatalogFile catalog = CatalogFile::load(folder.catalogPath());
-    const CatalogAsset& asset = record(*catalog.assets.at(0));
-    ASSERT_EQ(asset.resources.size(), 100u);
-    EXPECT_EQ(record(*asset.resources[99]).file(),
+    const AssetPtr held = catalog.assets->at(0);
+    const CatalogAsset& asset = record(*held);
+    ASSERT_EQ(asset.resources().size(), 100u);
+    EXPECT_EQ(record(*asset.resources()[99]).file(),
               (std::filesystem::canonical(folder.path()) / "blobs/99").string());
 }
 
