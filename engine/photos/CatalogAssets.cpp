@@ -73,9 +73,8 @@ void CatalogAssets::add(const PhotoAsset& asset, std::span<const CatalogResource
     row.pixelWidth = asset.pixelWidth;
     row.pixelHeight = asset.pixelHeight;
     if (asset.location) {
-        row.hasLocation = true;
-        row.latitude = asset.location->latitude;
-        row.longitude = asset.location->longitude;
+        row.location = checkedCount(locations_.size(), "locations");
+        locations_.push_back(*asset.location);
     }
     if (render) {
         row.render = checkedCount(renders_.size(), "render sources");
@@ -103,7 +102,8 @@ void CatalogAssets::add(const PhotoAsset& asset, std::span<const CatalogResource
             joined = joined && rest == input.catalogPath;
         }
         if (!joined) {
-            resource.file = texts_.add(input.file);
+            resource.file = checkedCount(files_.size(), "files");
+            files_.push_back(texts_.add(input.file));
         }
         auto [type, added] = uniformTypeIdentifierIndex_.try_emplace(
             facts.uniformTypeIdentifier,
@@ -140,8 +140,8 @@ AssetPtr CatalogAssets::at(std::size_t position) const {
     asset->modificationDate = dateOf(row.modificationDate);
     asset->pixelWidth = row.pixelWidth;
     asset->pixelHeight = row.pixelHeight;
-    if (row.hasLocation) {
-        asset->location = GeoLocation{row.latitude, row.longitude};
+    if (row.location != none) {
+        asset->location = locations_[row.location];
     }
     asset->mediaType = row.mediaType;
     asset->mediaSubtypes = row.mediaSubtypes;
@@ -183,8 +183,8 @@ std::uint32_t CatalogAssets::resourceEnd(std::uint32_t asset) const {
 }
 
 std::string CatalogAssets::fileOf(const ResourceRow& row) const {
-    if (row.file.size != 0) {
-        return std::string(texts_.view(row.file));
+    if (row.file != none) {
+        return std::string(texts_.view(files_[row.file]));
     }
     const std::string_view catalogPath = texts_.view(row.catalogPath);
     std::string file;

@@ -1,5 +1,5 @@
 // The assets of one catalog, kept as compact records: each asset's and each resource's facts in
-// fixed-size rows, their texts in a few large shared buffers, about two hundred bytes an asset.
+// fixed-size rows, their texts in a few large shared buffers, about 250 bytes an asset.
 // The PhotoAsset and AssetResource objects the library hands out are made from the rows when
 // they are asked for and live only as long as their holders keep them, so a catalog of a
 // million assets does not hold a million objects of each kind, with their blocks and pointers.
@@ -169,26 +169,25 @@ private:
         double modificationDate = 0;
         std::int64_t pixelWidth = 0;
         std::int64_t pixelHeight = 0;
-        double latitude = 0;
-        double longitude = 0;
+        // Places in locations_ and renders_, which few assets have.
+        std::uint32_t location = none;
         std::uint32_t render = none;
         MediaType mediaType = MediaType::image;
         MediaSubtypes mediaSubtypes;
-        bool hasLocation = false;
         bool isHidden = false;
         bool isFavorite = false;
     };
 
     struct ResourceRow {
-        Text originalFilename;
-        Text catalogPath;
-        // Empty when the file is simply the folder followed by the catalog path, as nearly
-        // always.
-        Text file;
-        std::uint32_t uniformTypeIdentifier = 0;
-        std::uint32_t download = none;
         // -1 when the catalog does not say.
         std::int64_t fileSize = -1;
+        Text originalFilename;
+        Text catalogPath;
+        // A place in files_; none when the file is simply the folder followed by the catalog
+        // path, as nearly always.
+        std::uint32_t file = none;
+        std::uint32_t uniformTypeIdentifier = 0;
+        std::uint32_t download = none;
         ResourceType type = ResourceType::photo;
         bool isRaw = false;
     };
@@ -206,6 +205,8 @@ private:
     std::vector<std::string> uniformTypeIdentifiers_;
     std::unordered_map<std::string, std::uint32_t> uniformTypeIdentifierIndex_;
     std::vector<std::shared_ptr<const TransferBehaviour>> downloads_;
+    std::vector<GeoLocation> locations_;
+    std::vector<Text> files_;
     std::vector<std::shared_ptr<const RenderSource>> renders_;
 };
 

@@ -468,20 +468,31 @@ private:
         // identifier is left to the full reader, which names both assets, and the albums find
         // their members here. Sorting numbers costs a fraction of a hash table per asset, and of
         // sorting the identifiers themselves, whose comparisons reach into every asset.
+        // Each entry is 32 bits of the identifier's hash above the asset's position: half the
+        // room of a pair, at the peak of the catalog's memory, for a few more equal hashes.
         const CatalogAssets& assets = *streamed_.assets;
-        const std::hash<std::string_view> hashOf;
-        std::vector<std::pair<std::size_t, std::uint32_t>> byIdentifier;
+        const auto hashOf = [](std::string_view identifier) {
+            return static_cast<std::uint32_t>(std::hash<std::string_view>()(identifier) >> 32);
+        };
+        const auto positionOf = [](std::uint64_t entry) {
+            return static_cast<std::uint32_t>(entry);
+        };
+        const auto hashIn = [](std::uint64_t entry) {
+            return static_cast<std::uint32_t>(entry >> 32);
+        };
+        std::vector<std::uint64_t> byIdentifier;
         byIdentifier.reserve(assets.count());
         for (std::size_t i = 0; i < assets.count(); ++i) {
-            byIdentifier.emplace_back(hashOf(assets.identifier(i)), static_cast<std::uint32_t>(i));
+            byIdentifier.push_back(std::uint64_t{hashOf(assets.identifier(i))} << 32 | i);
         }
         std::sort(byIdentifier.begin(), byIdentifier.end());
         // Only identifiers of equal hashes, next to each other now, can be equal.
         for (std::size_t i = 0; i < byIdentifier.size(); ++i) {
             for (std::size_t j = i + 1;
-                 j < byIdentifier.size() && byIdentifier[j].first == byIdentifier[i].first; ++j) {
-                if (assets.identifier(byIdentifier[i].second) ==
-                    assets.identifier(byIdentifier[j].second)) {
+                 j < byIdentifier.size() && hashIn(byIdentifier[j]) == hashIn(byIdentifier[i]);
+                 ++j) {
+                if (assets.identifier(positionOf(byIdentifier[i])) ==
+                    assets.identifier(positionOf(byIdentifier[j]))) {
                     throw LeaveToFullReader{};
                 }
             }
@@ -494,12 +505,12 @@ private:
                 album->localizedTitle = std::move(fast.title);
                 album->subtype = CatalogNumbers::albumSubtype(fast.subtype);
                 for (const std::string& identifier : fast.members) {
-                    const std::size_t wanted = hashOf(identifier);
+                    const std::uint32_t wanted = hashOf(identifier);
                     for (auto it = std::lower_bound(byIdentifier.begin(), byIdentifier.end(),
-                                                    std::pair{wanted, std::uint32_t{0}});
-                         it != byIdentifier.end() && it->first == wanted; ++it) {
-                        if (assets.identifier(it->second) == identifier) {
-                            record->members.push_back(it->second);
+                                                    std::uint64_t{wanted} << 32);
+                         it != byIdentifier.end() && hashIn(*it) == wanted; ++it) {
+                        if (assets.identifier(positionOf(*it)) == identifier) {
+                            record->members.push_back(positionOf(*it));
                             break;
                         }
                     }
