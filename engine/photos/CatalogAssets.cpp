@@ -46,8 +46,10 @@ CatalogAssets::Text CatalogAssets::TextPool::add(std::string_view text) {
         throw std::length_error("a catalog's text is too long");
     }
     if (chunks_.empty() || text.size() > capacity_ - used_) {
-        // A text longer than a buffer gets one of its own size.
-        capacity_ = std::max(chunkSize, text.size());
+        // Growing buffers, so that a small catalog takes little room; a text longer than a
+        // buffer gets one of its own size.
+        capacity_ = std::max(std::min(chunkSize, std::max(firstChunkSize, 2 * capacity_)),
+                             text.size());
         chunks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
         used_ = 0;
     }

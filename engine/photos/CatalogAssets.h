@@ -153,6 +153,7 @@ private:
         }
 
     private:
+        static constexpr std::size_t firstChunkSize = std::size_t{1} << 12;
         static constexpr std::size_t chunkSize = std::size_t{1} << 20;
         std::vector<std::unique_ptr<char[]>> chunks_;
         std::size_t capacity_ = 0;
