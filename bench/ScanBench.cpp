@@ -10,6 +10,10 @@
 //                                                disk, and what is left (with that size cache,
 //                                                else an empty one); the archive is made first,
 //                                                untimed, in a temporary folder
+//   harbory-scan-bench archive LOCATION DESTINATION
+//                                                makes DESTINATION an archive holding every
+//                                                asset (sparse files), for a no-op sync of a
+//                                                large library without copying it first
 // Prints one line: mode, assets, open and operation seconds, peak resident memory (KiB).
 #include "core/SQLiteLedgerStore.h"
 #include "engine/LibraryScan.h"
@@ -62,14 +66,14 @@ private:
     std::filesystem::path path_;
 };
 
-// An archive in `destination` whose ledger records every second asset as done, each with one
-// file of its expected size (sparse: only the sizes are ever looked at). Returns how many.
-std::size_t makeHalfDoneArchive(const PhotoLibrary& library,
-                                const std::filesystem::path& destination) {
+// An archive in `destination` whose ledger records every `stride`-th asset as done, each with
+// one file of its expected size (sparse: only the sizes are ever looked at). Returns how many.
+std::size_t makeArchive(const PhotoLibrary& library, const std::filesystem::path& destination,
+                        std::size_t stride) {
     auto ledger = SQLiteLedgerStore::openIn(destination, false);
     const AssetFetchResult assets = library.fetchAssets(AssetSortOrder::creationDateAscending);
     std::size_t done = 0;
-    for (std::size_t i = 0; i < assets.count(); i += 2) {
+    for (std::size_t i = 0; i < assets.count(); i += stride) {
         const AssetPtr asset = assets.at(i);
         ExportedAsset row;
         row.id = asset->localIdentifier;
@@ -98,8 +102,10 @@ std::size_t makeHalfDoneArchive(const PhotoLibrary& library,
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s list|full|signature|remaining LOCATION [SIZECACHE]\n",
-                     argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s list|full|signature|remaining LOCATION [SIZECACHE]\n"
+                     "       %s archive LOCATION DESTINATION\n",
+                     argv[0], argv[0]);
         return 1;
     }
     const std::string mode = argv[1];
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
             scratch.emplace();
             destination = scratch->path() / "archive";
             std::filesystem::create_directory(destination);
-            archived = makeHalfDoneArchive(*library, destination);
+            archived = makeArchive(*library, destination, 2);
             remainingCache =
                 argc > 3 ? std::filesystem::path(argv[3]) : scratch->path() / "size-cache.sqlite";
         }
@@ -150,6 +156,9 @@ int main(int argc, char** argv) {
                              archived);
                 return 2;
             }
+        } else if (mode == "archive" && argc > 3) {
+            std::filesystem::create_directories(argv[3]);
+            assets = static_cast<long long>(makeArchive(*library, argv[3], 1));
         } else if (mode == "signature") {
             assets = librarySignature(*library, ResourcePolicy::both).assetCount;
         } else {

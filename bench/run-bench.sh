@@ -3,8 +3,8 @@
 # Writes bench/RESULTS.md. Usage: bench/run-bench.sh BUILD_DIR
 # Sizes can be changed through the environment: BENCH_ASSETS (first-sync library, default 3000),
 # BENCH_FOLDER_ASSETS (folder library's first sync, default 1000), BENCH_SCAN_SIZES (default
-# "10000 100000"; add 1000000 for the million-asset listing and its peak memory, generated on
-# demand), BENCH_ROUNDS (default 3); the tables go to BENCH_RESULTS (default bench/RESULTS.md).
+# "10000 100000"; add 1000000 for the million-asset listing, scans and no-op sync with their peak
+# memory, generated on demand), BENCH_ROUNDS (default 3); the tables go to BENCH_RESULTS (default bench/RESULTS.md).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -210,9 +210,23 @@ scan_row() {
     full2=$("$SCAN" full "$location" "$cache")
     signature=$("$SCAN" signature "$location")
     remaining=$("$SCAN" remaining "$location" "$cache")
+    # A catalog's no-op sync against an archive that holds every asset (made untimed, of sparse
+    # files); a folder's identifiers are settled only by copying, so it has no such archive.
+    local noop="—"
+    if [ "$kind" = catalog ]; then
+        local archive=$WORK/noop-archive
+        rm -rf "$archive"
+        "$SCAN" archive "$location" "$archive" >/dev/null
+        noop=$(python3 -c 'import resource, subprocess, sys, time
+start = time.monotonic()
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(f"{time.monotonic() - start:.3f} / {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")' \
+            "$CLI" sync --library "$location" --destination "$archive")
+        rm -rf "$archive"
+    fi
     field() { sed -n "s/.*$2=\([^ ]*\).*/\1/p" <<<"$1"; }
     total() { awk -v a="$(field "$1" open_s)" -v b="$(field "$1" op_s)" 'BEGIN { printf "%.3f", a + b }'; }
-    SCAN_ROWS+="| $kind | $size | $(total "$first") / $(field "$first" maxrss_kb) | $(total "$second") / $(field "$second" maxrss_kb) | $(total "$full1") / $(field "$full1" maxrss_kb) | $(total "$full2") / $(field "$full2" maxrss_kb) | $(total "$signature") / $(field "$signature" maxrss_kb) | $(total "$remaining") / $(field "$remaining" maxrss_kb) |"$'\n'
+    SCAN_ROWS+="| $kind | $size | $(total "$first") / $(field "$first" maxrss_kb) | $(total "$second") / $(field "$second" maxrss_kb) | $(total "$full1") / $(field "$full1" maxrss_kb) | $(total "$full2") / $(field "$full2" maxrss_kb) | $(total "$signature") / $(field "$signature" maxrss_kb) | $(total "$remaining") / $(field "$remaining" maxrss_kb) | $noop |"$'\n'
     rm -rf "$out"
 }
 for size in $SCAN_SIZES; do
@@ -308,10 +322,11 @@ asset with its resources (for a folder library the first listing reads the files
 index, the second uses the index). "full" is the preflight's full scan with an empty, then a
 filled size cache; "signature" is the change test of a cached scan; "remaining" is the
 remaining-work estimate (done-on-disk test + estimate) against an archive holding every second
-asset, with the warm size cache.
+asset, with the warm size cache. "no-op sync" is a whole sync of the CLI against an archive
+holding every asset (a catalog only).
 
-| library | assets | list (first) | list (second) | full scan (cold size cache) | full scan (warm) | signature (cached scan) | remaining |
-|---|---|---|---|---|---|---|---|
+| library | assets | list (first) | list (second) | full scan (cold size cache) | full scan (warm) | signature (cached scan) | remaining | no-op sync |
+|---|---|---|---|---|---|---|---|---|
 ${SCAN_ROWS}
 ## Micro benchmarks (Google Benchmark; ledger of 100 000 rows)
 
