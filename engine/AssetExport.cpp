@@ -833,13 +833,20 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
         } catch (...) {
             error = currentError();
         }
-        if (verified && verified->settledIdentifier &&
-            job.state.doneOnDiskIDs.contains(*verified->settledIdentifier)) {
+        if (verified && job.listed.provisionalIdentifier) {
+            const std::string& lasting = verified->settledIdentifier
+                                             ? *verified->settledIdentifier
+                                             : job.asset.localIdentifier;
             // Its contents were in the archive after all (none of its files' sizes was, when the
-            // run began): the copies just written are not needed. (One recorded but missing on
-            // disk is recorded again with these.)
-            removePlaced(verified->placed, false);
-            return AssetOutcomes::Skipped{};
+            // run began), or another asset of this listing, copied by this run, holds the same
+            // photo: the copies just written are not needed, and recording them would replace
+            // the other's row and leave its files unrecorded. (One recorded but missing on disk
+            // is recorded again with these.)
+            if (job.state.doneOnDiskIDs.contains(lasting) ||
+                !job.state.settledInRun.insert(lasting).second) {
+                removePlaced(verified->placed, false);
+                return AssetOutcomes::Skipped{};
+            }
         }
         if (verified) {
             return recordSuccess(job, *verified, itemId, name, expectedBytes);

@@ -39,6 +39,9 @@ struct EngineState {
     IdentifierSet doneOnDiskIDs;
     // The sizes of the run's ledger's files, for assets listed under a provisional identifier.
     ArchivedSizes archivedSizes;
+    // The lasting identifiers of the assets listed under a provisional one that the run has
+    // copied: two such assets can turn out to hold one photo, which is archived once.
+    std::unordered_set<std::string> settledInRun;
     // The ledger's sidecar copies of done assets, read once when the run starts.
     RecordedSidecars recordedSidecars;
     // A run whose generation equals this stops.

@@ -168,6 +168,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.recordedSidecars =
         state_.doneOnDiskIDs.empty() ? RecordedSidecars() : RecordedSidecars::of(*state_.ledger);
     state_.archivedSizes = ArchivedSizes(*state_.ledger);
+    state_.settledInRun.clear();
 
     lock.unlock();
     {
@@ -193,6 +194,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.currentAssets.reset();
     state_.recordedSidecars = RecordedSidecars();
     state_.archivedSizes = ArchivedSizes();
+    state_.settledInRun.clear();
     const bool cancelled = state_.cancelledGeneration == generation;
     LedgerStore& ledger = *state_.ledger;
     if (!cancelled && !state_.runInterruption) {

@@ -644,6 +644,43 @@ TEST_F(ExportEngineTest, WorkersGiveCollidingAssetsDistinctNames) {
     EXPECT_THAT(archiveFiles(destination.path()), UnorderedElementsAreArray(expected));
 }
 
+// Lists a catalog's assets under provisional identifiers, all of which settle to one lasting
+// identifier: two assets of one listing turn out, once copied, to hold the same photo (a file
+// whose read failed at listing, so that it was not merged with its twin).
+class OneContentLibrary final : public test::ForwardingLibrary {
+public:
+    using ForwardingLibrary::ForwardingLibrary;
+    using ForwardingLibrary::fetchAssets;
+
+    AssetFetchResult fetchAssets(AssetSortOrder order) const override {
+        std::vector<AssetPtr> provisional;
+        for (const AssetPtr& asset : ForwardingLibrary::fetchAssets(order)) {
+            auto copy = std::make_shared<PhotoAsset>(*asset);
+            copy->provisionalIdentifier = true;
+            provisional.push_back(std::move(copy));
+        }
+        return AssetFetchResult(std::move(provisional));
+    }
+    std::string settledIdentifier(const PhotoAsset& asset) override {
+        return asset.provisionalIdentifier ? "the-photo" : asset.localIdentifier;
+    }
+};
+
+TEST_F(ExportEngineTest, TwoAssetsThatSettleToOneIdentifierArchiveOneCopy) {
+    load({jpeg("A", july15), jpeg("B", july15 + 1), jpeg("C", july15 + 2)});
+    auto through = std::make_shared<OneContentLibrary>(*library);
+
+    const RunEvents run = sync(destination.path(), 1, {}, through);
+
+    EXPECT_EQ(run.finished().failed, 0);
+    const std::vector<LedgerRow> rows = rowsOf(destination.path());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, "the-photo");
+    EXPECT_EQ(rows[0].status, "done");
+    // The copies of the others went again: every file in the archive is one the ledger names.
+    expectArchiveMatchesLedger(destination.path());
+}
+
 // A batch recorded by the run is seen by the name checks of assets planned after it, once its
 // claims are gone: an asset with the same name and the very same bytes, planned after the
 // first one's batch, gets a name of its own instead of sharing the first one's file.
