@@ -257,6 +257,7 @@ void claimPath(EngineState& state, const std::string& relative, const std::strin
         claim->second = identifier;
     }
     state.inFlightFoldedPaths.emplace(foldedAsciiCase(relative), identifier);
+    state.claimsByAsset[identifier].push_back(relative);
 }
 
 // The name finds a file, yet no entry of its folder is spelled that way: the disk ignores case
@@ -899,13 +900,19 @@ private:
 } // namespace
 
 void releaseClaims(EngineState& state, const std::string& assetId) {
-    std::erase_if(state.inFlightPaths, [&](const auto& claim) {
-        if (claim.second != assetId) {
-            return false;
+    const auto claims = state.claimsByAsset.find(assetId);
+    if (claims == state.claimsByAsset.end()) {
+        return;
+    }
+    for (const std::string& relative : claims->second) {
+        // A claim another asset took over since is that asset's now.
+        if (const auto claim = state.inFlightPaths.find(relative);
+            claim != state.inFlightPaths.end() && claim->second == assetId) {
+            unfoldClaim(state, relative, assetId);
+            state.inFlightPaths.erase(claim);
         }
-        unfoldClaim(state, claim.first, assetId);
-        return true;
-    });
+    }
+    state.claimsByAsset.erase(claims);
 }
 
 AssetOutcome exportAsset(EngineState& state, std::unique_lock<std::mutex>& lock,

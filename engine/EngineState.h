@@ -23,6 +23,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace harbory {
 
@@ -76,6 +77,9 @@ struct EngineState {
     // on a disk that ignores case, case variants are one file, and every new name is checked
     // against every claim of the batches not yet recorded.
     std::unordered_multimap<std::string, std::string> inFlightFoldedPaths;
+    // Each claiming asset → the paths it claimed (some may have been taken over since), so that
+    // dropping one asset's claims does not look through every claim of the batch.
+    std::unordered_map<std::string, std::vector<std::string>> claimsByAsset;
     // The date folder opened last (its path as asked for), kept for the run: assets come in
     // date order, so the next one mostly goes into the same folder, which is then reached
     // without opening every level again.

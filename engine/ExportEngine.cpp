@@ -162,6 +162,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.runSidecarFailures = 0;
     state_.inFlightPaths.clear();
     state_.inFlightFoldedPaths.clear();
+    state_.claimsByAsset.clear();
     state_.lastDateFolder.reset();
     state_.lastDateFolderPath.reset();
     // Only assets already in the archive have their sidecars refreshed.
