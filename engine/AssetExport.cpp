@@ -628,11 +628,8 @@ AssetOutcome recordSuccess(AssetJob& job, const AssetFiles& placed, long long it
     // found of an original the library had not read whole.
     std::optional<PhotoAsset> settled;
     if (placed.settledIdentifier || placed.originalFoundIncomplete) {
-        settled.emplace(job.asset);
-        if (placed.settledIdentifier) {
-            settled->localIdentifier = *placed.settledIdentifier;
-            settled->provisionalIdentifier = false;
-        }
+        settled.emplace(placed.settledIdentifier ? job.asset.settledAs(*placed.settledIdentifier)
+                                                 : job.asset);
         if (placed.originalFoundIncomplete) {
             settled->originalDamage = OptionalText(std::string(incompleteImageNote));
             settled->originalUnchecked = false;

@@ -313,10 +313,7 @@ AssetPtr ExportEngine::settledIfArchivable(std::unique_lock<std::mutex>& lock, A
         // Unreadable now: copying it reads the same files, and records why if they stay so.
         return asset;
     }
-    auto copy = std::make_shared<PhotoAsset>(*asset);
-    copy->localIdentifier = std::move(settled);
-    copy->provisionalIdentifier = false;
-    return copy;
+    return std::make_shared<const PhotoAsset>(asset->settledAs(std::move(settled)));
 }
 
 void ExportEngine::flushBatch(std::unique_lock<std::mutex>& lock,

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace harbory {
 
@@ -104,6 +105,14 @@ struct PhotoAsset {
 
     bool isVideo() const { return mediaType == MediaType::video; }
     bool isLivePhoto() const { return mediaSubtypes.has(MediaSubtype::livePhoto); }
+
+    // This asset under the lasting identifier its library settled for it.
+    PhotoAsset settledAs(std::string lasting) const {
+        PhotoAsset settled = *this;
+        settled.localIdentifier = std::move(lasting);
+        settled.provisionalIdentifier = false;
+        return settled;
+    }
 };
 
 } // namespace harbory
