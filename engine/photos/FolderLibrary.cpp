@@ -18,12 +18,14 @@
 #include "engine/photos/FolderTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <stop_token>
 #include <string_view>
 #include <sys/stat.h>
@@ -324,6 +326,51 @@ readFile(const std::string& path, const FolderFileType& type, Timestamp now, int
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// What readFile answered for one file.
+struct FileRead {
+    std::optional<std::pair<FileStamp, IndexedFile>> read;
+    int error = 0;
+};
+
+// The CPUs this process may run on.
+unsigned usableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// readFile of each of `files` (paths and types), several at once: the new files of a folder are
+// mostly headers in the page cache to parse, work for every core the process may use rather than
+// for the one thread listing. Answers in the order of `files`.
+std::vector<FileRead> readFiles(const std::vector<std::pair<std::string, FolderFileType>>& files,
+                                Timestamp now) {
+    // Threads cost more than a few reads.
+    constexpr std::size_t readsPerHelper = 16;
+    constexpr unsigned mostHelpers = 3;
+    std::vector<FileRead> results(files.size());
+    std::atomic<std::size_t> next{0};
+    // readFile answers every failure; nothing is thrown out of a helper.
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < files.size();) {
+            results[i].read = readFile(files[i].first, files[i].second, now, results[i].error);
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(
+        {files.size() / readsPerHelper, usableCpus() - 1, std::size_t{mostHelpers}});
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(helpers);
+        for (std::size_t i = 0; i < helpers; ++i) {
+            threads.emplace_back(work);
+        }
+        work();
+    }
+    return results;
 }
 
 // Both digests of the listed file at `path`, read whole; for an image of at most
@@ -1186,8 +1233,30 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
         std::string relativePath =
             folder.relativePath.empty() ? std::string() : folder.relativePath + "/";
         const std::size_t folderPart = relativePath.size();
+        // What the index knows of each media file; the files it does not know are read first,
+        // side by side, and taken below in the folder's order.
+        std::vector<FolderFileType> types;
+        std::vector<std::optional<IndexedFile>> known;
+        std::vector<std::pair<std::string, FolderFileType>> toRead;
+        types.reserve(folder.files.size());
+        known.reserve(folder.files.size());
         for (const auto& entry : folder.files) {
-            const FolderFileType type = FolderFileTypes::typeOf(entry.name);
+            const FolderFileType& type = types.emplace_back(FolderFileTypes::typeOf(entry.name));
+            std::optional<IndexedFile>& found = known.emplace_back();
+            if (type.kind != FolderFileKind::other) {
+                relativePath.resize(folderPart);
+                relativePath += entry.name;
+                found = index.find(relativePath, stampOf(entry.info));
+                if (!found) {
+                    toRead.emplace_back(folderPath + entry.name, type);
+                }
+            }
+        }
+        std::vector<FileRead> reads = readFiles(toRead, now);
+        std::size_t nextRead = 0;
+        for (std::size_t at = 0; at < folder.files.size(); ++at) {
+            const FolderTreeFile& entry = folder.files[at];
+            const FolderFileType& type = types[at];
             relativePath.resize(folderPart);
             relativePath += entry.name;
             if (type.kind == FolderFileKind::other || type.kind == FolderFileKind::adjustment) {
@@ -1204,8 +1273,8 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
             }
             ++stats.files;
             ListedFile file{entry.name, type, stampOf(entry.info), {}};
-            if (auto known = index.find(relativePath, file.stamp)) {
-                file.indexed = std::move(*known);
+            if (known[at]) {
+                file.indexed = std::move(*known[at]);
                 if (file.indexed.digest.empty()) {
                     if (auto learned = learned_->find(relativePath, file.stamp, true)) {
                         file.indexed.digest = std::move(learned->identity);
@@ -1215,18 +1284,18 @@ std::shared_ptr<const FolderLibrary::Listing> FolderLibrary::list() const {
                 }
             } else {
                 ++stats.filesRead;
-                int error = 0;
-                const std::string path = folderPath + entry.name;
-                auto read = readFile(path, type, now, error);
-                if (!read) {
+                FileRead& read = reads[nextRead];
+                std::string& path = toRead[nextRead].first;
+                ++nextRead;
+                if (!read.read) {
                     ++stats.skippedFiles;
-                    if (error != 0) {
-                        unreadable.push_back({path, false, reasonOf(error)});
+                    if (read.error != 0) {
+                        unreadable.push_back({std::move(path), false, reasonOf(read.error)});
                     }
                     continue;
                 }
-                file.stamp = read->first;
-                file.indexed = std::move(read->second);
+                file.stamp = read.read->first;
+                file.indexed = std::move(read.read->second);
                 index.remember(relativePath, file.stamp, file.indexed);
             }
             grouping.push_back({entry.name, type, file.indexed.facts.durationSeconds});

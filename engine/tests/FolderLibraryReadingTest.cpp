@@ -221,6 +221,54 @@ TEST(FolderLibraryReadingTest, ByteIdenticalFilesStayOneAssetInEveryAlbum) {
     EXPECT_EQ(library->lastListing().filesRead, 1u);
 }
 
+// The new files of a folder are read side by side: each asset must still get its own file's
+// facts, the files the listing could not use stay out, and the index keeps what was read.
+TEST(FolderLibraryReadingTest, ManyNewFilesOfAFolderEachKeepTheirOwnFacts) {
+    const test::ScopedTimeZone utc("UTC0");
+    Folder folder;
+    constexpr int photos = 40;
+    for (int i = 0; i < photos; ++i) {
+        const fs::path file = folder.jpeg("Trip/IMG_" + std::to_string(1000 + i) + ".JPG",
+                                          "photo " + std::to_string(i));
+        char date[32];
+        std::snprintf(date, sizeof date, "2023:07:%02d 10:00:%02d", 1 + i % 28, i);
+        test::writeExif(file, {{"Exif.Photo.DateTimeOriginal", date}});
+    }
+    for (int i = 0; i < 3; ++i) {
+        folder.boxed("Trip/MVI_" + std::to_string(i) + ".MOV", "h264-faststart.mov", 64 + i);
+    }
+    // Gone between the walk and its read would be the same: an empty "photo" is no image to
+    // list facts of, yet stays an asset (a damaged original); a link is no file of the library.
+    test::writeFile(folder.root() / "Trip/IMG_empty.JPG", "");
+    fs::create_symlink("/etc/hostname", folder.root() / "Trip/IMG_link.JPG");
+
+    auto library = folder.open();
+    const std::map<std::string, AssetPtr> assets = byPrimaryName(*library);
+    EXPECT_EQ(library->lastListing().filesRead, photos + 4u);
+    ASSERT_EQ(assets.size(), photos + 4u);
+    for (int i = 0; i < photos; ++i) {
+        const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+        ASSERT_TRUE(assets.count(name)) << name;
+        const AssetPtr& asset = assets.at(name);
+        // 2023-07-01T10:00:00Z, then the day and second of this photo.
+        const double expected = 1688205600.0 + 86400.0 * (i % 28) + i;
+        EXPECT_EQ(asset->creationDate, expected) << name;
+        EXPECT_EQ(asset->dateSource, DateSource::embedded) << name;
+        EXPECT_EQ(asset->pixelWidth, 40) << name;
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(assets.at("MVI_" + std::to_string(i) + ".MOV")->isVideo());
+    }
+    EXPECT_TRUE(assets.at("IMG_empty.JPG")->originalDamage);
+    EXPECT_FALSE(assets.count("IMG_link.JPG"));
+
+    // The index holds every file read: the next listing reads none.
+    library.reset();
+    library = folder.open();
+    EXPECT_EQ(byPrimaryName(*library).size(), photos + 4u);
+    EXPECT_EQ(library->lastListing().filesRead, 0u);
+}
+
 // A Live Photo (its movie not read whole by the listing) copied, then settled; a movie alone
 // settled without a copy.
 TEST(FolderLibraryReadingTest, CopiesTeachTheContentIdentifierWithoutAnotherRead) {
