@@ -21,8 +21,9 @@ namespace harbory {
 
 using AssetPtr = std::shared_ptr<const PhotoAsset>;
 
-// The assets behind one fetch result. Every operation may be called from any thread; an
-// asset asked for twice while someone holds it is the same object.
+// The assets behind one fetch result. Every operation may be called from any thread. A list
+// may make a new object each time an asset is asked for, even while an earlier one is held, so
+// two objects of one asset tell it by its identifier, never by their addresses.
 class AssetList {
 public:
     virtual ~AssetList() = default;

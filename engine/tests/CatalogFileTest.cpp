@@ -214,6 +214,87 @@ TEST(CatalogFileTest, NumbersBecomeKindsAndUnknownNumbersAreOtherKinds) {
     }
 }
 
+// The compact rows keep a zero apart from an absent value, the real path of every file that is
+// not simply the folder followed by the catalog's path, and texts longer than the rows' shared
+// buffers whole, whichever of the reader's ways read them.
+TEST(CatalogFileTest, RowsKeepZerosPathsAndLongTextsInBothOfTheReadersWays) {
+    CatalogFolder folder;
+    const std::string file = folder.blob("a.jpg", "a");
+    std::filesystem::create_directories(folder.path() / "real");
+    test::writeFile(folder.path() / "real/c.jpg", "c");
+    std::filesystem::create_directory_symlink("real", folder.path() / "link");
+    const std::filesystem::path root = std::filesystem::canonical(folder.path());
+    const std::string longId(3 << 19, 'i');
+    const std::string longName((2 << 20) + 5, 'n');
+    json zero = {
+        {"id", "zero"},
+        {"creationDate", 0},
+        {"modificationDate", 0.0},
+        {"location", {{"latitude", 0}, {"longitude", 0}}},
+        {"resources",
+         {test::resourceJson(1, "a", file, 0), test::resourceJson(1, "", "./" + file),
+          test::resourceJson(1, "c", "link/c.jpg"), test::resourceJson(1, "d", "blobs//a.jpg")}}};
+    zero["resources"][2]["download"] = {{"failAlways", true}};
+    zero["resources"][3]["download"] = json::object();
+    const json longOne = {{"id", longId},
+                          {"modificationDate", nullptr},
+                          {"resources", {test::resourceJson(2, longName, "real/c.jpg")}},
+                          {"render", {{"file", file}}}};
+    const json albums = {{{"title", "T"}, {"assets", {"plain", "gone", longId, "plain", "zero"}}}};
+    const std::string body =
+        json{{"assets", {zero, longOne, {{"id", "plain"}}}}, {"albums", albums}}.dump();
+
+    for (const bool repeatedKey : {false, true}) {
+        SCOPED_TRACE(repeatedKey ? "full reader" : "fast reader");
+        folder.writeCatalogText(repeatedKey ? R"({"name": "a", "name": "b", )" + body.substr(1)
+                                            : body);
+        const CatalogFile catalog = CatalogFile::load(folder.catalogPath());
+        ASSERT_EQ(catalog.assets->count(), 3u);
+
+        const AssetPtr zeroAsset = catalog.assets->at(0);
+        EXPECT_EQ(zeroAsset->creationDate, 0.0);
+        EXPECT_EQ(zeroAsset->modificationDate, 0.0);
+        EXPECT_EQ(zeroAsset->location, (GeoLocation{0, 0}));
+        const ResourceList& resources = record(*zeroAsset).resources();
+        ASSERT_EQ(resources.size(), 4u);
+        EXPECT_EQ(resources[0]->fileSize, 0);
+        EXPECT_EQ(resources[1]->fileSize, std::nullopt);
+        EXPECT_EQ(resources[1]->originalFilename, "");
+        const std::vector<std::pair<std::string, std::filesystem::path>> files = {
+            {file, root / file},
+            {"./" + file, root / file},
+            {"link/c.jpg", root / "real/c.jpg"},
+            {"blobs//a.jpg", root / file}};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const CatalogResource& resource = record(*resources[i]);
+            EXPECT_EQ(resource.catalogPath(), files[i].first) << i;
+            EXPECT_EQ(resource.file(), files[i].second.string()) << i;
+            EXPECT_EQ(resource.index(), i);
+            EXPECT_EQ(resource.assetIdentifier(), "zero");
+        }
+        EXPECT_FALSE(record(*resources[1]).downloadBehaviour().failAlways);
+        EXPECT_TRUE(record(*resources[2]).downloadBehaviour().failAlways);
+        EXPECT_EQ(record(*resources[3]).downloadBehaviour().errorMessage, catalogDownloadError);
+
+        const AssetPtr longAsset = catalog.assets->at(1);
+        EXPECT_EQ(longAsset->localIdentifier, longId);
+        EXPECT_EQ(longAsset->creationDate, std::nullopt);
+        EXPECT_EQ(longAsset->modificationDate, std::nullopt);
+        EXPECT_FALSE(longAsset->location);
+        ASSERT_EQ(record(*longAsset).resources().size(), 1u);
+        const AssetResource& named = *record(*longAsset).resources()[0];
+        EXPECT_EQ(named.originalFilename, longName);
+        EXPECT_EQ(record(named).assetIdentifier(), longId);
+        EXPECT_EQ(record(named).file(), (root / "real/c.jpg").string());
+        ASSERT_NE(record(*longAsset).render(), nullptr);
+        EXPECT_EQ(record(*longAsset).render()->catalogPath, file);
+
+        EXPECT_EQ(catalog.assets->at(2)->creationDate, std::nullopt);
+        ASSERT_EQ(catalog.albums.size(), 1u);
+        EXPECT_EQ(record(*catalog.albums[0]).members, (std::vector<std::uint32_t>{2, 1, 2, 0}));
+    }
+}
+
 TEST(CatalogFileTest, NameDefaultsToTheFileNameAndStatusesToAuthorized) {
     CatalogFolder folder;
     folder.writeCatalog({{"assets", json::array()}});

@@ -576,6 +576,86 @@ TEST_F(ExportEngineTest, StoppedRunResumesWithoutDownloadingCompleteFilesAgain) 
     EXPECT_THAT(downloads, UnorderedElementsAreArray(archived));
 }
 
+// The catalog is replaced twice while the run goes on: the run still archives every asset as
+// the listing it started from described it (dates, file names, bytes), since the assets and
+// resources it makes from that listing keep the catalog they came from.
+TEST_F(ExportEngineTest, ARunGoesOnFromItsListingWhileTheCatalogIsReplaced) {
+    std::vector<json> listed;
+    std::vector<json> replacement;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string id = "A" + std::to_string(i);
+        listed.push_back(jpeg(id, july15 + i));
+        expected.push_back(july + "20230715_1430" + std::to_string(12 + i) + "_IMG_" + id + ".JPG");
+        // The same identifiers, dated a month later, with other files.
+        replacement.push_back(
+            photoJson(id, july15 + 31 * 86400 + i,
+                      {folder.media(1, "NEW_" + id + ".PNG", "gradient.png", "public.png")}));
+    }
+    folder.writeCatalog({{"assets", json(listed)}});
+    auto catalog = std::make_shared<CatalogLibrary>(
+        folder.catalogPath(), CatalogLibrary::Options{std::chrono::milliseconds(1)});
+    library = catalog;
+    // Shared with the watcher's observer, which the library keeps after the test's body.
+    struct Reloads {
+        std::mutex lock;
+        std::condition_variable changed;
+        int count = 0;
+        // A replaced catalog not yet reloaded.
+        bool pending = false;
+    };
+    auto reloads = std::make_shared<Reloads>();
+    catalog->registerChangeObserver([reloads] {
+        std::lock_guard lock(reloads->lock);
+        ++reloads->count;
+        reloads->changed.notify_all();
+    });
+    // The second and fifth downloads each wait until the catalog they replaced is taken, and
+    // hold back every other download meanwhile, so that the workers go on to later assets of
+    // the listing only once the catalog is replaced.
+    int downloads = 0;
+    auto replacing = std::make_shared<HookedLibrary>(*library, [&](const std::string&) {
+        std::unique_lock lock(reloads->lock);
+        reloads->changed.wait(lock, [&] { return !reloads->pending; });
+        ++downloads;
+        if (downloads != 2 && downloads != 5) {
+            return;
+        }
+        reloads->pending = true;
+        const int before = reloads->count;
+        json catalogJson = {{"name", "Replaced " + std::to_string(downloads)},
+                            {"assets", json(replacement)}};
+        if (downloads == 5) {
+            catalogJson["assets"].erase(catalogJson["assets"].begin(),
+                                        catalogJson["assets"].begin() + 4);
+        }
+        lock.unlock();
+        folder.writeCatalog(catalogJson);
+        lock.lock();
+        // Only a guard against hanging the suite; not a timing assertion.
+        if (!reloads->changed.wait_for(lock, std::chrono::minutes(2),
+                                       [&] { return reloads->count > before; })) {
+            ADD_FAILURE() << "the replaced catalog was not reloaded";
+        }
+        reloads->pending = false;
+        reloads->changed.notify_all();
+    });
+
+    const RunEvents run = sync(destination.path(), 1, {}, replacing);
+
+    EXPECT_EQ(downloads, 8);
+    EXPECT_EQ(catalog->displayName(), "Replaced 5");
+    EXPECT_EQ(catalog->fetchAssets(AssetSortOrder::creationDateAscending).count(), 4U);
+    EXPECT_EQ(run.finished().downloaded, 8);
+    EXPECT_EQ(run.finished().failed, 0);
+    EXPECT_EQ(meta(destination.path(), "completed_total"), 8);
+    EXPECT_THAT(archiveFiles(destination.path()), UnorderedElementsAreArray(expected));
+    for (const std::string& path : expected) {
+        EXPECT_EQ(readFile(destination.path() / path), mediaFixture("no-exif.jpg")) << path;
+    }
+    expectArchiveMatchesLedger(destination.path());
+}
+
 TEST_F(ExportEngineTest, SecondSyncAfterACompleteOneCopiesNothingAndWritesTheRunFactsAgain) {
     load({jpeg("A", july15), jpeg("B", july15 + 1),
           test::livePhotoJson(
