@@ -43,8 +43,8 @@ enum class ResourceType : std::uint8_t {
 // The type's name as written in code ("fullSizePhoto"), for messages and test output.
 std::string_view resourceTypeName(ResourceType type);
 
-// A library holds one per file for as long as it is open, so the members are ordered to leave
-// little padding between them.
+// A library makes one per file, by the hundred thousand for a large library, so the members are
+// ordered to leave little padding between them.
 struct AssetResource {
     ResourceType type = ResourceType::photo;
     // Camera sensor data (DNG, CR2, NEF, ...), as the library knows it: checked by its size,

@@ -226,10 +226,13 @@ const ResourceList& CatalogAsset::resources() const {
     std::call_once(made_, [this] {
         const std::uint32_t end = assets_->resourceEnd(asset_);
         const std::uint32_t first = assets_->assets_[asset_].firstResource;
-        resources_.reserve(end - first);
+        // Made aside: a failure part way leaves the list empty for the call made again.
+        ResourceList made;
+        made.reserve(end - first);
         for (std::uint32_t resource = first; resource < end; ++resource) {
-            resources_.push_back(assets_->makeResource(asset_, resource));
+            made.push_back(assets_->makeResource(asset_, resource));
         }
+        resources_ = std::move(made);
     });
     return resources_;
 }

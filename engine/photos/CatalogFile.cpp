@@ -472,7 +472,8 @@ private:
         // room of a pair, at the peak of the catalog's memory, for a few more equal hashes.
         const CatalogAssets& assets = *streamed_.assets;
         const auto hashOf = [](std::string_view identifier) {
-            return static_cast<std::uint32_t>(std::hash<std::string_view>()(identifier) >> 32);
+            const auto hash = static_cast<std::uint64_t>(std::hash<std::string_view>()(identifier));
+            return static_cast<std::uint32_t>(hash ^ hash >> 32);
         };
         const auto positionOf = [](std::uint64_t entry) {
             return static_cast<std::uint32_t>(entry);

@@ -68,8 +68,8 @@ struct GeoLocation {
 inline constexpr std::string_view incompleteImageNote =
     "The original is not a complete image (it cannot be read as one); it was copied as it is.";
 
-// A library holds one per asset for as long as it is open, so the members are ordered to leave
-// no padding between them: the small ones last.
+// A library may hold one per asset for as long as it is open (a photo folder's does), so the
+// members are ordered to leave no padding between them: the small ones last.
 struct PhotoAsset {
     // Stable for the life of the library; the ledger's key (unless provisionalIdentifier).
     std::string localIdentifier;

@@ -12,6 +12,7 @@
 #include "engine/tests/ExportTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -805,6 +806,8 @@ TEST_F(ExportEngineTest, ARunsCheckpointsMoveRecordedBatchesIntoTheLedgerWhileIt
     load(assets);
     const fs::path ledgerFile = destination.path() / SQLiteLedgerStore::fileName;
     engine.setBatchLimits({10, std::int64_t{1} << 40, std::chrono::hours(1)});
+    // Two workers may flush batches at once: the observer runs outside the engine's mutex.
+    std::mutex counting;
     int batches = 0;
     std::uintmax_t atFirstBatch = 0;
     std::uintmax_t late = 0;
@@ -812,6 +815,7 @@ TEST_F(ExportEngineTest, ARunsCheckpointsMoveRecordedBatchesIntoTheLedgerWhileIt
         if (reached != BatchStage::written) {
             return;
         }
+        std::lock_guard lock(counting);
         // Past 100 recorded assets a checkpoint is due; by the 15th batch it has been made.
         ++batches;
         if (batches == 1) {
@@ -854,7 +858,7 @@ TEST_F(ExportEngineTest, AProcessKilledInTheMiddleOfABatchLeavesNothingRecordedS
             {
                 ExportEngine killed;
                 killed.setBatchLimits({2, std::int64_t{1} << 40, std::chrono::hours(1)});
-                int batches = 0;
+                std::atomic<int> batches = 0;
                 killed.setBatchObserver([&](BatchStage reached) {
                     if (reached == stage && ++batches == 2) {
                         ::raise(SIGKILL);
