@@ -840,10 +840,22 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             // photo: the copies just written are not needed, and recording them would replace
             // the other's row and leave its files unrecorded. (One recorded but missing on disk
             // is recorded again with these.)
-            if (job.state.doneOnDiskIDs.contains(lasting) ||
-                !job.state.settledInRun.insert(lasting).second) {
+            if (job.state.doneOnDiskIDs.contains(lasting)) {
                 removePlaced(verified->placed, false);
                 return AssetOutcomes::Skipped{};
+            }
+            const auto [kept, first] = job.state.settledInRun.try_emplace(lasting);
+            if (!first) {
+                // A file the kept one placed stays, whoever wrote it: its row names it.
+                std::erase_if(verified->placed, [&](const PlacedFile& file) {
+                    return std::find(kept->second.begin(), kept->second.end(), file.location) !=
+                           kept->second.end();
+                });
+                removePlaced(verified->placed, false);
+                return AssetOutcomes::Skipped{};
+            }
+            for (const PlacedFile& file : verified->placed) {
+                kept->second.push_back(file.location);
             }
         }
         if (verified) {

@@ -41,8 +41,10 @@ struct EngineState {
     // The sizes of the run's ledger's files, for assets listed under a provisional identifier.
     ArchivedSizes archivedSizes;
     // The lasting identifiers of the assets listed under a provisional one that the run has
-    // copied: two such assets can turn out to hold one photo, which is archived once.
-    std::unordered_set<std::string> settledInRun;
+    // copied: two such assets can turn out to hold one photo, which is archived once. Each →
+    // the files placed for the one kept, which its row names: the other's copy may be one of
+    // them (its bytes found under a shared name and taken over).
+    std::unordered_map<std::string, std::vector<std::filesystem::path>> settledInRun;
     // The ledger's sidecar copies of done assets, read once when the run starts.
     RecordedSidecars recordedSidecars;
     // A run whose generation equals this stops.

@@ -762,6 +762,89 @@ TEST_F(ExportEngineTest, TwoAssetsThatSettleToOneIdentifierArchiveOneCopy) {
     expectArchiveMatchesLedger(destination.path());
 }
 
+// Two twins of one photo both get its token name (an earlier run's photo holds the plain one):
+// the one whose copy lands first settles last, after the other, which found those bytes under the
+// name and took the file as its own, is already recorded. Dropping the later twin's copy must not
+// take the file the ledger now names.
+class TwinsLibrary final : public test::ForwardingLibrary {
+public:
+    using ForwardingLibrary::ForwardingLibrary;
+    using ForwardingLibrary::fetchAssets;
+
+    AssetFetchResult fetchAssets(AssetSortOrder order) const override {
+        std::vector<AssetPtr> provisional;
+        for (const AssetPtr& asset : ForwardingLibrary::fetchAssets(order)) {
+            auto copy = std::make_shared<PhotoAsset>(*asset);
+            copy->provisionalIdentifier = true;
+            provisional.push_back(std::move(copy));
+        }
+        return AssetFetchResult(std::move(provisional));
+    }
+    std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
+                                   const ProgressHandler& progress) override {
+        if (assetOf(resource) == "C") {
+            std::lock_guard lock(mutex_);
+            copiedC_ = true;
+        }
+        return ForwardingLibrary::writeResourceData(resource, target, progress);
+    }
+    // B plans its token name only once C's copy under it is written and being checked; C
+    // settles only once B's batch is on its way to the ledger.
+    std::string settledIdentifier(const PhotoAsset& asset) override {
+        std::unique_lock lock(mutex_);
+        // Only guards against hanging the suite; not timing assertions.
+        if (asset.localIdentifier == "B") {
+            EXPECT_TRUE(changed_.wait_for(lock, std::chrono::minutes(2),
+                                          [&] { return settlingC_; }));
+        } else if (copiedC_) {
+            settlingC_ = true;
+            changed_.notify_all();
+            EXPECT_TRUE(changed_.wait_for(lock, std::chrono::minutes(2),
+                                          [&] { return batchWritten_; }));
+        }
+        return asset.provisionalIdentifier ? "the-photo" : asset.localIdentifier;
+    }
+    void batchWritten() {
+        std::lock_guard lock(mutex_);
+        batchWritten_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool copiedC_ = false;
+    bool settlingC_ = false;
+    bool batchWritten_ = false;
+};
+
+TEST_F(ExportEngineTest, ATwinDroppedAfterTheOtherIsRecordedLeavesTheOthersFile) {
+    const auto photo = [&](const std::string& id, const std::string& fixture) {
+        return photoJson(id, july15, {folder.media(1, "IMG_TWIN.JPG", fixture, "public.jpeg")});
+    };
+    load({photo("Z", "progressive.jpg")});
+    ASSERT_EQ(sync(destination.path(), 1).finished().downloaded, 1);
+    load({photo("B", "no-exif.jpg"), photo("C", "no-exif.jpg")});
+    auto twins = std::make_shared<TwinsLibrary>(*library);
+    engine.setBatchObserver([&](BatchStage reached) {
+        if (reached == BatchStage::written) {
+            twins->batchWritten();
+        }
+    });
+
+    const RunEvents run = sync(destination.path(), 2, {}, twins);
+
+    EXPECT_EQ(run.finished().failed, 0);
+    const std::optional<LedgerRow> kept = rowOf(destination.path(), "the-photo");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->status, "done");
+    EXPECT_EQ(kept->relativePath, july + "20230715_143012_IMG_TWIN_" +
+                                      ArchiveLayout::stableToken("the-photo") + ".JPG");
+    EXPECT_EQ(readFile(destination.path() / kept->relativePath), mediaFixture("no-exif.jpg"));
+    EXPECT_EQ(rowsOf(destination.path()).size(), 2u);
+    expectArchiveMatchesLedger(destination.path());
+}
+
 // A batch recorded by the run is seen by the name checks of assets planned after it, once its
 // claims are gone: an asset with the same name and the very same bytes, planned after the
 // first one's batch, gets a name of its own instead of sharing the first one's file.
