@@ -831,15 +831,16 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
         } catch (...) {
             error = currentError();
         }
-        if (verified && job.listed.provisionalIdentifier) {
+        if (verified && job.state.twinsPossible) {
             const std::string& lasting = verified->settledIdentifier
                                              ? *verified->settledIdentifier
                                              : job.asset.localIdentifier;
             // Its contents were in the archive after all (none of its files' sizes was, when the
             // run began), or another asset of this listing, copied by this run, holds the same
-            // photo: the copies just written are not needed, and recording them would replace
-            // the other's row and leave its files unrecorded. (One recorded but missing on disk
-            // is recorded again with these.)
+            // photo (whichever of the two was listed under its lasting identifier): the copies
+            // just written are not needed, and recording them would replace the other's row and
+            // leave its files unrecorded. (One recorded but missing on disk is recorded again
+            // with these.)
             if (job.state.doneOnDiskIDs.contains(lasting)) {
                 removePlaced(verified->placed, false);
                 return AssetOutcomes::Skipped{};
@@ -848,14 +849,15 @@ AssetOutcome attemptExport(AssetJob& job, long long generation, long long itemId
             if (!first) {
                 // A file the kept one placed stays, whoever wrote it: its row names it.
                 std::erase_if(verified->placed, [&](const PlacedFile& file) {
-                    return std::find(kept->second.begin(), kept->second.end(), file.location) !=
-                           kept->second.end();
+                    return std::find(kept->second.begin(), kept->second.end(),
+                                     file.location.native()) != kept->second.end();
                 });
                 removePlaced(verified->placed, false);
                 return AssetOutcomes::Skipped{};
             }
+            kept->second.reserve(verified->placed.size());
             for (const PlacedFile& file : verified->placed) {
-                kept->second.push_back(file.location);
+                kept->second.push_back(file.location.native());
             }
         }
         if (verified) {

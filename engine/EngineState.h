@@ -40,11 +40,13 @@ struct EngineState {
     IdentifierSet doneOnDiskIDs;
     // The sizes of the run's ledger's files, for assets listed under a provisional identifier.
     ArchivedSizes archivedSizes;
-    // The lasting identifiers of the assets listed under a provisional one that the run has
-    // copied: two such assets can turn out to hold one photo, which is archived once. Each →
-    // the files placed for the one kept, which its row names: the other's copy may be one of
-    // them (its bytes found under a shared name and taken over).
-    std::unordered_map<std::string, std::vector<std::filesystem::path>> settledInRun;
+    // The run's library can list two assets that turn out to hold one photo
+    // (PhotoLibrary::identifiesAssetsByContents), which is archived once.
+    bool twinsPossible = false;
+    // Then, the lasting identifiers of the assets the run has copied, each → the files placed
+    // for it, which its row names: a twin's copy may be one of them (its bytes found under a
+    // shared name and taken over). Paths as text: a path object keeps each of its parts too.
+    std::unordered_map<std::string, std::vector<std::string>> settledInRun;
     // The ledger's sidecar copies of done assets, read once when the run starts.
     RecordedSidecars recordedSidecars;
     // A run whose generation equals this stops.

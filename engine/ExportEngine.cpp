@@ -169,6 +169,7 @@ void ExportEngine::run(long long generation, const std::filesystem::path& destin
     state_.recordedSidecars =
         state_.doneOnDiskIDs.empty() ? RecordedSidecars() : RecordedSidecars::of(*state_.ledger);
     state_.archivedSizes = ArchivedSizes(*state_.ledger);
+    state_.twinsPossible = library_ && library_->identifiesAssetsByContents();
     state_.settledInRun.clear();
 
     lock.unlock();

@@ -167,6 +167,7 @@ public:
     // ErrorDomain::library for an asset of another library, and for a file that cannot be read
     // or changed since the listing.
     std::string settledIdentifier(const PhotoAsset& asset) override;
+    bool identifiesAssetsByContents() const override { return true; }
     // A folder holds no edited video it cannot deliver as a file: calls `handler` once, on the
     // calling thread, with neither session nor info.
     void requestExportSession(const PhotoAsset& asset, ExportSessionResultHandler handler) override;

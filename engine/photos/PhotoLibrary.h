@@ -131,6 +131,11 @@ public:
     // changed since it was listed.
     virtual std::string settledIdentifier(const PhotoAsset& asset) { return asset.localIdentifier; }
 
+    // Whether two assets of one listing can turn out to hold one photo: a library that identifies
+    // assets by their files' contents, and lists some before it has read them whole, may list a
+    // file it could not read apart from its twin. The engine then archives only one of them.
+    virtual bool identifiesAssetsByContents() const { return false; }
+
     // The files and folders the latest listing found but could not read, in listing order;
     // empty before the first listing. Never lists by itself. A library whose every part is
     // readable (or that has no such parts, like a catalog) answers none.

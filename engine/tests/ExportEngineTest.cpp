@@ -745,6 +745,7 @@ public:
     std::string settledIdentifier(const PhotoAsset& asset) override {
         return asset.provisionalIdentifier ? "the-photo" : asset.localIdentifier;
     }
+    bool identifiesAssetsByContents() const override { return true; }
 };
 
 TEST_F(ExportEngineTest, TwoAssetsThatSettleToOneIdentifierArchiveOneCopy) {
@@ -809,6 +810,7 @@ public:
         batchWritten_ = true;
         changed_.notify_all();
     }
+    bool identifiesAssetsByContents() const override { return true; }
 
 private:
     std::mutex mutex_;
@@ -843,6 +845,51 @@ TEST_F(ExportEngineTest, ATwinDroppedAfterTheOtherIsRecordedLeavesTheOthersFile)
     EXPECT_EQ(readFile(destination.path() / kept->relativePath), mediaFixture("no-exif.jpg"));
     EXPECT_EQ(rowsOf(destination.path()).size(), 2u);
     expectArchiveMatchesLedger(destination.path());
+}
+
+// Lists asset B under a provisional identifier that settles to "A", the identifier of an asset
+// listed as it is: B's file could not be read at listing, so it was not merged with A's.
+class UnmergedTwinLibrary final : public test::ForwardingLibrary {
+public:
+    using ForwardingLibrary::ForwardingLibrary;
+    using ForwardingLibrary::fetchAssets;
+
+    AssetFetchResult fetchAssets(AssetSortOrder order) const override {
+        std::vector<AssetPtr> listed;
+        for (const AssetPtr& asset : ForwardingLibrary::fetchAssets(order)) {
+            auto copy = std::make_shared<PhotoAsset>(*asset);
+            copy->provisionalIdentifier = copy->localIdentifier == "B";
+            listed.push_back(std::move(copy));
+        }
+        return AssetFetchResult(std::move(listed));
+    }
+    std::string settledIdentifier(const PhotoAsset& asset) override {
+        return asset.provisionalIdentifier ? "A" : asset.localIdentifier;
+    }
+    bool identifiesAssetsByContents() const override { return true; }
+};
+
+// Whichever of the two is copied first, one is archived: A's copy held back until B's is done,
+// then B's held back until A's is done.
+TEST_F(ExportEngineTest, AnUnmergedTwinOfAListedAssetArchivesOneCopy) {
+    for (const std::string late : {"A", "B"}) {
+        SCOPED_TRACE("copied last: " + late);
+        const TempDir archive;
+        json a = jpeg("A", july15);
+        json b = jpeg("B", july15 + 1);
+        (late == "A" ? a : b)["resources"][0]["download"] = {{"latencyMs", 300}};
+        load({a, b});
+        auto through = std::make_shared<UnmergedTwinLibrary>(*library);
+
+        const RunEvents run = sync(archive.path(), 1, {}, through);
+
+        EXPECT_EQ(run.finished().failed, 0);
+        const std::vector<LedgerRow> rows = rowsOf(archive.path());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].id, "A");
+        EXPECT_EQ(rows[0].status, "done");
+        expectArchiveMatchesLedger(archive.path());
+    }
 }
 
 // A batch recorded by the run is seen by the name checks of assets planned after it, once its

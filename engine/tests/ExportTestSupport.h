@@ -84,6 +84,9 @@ public:
     std::string settledIdentifier(const PhotoAsset& asset) override {
         return inner_.settledIdentifier(asset);
     }
+    bool identifiesAssetsByContents() const override {
+        return inner_.identifiesAssetsByContents();
+    }
     void requestExportSession(const PhotoAsset& asset,
                               ExportSessionResultHandler handler) override {
         inner_.requestExportSession(asset, std::move(handler));
