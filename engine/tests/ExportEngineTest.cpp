@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -725,32 +726,42 @@ TEST_F(ExportEngineTest, WorkersGiveCollidingAssetsDistinctNames) {
     EXPECT_THAT(archiveFiles(destination.path()), UnorderedElementsAreArray(expected));
 }
 
-// Lists a catalog's assets under provisional identifiers, all of which settle to one lasting
-// identifier: two assets of one listing turn out, once copied, to hold the same photo (a file
-// whose read failed at listing, so that it was not merged with its twin).
-class OneContentLibrary final : public test::ForwardingLibrary {
+// Lists a catalog's assets, some or all under provisional identifiers that settle to one lasting
+// identifier, as a library that identifies assets by their contents does: two assets of one
+// listing turn out, once copied, to hold the same photo (a file whose read failed at listing, so
+// that it was not merged with its twin).
+class TwinListingLibrary : public test::ForwardingLibrary {
 public:
-    using ForwardingLibrary::ForwardingLibrary;
+    // `provisional`: the identifiers listed provisionally; none named, every asset.
+    TwinListingLibrary(PhotoLibrary& inner, std::string lasting,
+                       std::set<std::string> provisional = {})
+        : ForwardingLibrary(inner), lasting_(std::move(lasting)),
+          provisional_(std::move(provisional)) {}
     using ForwardingLibrary::fetchAssets;
 
     AssetFetchResult fetchAssets(AssetSortOrder order) const override {
-        std::vector<AssetPtr> provisional;
+        std::vector<AssetPtr> listed;
         for (const AssetPtr& asset : ForwardingLibrary::fetchAssets(order)) {
             auto copy = std::make_shared<PhotoAsset>(*asset);
-            copy->provisionalIdentifier = true;
-            provisional.push_back(std::move(copy));
+            copy->provisionalIdentifier =
+                provisional_.empty() || provisional_.contains(copy->localIdentifier);
+            listed.push_back(std::move(copy));
         }
-        return AssetFetchResult(std::move(provisional));
+        return AssetFetchResult(std::move(listed));
     }
     std::string settledIdentifier(const PhotoAsset& asset) override {
-        return asset.provisionalIdentifier ? "the-photo" : asset.localIdentifier;
+        return asset.provisionalIdentifier ? lasting_ : asset.localIdentifier;
     }
     bool identifiesAssetsByContents() const override { return true; }
+
+private:
+    const std::string lasting_;
+    const std::set<std::string> provisional_;
 };
 
 TEST_F(ExportEngineTest, TwoAssetsThatSettleToOneIdentifierArchiveOneCopy) {
     load({jpeg("A", july15), jpeg("B", july15 + 1), jpeg("C", july15 + 2)});
-    auto through = std::make_shared<OneContentLibrary>(*library);
+    auto through = std::make_shared<TwinListingLibrary>(*library, "the-photo");
 
     const RunEvents run = sync(destination.path(), 1, {}, through);
 
@@ -767,20 +778,10 @@ TEST_F(ExportEngineTest, TwoAssetsThatSettleToOneIdentifierArchiveOneCopy) {
 // the one whose copy lands first settles last, after the other, which found those bytes under the
 // name and took the file as its own, is already recorded. Dropping the later twin's copy must not
 // take the file the ledger now names.
-class TwinsLibrary final : public test::ForwardingLibrary {
+class TwinsLibrary final : public TwinListingLibrary {
 public:
-    using ForwardingLibrary::ForwardingLibrary;
-    using ForwardingLibrary::fetchAssets;
+    explicit TwinsLibrary(PhotoLibrary& inner) : TwinListingLibrary(inner, "the-photo") {}
 
-    AssetFetchResult fetchAssets(AssetSortOrder order) const override {
-        std::vector<AssetPtr> provisional;
-        for (const AssetPtr& asset : ForwardingLibrary::fetchAssets(order)) {
-            auto copy = std::make_shared<PhotoAsset>(*asset);
-            copy->provisionalIdentifier = true;
-            provisional.push_back(std::move(copy));
-        }
-        return AssetFetchResult(std::move(provisional));
-    }
     std::int64_t writeResourceData(const AssetResource& resource, const fs::path& target,
                                    const ProgressHandler& progress) override {
         if (assetOf(resource) == "C") {
@@ -803,14 +804,14 @@ public:
             EXPECT_TRUE(changed_.wait_for(lock, std::chrono::minutes(2),
                                           [&] { return batchWritten_; }));
         }
-        return asset.provisionalIdentifier ? "the-photo" : asset.localIdentifier;
+        lock.unlock();
+        return TwinListingLibrary::settledIdentifier(asset);
     }
     void batchWritten() {
         std::lock_guard lock(mutex_);
         batchWritten_ = true;
         changed_.notify_all();
     }
-    bool identifiesAssetsByContents() const override { return true; }
 
 private:
     std::mutex mutex_;
@@ -847,28 +848,6 @@ TEST_F(ExportEngineTest, ATwinDroppedAfterTheOtherIsRecordedLeavesTheOthersFile)
     expectArchiveMatchesLedger(destination.path());
 }
 
-// Lists asset B under a provisional identifier that settles to "A", the identifier of an asset
-// listed as it is: B's file could not be read at listing, so it was not merged with A's.
-class UnmergedTwinLibrary final : public test::ForwardingLibrary {
-public:
-    using ForwardingLibrary::ForwardingLibrary;
-    using ForwardingLibrary::fetchAssets;
-
-    AssetFetchResult fetchAssets(AssetSortOrder order) const override {
-        std::vector<AssetPtr> listed;
-        for (const AssetPtr& asset : ForwardingLibrary::fetchAssets(order)) {
-            auto copy = std::make_shared<PhotoAsset>(*asset);
-            copy->provisionalIdentifier = copy->localIdentifier == "B";
-            listed.push_back(std::move(copy));
-        }
-        return AssetFetchResult(std::move(listed));
-    }
-    std::string settledIdentifier(const PhotoAsset& asset) override {
-        return asset.provisionalIdentifier ? "A" : asset.localIdentifier;
-    }
-    bool identifiesAssetsByContents() const override { return true; }
-};
-
 // Whichever of the two is copied first, one is archived: A's copy held back until B's is done,
 // then B's held back until A's is done.
 TEST_F(ExportEngineTest, AnUnmergedTwinOfAListedAssetArchivesOneCopy) {
@@ -879,7 +858,10 @@ TEST_F(ExportEngineTest, AnUnmergedTwinOfAListedAssetArchivesOneCopy) {
         json b = jpeg("B", july15 + 1);
         (late == "A" ? a : b)["resources"][0]["download"] = {{"latencyMs", 300}};
         load({a, b});
-        auto through = std::make_shared<UnmergedTwinLibrary>(*library);
+        // B's file could not be read at listing, so it was not merged with A's: B is listed
+        // provisionally and settles to A's identifier.
+        auto through =
+            std::make_shared<TwinListingLibrary>(*library, "A", std::set<std::string>{"B"});
 
         const RunEvents run = sync(archive.path(), 1, {}, through);
 
